@@ -1,0 +1,125 @@
+#include "cli/app.h"
+
+
+#include "cli/commands.h"
+#include "cli/flag_set.h"
+#include "cli/options.h"
+#include "platform/build_info.h"
+#include "platform/interrupt.h"
+#include "schema/template.h"
+#include "update/self_update.h"
+#include "update/update_check.h"
+#include "util/context.h"
+#include "util/text.h"
+#include "version.h"
+
+namespace cli {
+
+namespace {
+
+bool isSysID(const std::string& s) {
+  if (s.size() != 32) return false;
+  for (const char c : s) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, Io& io) {
+  const std::string program = args.empty() ? "tavrine" : args[0];
+  FlagSet flags;
+  RegisterOptions(flags);
+  switch (flags.Parse(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()),
+                      program, io.err)) {
+    case FlagSet::Outcome::Help:
+      return 0;
+    case FlagSet::Outcome::Error:
+      return 2;
+    case FlagSet::Outcome::Ok:
+      break;
+  }
+  auto S = [&](const char* name) -> const std::string& { return flags.String(name); };
+  auto B = [&](const char* name) { return flags.Bool(name); };
+
+  if (!flags.Args().empty() && flags.Args().front() == "update") {
+    if (auto st = update::SelfUpdate(build::kVersion, build::kEdition); !st) {
+      io.err << "Update failed: " << st.error().message() << "\n";
+      return 1;
+    }
+    return 0;
+  }
+
+  if (B("version")) {
+    io.out << "tavrine " << build::kVersion << " (" << platform::OSName() << "/"
+           << platform::ArchName() << ")\nEdition: " << build::kEdition
+           << "\nCommit:  " << build::kCommit << "\nBuilt:   " << build::kBuildDate << "\n";
+    return 0;
+  }
+
+  const std::string& output = S("output");
+  if (output != "json") {
+    if (auto info = update::CheckForUpdate(build::kVersion)) {
+      update::PrintUpdateBanner(build::kVersion, *info, io.err);
+    }
+  }
+
+  util::Context ctx = util::Context::Background().WithCancel();
+  platform::InterruptWatcher interrupts([ctx] { ctx.Cancel(); });
+
+  if (B("init")) {
+    const std::string& type = S("init-type");
+    if (type != "flow" && type != "subflow") {
+      io.err << "Error: --init-type must be 'flow' or 'subflow', got " << util::Quote(type) << "\n";
+      return 1;
+    }
+    auto text = schema::GenerateTemplate(type, S("init-name"));
+    if (!text) {
+      io.err << "Error: " << text.error().message() << "\n";
+      return 1;
+    }
+    io.out << *text;
+    return 0;
+  }
+  if (!S("validate").empty()) {
+    const bool color = !B("no-color") && io.getenv("NO_COLOR").empty();
+    return runValidate(io, S("validate"), color, output);
+  }
+  if (!S("serve").empty()) return serveHandler(io, S("serve"), B("dev"), B("public"));
+  if (!S("editor").empty()) return editorHandler(io, S("editor"));
+  if (!S("create").empty() || !S("update").empty()) {
+    WriteHandlerArgs w{ctx,          S("create").empty() ? S("update") : S("create"),
+                       S("instance"), S("user"), S("pass"), S("client-id"), S("client-secret"),
+                       B("dry-run"),  B("no-color"), output};
+    return S("create").empty() ? updateHandler(io, w) : createHandler(io, w);
+  }
+  if (!S("export").empty()) {
+    return runExport(io, ExportArgs{ctx, S("export"), S("instance"), S("user"), B("with-uuid"),
+                                    S("pass"), S("client-id"), S("client-secret"), B("no-color")});
+  }
+
+  // The show command.
+  if (S("instance").empty() || S("sys-id").empty()) {
+    io.err << kUsageText;
+    return 1;
+  }
+  const bool json = output == "json";
+  if (!isSysID(S("sys-id"))) {
+    return exitError(io, output,
+                     "sys-id must be a 32-character hex string, got " + util::Quote(S("sys-id")));
+  }
+  auto client = buildClient(io, S("instance"), S("user"), S("pass"), S("client-id"),
+                            S("client-secret"));
+  if (!client) return exitError(io, output, client.error().message());
+  const std::string& format = S("format");
+  if (format != "full" && format != "text" && format != "tree" && format != "yaml") {
+    return exitError(io, output,
+                     "invalid format " + util::Quote(format) + " (must be full, text, tree, or yaml)");
+  }
+  const bool color = format != "yaml" && !B("no-color") && io.getenv("NO_COLOR").empty() && !json;
+  return runShow(io, ShowArgs{ctx, *client, S("sys-id"), format, B("inputs"), B("values"), color,
+                              json, output});
+}
+
+}  // namespace cli

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+
+#include "cli/io.h"
+#include "sn/client.h"
+#include "util/context.h"
+
+namespace cli {
+
+// Writes the JSON error object (output "json") or "Error: <message>"; returns exit code 1.
+int exitError(Io& io, const std::string& output, const std::string& message);
+
+// Builds the client for the instance from options and environment: OAuth2
+// when a client id and secret are known, else Basic credentials.
+util::Result<sn::Client> buildClient(Io& io, const std::string& instance, const std::string& user,
+                                     const std::string& pass, const std::string& clientID,
+                                     const std::string& clientSecret);
+
+struct ShowArgs {
+  util::Context ctx;
+  const sn::Client& client;
+  std::string sysID;
+  std::string format;
+  bool inputs = false;
+  bool values = false;
+  bool color = false;
+  bool json = false;
+  std::string output;
+};
+// Fetches one flow and prints it; returns the exit code.
+int runShow(Io& io, const ShowArgs& args);
+
+// Validates a flow definition file; returns the exit code.
+int runValidate(Io& io, const std::string& path, bool color, const std::string& output);
+
+struct ExportArgs {
+  util::Context ctx;
+  std::string sysID, instance, user;
+  bool withUUID = false;
+  std::string pass, clientID, clientSecret;
+  bool noColor = false;
+};
+int runExport(Io& io, const ExportArgs& args);
+
+// The handlers for --serve, --editor, --create and --update.
+int serveHandler(Io& io, const std::string& addr, bool dev, bool isPublic);
+int editorHandler(Io& io, const std::string& addr);
+struct WriteHandlerArgs {
+  util::Context ctx;
+  std::string path, instance, user, pass, clientID, clientSecret;
+  bool dryRun = false;
+  bool noColor = false;
+  std::string output;
+};
+int createHandler(Io& io, const WriteHandlerArgs& args);
+int updateHandler(Io& io, const WriteHandlerArgs& args);
+
+}  // namespace cli

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// A long-option parser: "-name" or "--name", string values after "=" or as the
+// next argument, booleans set bare or by "=value". Parsing stops at the first
+// argument that is not an option, or after "--".
+class FlagSet {
+ public:
+  void AddString(const std::string& name, const std::string& defaultValue,
+                 const std::string& help);
+  void AddBool(const std::string& name, const std::string& help);
+
+  enum class Outcome { Ok, Help, Error };
+  // Parses `args` (without the program name). On an error writes the message
+  // and the help listing to `err`; for -h/--help writes the listing only.
+  Outcome Parse(const std::vector<std::string>& args, const std::string& program,
+                std::ostream& err);
+
+  const std::string& String(const std::string& name) const;
+  bool Bool(const std::string& name) const;
+  const std::vector<std::string>& Args() const { return positional_; }
+
+  // "Usage of <program>:" and every option sorted by name.
+  void PrintHelp(const std::string& program, std::ostream& out) const;
+
+ private:
+  struct Flag {
+    bool isBool = false;
+    std::string help;
+    std::string defaultValue;
+    std::string value;
+    bool boolValue = false;
+  };
+  std::map<std::string, Flag> flags_;
+  std::vector<std::string> positional_;
+};
+
+// The boolean spellings the parser accepts: 1 0 t f T F true false TRUE FALSE True False.
+bool ParseBoolText(const std::string& text, bool& out);
+
+}  // namespace cli

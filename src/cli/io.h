@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "sn/client.h"
+
+namespace cli {
+
+// The process's outside world as the commands see it; tests substitute streams
+// and environment.
+struct Io {
+  std::ostream& out;
+  std::ostream& err;
+  // Returns the environment variable's value, empty when unset.
+  std::function<std::string(const std::string&)> getenv;
+  // Settings for the ServiceNow clients the commands build (tests trust their own CA).
+  sn::ClientOptions clientOptions;
+};
+
+// Io over the real standard streams and environment.
+Io ProcessIo();
+
+}  // namespace cli

@@ -1,0 +1,53 @@
+#include "cli/options.h"
+
+namespace cli {
+
+void RegisterOptions(FlagSet& f) {
+  f.AddString("instance", "", "ServiceNow instance URL (e.g., https://dev12345.service-now.com)");
+  f.AddString("sys-id", "", "Flow sys_id (32-char hex)");
+  f.AddString("user", "", "ServiceNow username");
+  f.AddString("pass", "", "ServiceNow password (or set SN_PASSWORD env)");
+  f.AddString("format", "full", "Output format: full, text, tree, yaml");
+  f.AddBool("inputs", "Show action type input schemas per step");
+  f.AddBool("values", "Show configured values per step (conditions, field mappings)");
+  f.AddString("client-id", "", "OAuth2 Client ID (or set SN_CLIENT_ID env)");
+  f.AddString("client-secret", "", "OAuth2 Client Secret (or set SN_CLIENT_SECRET env)");
+  f.AddBool("no-color", "Disable colored output");
+  f.AddBool("debug", "Enable debug output");
+  f.AddString("create", "", "Create a flow from a YAML definition file");
+  f.AddString("update", "",
+              "Update an existing flow from a YAML file (requires sys_id + _metadata in YAML)");
+  f.AddString("export", "", "Export a flow as YAML to stdout (provide sys_id)");
+  f.AddBool("with-uuid", "Include identity metadata in export (sys_id, step UUIDs, _metadata)");
+  f.AddBool("dry-run",
+            "With --create/--update: validate and print planned API calls without modifying records");
+  f.AddString("serve", "", "Start full API server + web UI (e.g., :8080)");
+  f.AddString("editor", "", "Start local YAML editor with validation and diagrams (e.g., :3000)");
+  f.AddBool("public", "With --serve: public website mode (no app pages)");
+  f.AddBool("dev", "Dev mode: skip embedded web assets, use Vite dev server");
+  f.AddString("validate", "", "Validate a YAML flow definition file (offline, no SN connection)");
+  f.AddString("output", "", "Machine-readable output format: json");
+  f.AddBool("init", "Generate a starter YAML flow template to stdout");
+  f.AddString("init-type", "flow", "Template type for --init: flow or subflow");
+  f.AddString("init-name", "My Flow", "Flow name for --init template");
+  f.AddBool("version", "Show version and edition");
+}
+
+const char* const kUsageText =
+    "Usage: tavrine --instance <url> --sys-id <id> [auth] [options]\n"
+    "       tavrine --instance <url> --create <file.yaml> [auth] [--dry-run]\n"
+    "       tavrine --instance <url> --update <file.yaml> [auth] [--dry-run]\n"
+    "       tavrine --instance <url> --export <sys_id> [--with-uuid]\n"
+    "       tavrine --validate <file.yaml>\n"
+    "       tavrine --init [--init-type subflow] [--init-name \"Name\"]\n"
+    "       tavrine --editor <addr>\n"
+    "       tavrine --serve <addr> [--public] [--dev]\n"
+    "\n"
+    "Authentication (pick one):\n"
+    "  --client-id + --client-secret   OAuth2 Client Credentials (or SN_CLIENT_ID + SN_CLIENT_SECRET env)\n"
+    "  --user + --pass                 Basic Auth (or SN_PASSWORD env)\n"
+    "\n"
+    "  tavrine update                  Update to the latest version\n"
+    "  --version                       Show version and edition\n";
+
+}  // namespace cli

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <ostream>
+#include <string>
+
+namespace cli {
+
+// A one-line terminal progress bar: description, a 30-cell bar, the count and
+// the elapsed time, redrawn in place with a carriage return. Colour markup such
+// as "[green]" in the description and theme is turned into ANSI escapes only
+// when colour is on.
+class ProgressBar {
+ public:
+  static constexpr int kWidth = 30;
+
+  ProgressBar(std::ostream& out, int max, std::string description, bool color);
+
+  void Describe(std::string description);
+  void Set(int current);
+  // Completes the bar, then erases it from the line.
+  void Finish();
+
+  // The line as drawn now, with markup resolved (or none, colour off).
+  std::string Render() const;
+
+ private:
+  void draw();
+
+  std::ostream& out_;
+  int max_;
+  int current_ = 0;
+  std::string description_;
+  bool color_;
+  std::chrono::steady_clock::time_point start_;
+  size_t drawnWidth_ = 0;
+  bool finished_ = false;
+};
+
+// Replaces colour markup words ("[green]", "[reset]"...) by ANSI SGR sequences.
+std::string ResolveColorMarkup(const std::string& text);
+
+// The progress callback's description for one stage.
+std::string StageDescription(int stage, int total, const std::string& message, bool color);
+
+}  // namespace cli

@@ -1,0 +1,62 @@
+#include <sstream>
+
+#include "cli/commands.h"
+#include "cli/progress_bar.h"
+#include "model/assembly.h"
+#include "model/flow_json.h"
+#include "sn/fetch_pipeline.h"
+
+namespace cli {
+
+namespace {
+
+// Writes the chosen view; false when that view is not part of this build yet.
+bool writeView(Io&, const model::Flow&, const ShowArgs&) { return false; }
+
+int showJSON(Io& io, const ShowArgs& a) {
+  auto data = sn::FetchAllCtx(a.ctx, a.client, a.sysID, a.inputs, nullptr, io.err);
+  if (!data) return exitError(io, a.output, data.error().message());
+  auto flow = model::BuildFlow(*data);
+  if (!flow) return exitError(io, a.output, "building flow model: " + flow.error().message());
+  io.out << model::FlowToJSON(**flow);
+  io.out.flush();
+  return 0;
+}
+
+}  // namespace
+
+int runShow(Io& io, const ShowArgs& a) {
+  if (a.json) return showJSON(io, a);
+
+  ProgressBar bar(io.err, sn::kFetchStages, "Fetching flow record...", a.color);
+  auto progress = [&](int stage, int total, const std::string& message) {
+    bar.Describe(StageDescription(stage, total, message, a.color));
+    bar.Set(stage - 1);
+  };
+  // Warnings wait until the bar is erased, so they do not break its line.
+  std::ostringstream warnings;
+  auto data = sn::FetchAllCtx(a.ctx, a.client, a.sysID, a.inputs, progress, warnings);
+  bar.Finish();
+  io.err << warnings.str() << "\n";
+  if (!data) {
+    io.err << "Error: " << data.error().message() << "\n";
+    return 1;
+  }
+  auto built = model::BuildFlow(*data);
+  if (!built) {
+    io.err << "Error building flow model: " << built.error().message() << "\n";
+    return 1;
+  }
+  const model::Flow& f = **built;
+  io.err << "Flow: " << f.Name << " (" << f.Type << ", " << f.Status << ")\n"
+         << "Steps: " << f.Steps.size() << " top-level, Inputs: " << f.Inputs.size()
+         << ", Outputs: " << f.Outputs.size() << ", Variables: " << f.Variables.size() << "\n\n";
+  io.err.flush();
+  if (!writeView(io, f, a)) {
+    io.err << "Error: the " << a.format << " view is not built yet\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,259 @@
+#include "model/pills.h"
+
+#include <functional>
+#include <map>
+
+#include "model/text_helpers.h"
+#include "util/text.h"
+
+namespace model {
+
+namespace {
+constexpr std::string_view kArrow = " \xe2\x86\x92 ";  // " → "
+constexpr std::string_view kOpenPill = "\xe2\x80\xb9";  // "‹"
+constexpr std::string_view kClosePill = "\xe2\x80\xba";  // "›"
+
+const char* const kTriggerPrefixes[] = {
+    "Created_",       "Updated_",         "Created or Updated_",   "Daily_",
+    "Monthly_",       "Weekly_",          "Repeat_",               "Run_",
+    "Service Catalog_", "Inbound Email_", "Knowledge Management_", "Remote Table Query_",
+    "SLA Task_"};
+
+std::string joinFrom(const std::vector<std::string_view>& pieces, size_t from) {
+  std::string out;
+  for (size_t i = from; i < pieces.size(); ++i) {
+    if (i > from) out += kArrow;
+    out += pieces[i];
+  }
+  return out;
+}
+
+std::string attrOrEmpty(const StringMap& m, const char* key) {
+  auto it = m.find(key);
+  return it == m.end() ? "" : it->second;
+}
+
+void walk(std::vector<StepPtr>& steps, const std::function<void(Step&)>& fn) {
+  for (auto& s : steps) {
+    fn(*s);
+    walk(s->Children, fn);
+  }
+}
+}  // namespace
+
+std::string ArrowedLabel(std::string_view label) {
+  std::string out;
+  const auto pieces = util::Split(label, kOrderSeparator);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) out += kArrow;
+    out += pieces[i];
+  }
+  return out;
+}
+
+std::optional<std::pair<std::string, std::string>> matchTriggerPrefix(std::string_view name) {
+  for (const char* prefix : kTriggerPrefixes) {
+    if (!util::StartsWith(name, prefix)) continue;
+    std::string_view rest = name.substr(std::string_view(prefix).size());
+    if (const size_t dot = rest.find('.'); dot != std::string_view::npos) rest = rest.substr(dot + 1);
+    return std::make_pair(std::string(prefix), std::string(rest));
+  }
+  return std::nullopt;
+}
+
+TriggerInfo ExtractTriggerInfo(const std::vector<DataPill>& pills) {
+  TriggerInfo info;
+  bool tableFound = false;
+  for (const auto& p : pills) {
+    auto match = matchTriggerPrefix(p.Name);
+    if (!match) continue;
+    const std::string& path = match->second;
+    const size_t dot = path.find('.');
+    if (dot == std::string::npos || dot + 1 == path.size()) {
+      if (!p.Reference.empty() && !tableFound) {
+        info.Table = p.Reference;
+        info.TableDisplay = p.RefDisplay;
+        tableFound = true;
+      }
+      continue;
+    }
+    const std::string arrowed = ArrowedLabel(p.Label);
+    std::vector<std::string_view> pieces;
+    {
+      // At most three pieces: the third holds everything after the second arrow.
+      std::string_view rest = arrowed;
+      while (pieces.size() < 2) {
+        const size_t a = rest.find(kArrow);
+        if (a == std::string_view::npos) break;
+        pieces.push_back(rest.substr(0, a));
+        rest = rest.substr(a + kArrow.size());
+      }
+      pieces.push_back(rest);
+    }
+    TriggerField f;
+    f.Path = "current." + path.substr(dot + 1);
+    f.Label = std::string(pieces.size() == 3 ? pieces[2] : pieces.size() == 2 ? pieces[1] : pieces[0]);
+    f.Type = p.Type;
+    f.BaseType = p.BaseType;
+    f.Reference = p.Reference;
+    f.RefDisplay = p.RefDisplay;
+    f.ParentTable = p.ParentTable;
+    f.ColumnName = p.ColumnName;
+    if (!p.Attributes.empty()) {
+      f.CatalogType = attrOrEmpty(p.Attributes, "catalogType");
+      f.CatalogLabel = attrOrEmpty(p.Attributes, "catalogTypeLabel");
+    }
+    info.Fields.push_back(std::move(f));
+  }
+  return info;
+}
+
+StepOutputGroups GroupStepOutputs(const std::vector<DataPill>& pills) {
+  StepOutputGroups g;
+  for (const auto& p : pills) {
+    const size_t idLen = MatchStepID(p.Name);
+    if (idLen == 0 || idLen >= p.Name.size() || p.Name[idLen] != '.') continue;
+    const std::string key = p.Name.substr(0, idLen);
+    const std::string tail = p.Name.substr(idLen + 1);
+    if (tail == "__action_status__" || tail == "__dont_treat_as_error__") {
+      g.ErrorHandlers.insert(key);
+      continue;
+    }
+    const size_t dot = tail.find('.');
+    if (dot != std::string::npos && dot + 1 < tail.size()) {
+      RecordDotWalk d;
+      d.OutputName = tail.substr(0, dot);
+      d.FieldName = tail.substr(dot + 1);
+      d.Label = p.Label;
+      d.Type = p.Type;
+      d.Reference = p.Reference;
+      d.RefDisplay = p.RefDisplay;
+      d.ParentTable = p.ParentTable;
+      d.ColumnName = p.ColumnName;
+      g.DotWalks[key].push_back(std::move(d));
+      continue;
+    }
+    StepOutput o;
+    o.Name = tail;
+    o.Label = p.Label;
+    o.Type = p.Type;
+    o.BaseType = p.BaseType;
+    o.Reference = p.Reference;
+    o.RefDisplay = p.RefDisplay;
+    o.Attributes = p.Attributes;
+    o.Choices = p.Choices;
+    o.UsedBy = p.UsedBy;
+    g.Outputs[key].push_back(std::move(o));
+  }
+  return g;
+}
+
+std::string formatPillDisplay(std::string_view name, std::string_view arrowedLabel) {
+  const auto pieces = util::Split(arrowedLabel, kArrow);
+  auto wrap = [](std::string_view inner) {
+    return std::string(kOpenPill) + std::string(inner) + std::string(kClosePill);
+  };
+  if (matchTriggerPrefix(name)) {
+    if (pieces.size() >= 3) return wrap("Trigger: " + joinFrom(pieces, 2));
+    if (pieces.size() == 2) return wrap("Trigger: " + std::string(pieces[1]));
+  }
+  if (pieces.size() >= 2) {
+    if (util::StartsWith(name, "subflow.")) return wrap("Input: " + joinFrom(pieces, 1));
+    if (util::StartsWith(name, "flow_variable.")) return wrap("Var: " + joinFrom(pieces, 1));
+    if (MatchStepID(name) > 0) {
+      return wrap("Step " + std::string(pieces[0]) + ": " + joinFrom(pieces, 1));
+    }
+  }
+  return wrap(arrowedLabel);
+}
+
+PillDisplayMap BuildPillDisplayMap(const std::vector<DataPill>& pills) {
+  PillDisplayMap m;
+  for (const auto& p : pills) {
+    if (p.Label.empty()) continue;
+    m[p.Name] = formatPillDisplay(p.Name, ArrowedLabel(p.Label));
+  }
+  return m;
+}
+
+std::string ResolvePillReferences(std::string_view text, const PillDisplayMap& displays) {
+  size_t open = text.find("{{");
+  if (open == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  size_t close = 0;  // the first "}}" at or after open + 2, found again only when passed
+  bool closeKnown = false;
+  while (open != std::string_view::npos) {
+    if (!closeKnown || close < open + 2) {
+      close = text.find("}}", open + 2);
+      closeKnown = true;
+    }
+    if (close == std::string_view::npos) break;
+    auto it = displays.find(std::string(text.substr(open + 2, close - open - 2)));
+    if (it != displays.end()) {
+      out.append(text.substr(copied, open - copied));
+      out += it->second;
+      copied = close + 2;
+      open = text.find("{{", copied);
+    } else {
+      // Not a known name: a reference may still start at the next "{".
+      open = text.find("{{", open + 1);
+    }
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+void enrichStepInputsFromPills(std::vector<StepPtr>& roots, const std::vector<DataPill>& pills) {
+  if (pills.empty()) return;
+  struct Wiring {
+    std::string label, name, type;
+  };
+  // step ui id -> input name -> wiring; the later pill wins.
+  std::unordered_map<std::string, std::map<std::string, Wiring>> wirings;
+  for (const auto& p : pills) {
+    if (p.IsErrorOutput || p.UsedBy.empty()) continue;
+    const std::string arrowed = ArrowedLabel(p.Label);
+    for (const auto& [stepID, inputNames] : p.UsedBy) {
+      for (const auto& input : inputNames) wirings[stepID][input] = Wiring{arrowed, p.Name, p.Type};
+    }
+  }
+  walk(roots, [&](Step& s) {
+    auto it = wirings.find(s.UIID);
+    if (it == wirings.end()) return;
+    std::unordered_map<std::string, size_t> byLowerName;
+    for (size_t i = 0; i < s.Inputs.size(); ++i) byLowerName[util::ToLower(s.Inputs[i].Name)] = i;
+    for (const auto& [inputName, w] : it->second) {
+      auto found = byLowerName.find(util::ToLower(inputName));
+      if (found != byLowerName.end()) {
+        s.Inputs[found->second].Value = w.label;
+        s.Inputs[found->second].ValueType = "pill";
+      } else {
+        StepInput in;
+        in.Name = inputName;
+        in.Label = inputName;
+        in.Value = w.label;
+        in.ValueType = "pill";
+        s.Inputs.push_back(std::move(in));
+      }
+    }
+  });
+}
+
+void enrichInputDataFlow(std::vector<Variable>& inputs, const std::vector<DataPill>& pills) {
+  for (auto& v : inputs) {
+    const std::string pillName = "subflow." + v.Element;
+    for (const auto& p : pills) {
+      if (p.Name != pillName || p.UsedBy.empty()) continue;
+      std::vector<std::string> entries;
+      for (const auto& [stepID, names] : p.UsedBy) {
+        entries.push_back(stepID.substr(0, 8) + "(" + util::Join(names, ",") + ")");
+      }
+      v.Attributes["_data_flow"] = util::Join(entries, "; ");
+      break;
+    }
+  }
+}
+
+}  // namespace model

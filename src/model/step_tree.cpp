@@ -1,0 +1,305 @@
+#include "model/step_tree.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "model/assembly.h"
+#include "model/pills.h"
+#include "model/text_helpers.h"
+#include "model/values.h"
+#include "util/text.h"
+
+namespace model {
+
+namespace {
+
+// ServiceNow's own flow-logic definition records.
+const std::unordered_map<std::string, std::string>& knownLogicDefinitions() {
+  static const std::unordered_map<std::string, std::string> table = {
+      {"e9060aa2c3013010ace8b740ad40dd51", "Top Level Try"},
+      {"07223332de022010ec58424b73829721", "Try"},
+      {"35d60003e6022010a5e40cdd1254dd21", "Catch"},
+      {"35d60003e6022010a5e40cdd1254dd23", "Top Level Catch"},
+      {"af4e1945c3e232002841b63b12d3ae3e", "If"},
+      {"666e5545c3e232002841b63b12d3ae99", "Else If"},
+      {"1f781bf3c32232002841b63b12d3aee6", "Else"},
+      {"098e1dc5c3e232002841b63b12d3ae33", "For Each"},
+      {"eaeb040687210300e6c2c88fc0e3ec89", "Do the following until"},
+      {"5d31e5dedfe50300b61ecae83df26326", "Do the following in Parallel"},
+      {"a1168de173311300b61e66476bf6a7d0", "Parallel Branch"},
+      {"d176605ea76103004f27b0d2187901c7", "End"},
+      {"4f787d1e0f9b0010ecf0cc52ff767ea0", "Set Flow Variables"},
+      {"df4e1945c3e232002841b63b12d3ae3e", "Assign Subflow Outputs"},
+      {"167796d8731f33008dcbedcc5ef6a7ce", "Get Flow Outputs"},
+      {"5ede711653223300414eddeeff7b1256", "Dynamic Flow"},
+      {"2f6feee173f03010e46b4a2214f6a776", "Update Flow Template"},
+      {"fdb2541473031300b61e66476bf6a70e", "Wait for a duration of time"},
+      {"e6edace2733203006715b45a4cf6a7b2", "Call a Workflow"},
+      {"b1f542d673331300612c273ffff6a7c7", "Decision"},
+      {"578e90270b2313009002cab937673a7d", "Make a decision"},
+      {"4fa4aa3bfbb031100a4a3d6176af26d2", "Placeholder"},
+  };
+  return table;
+}
+
+bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+std::vector<StepValue> decodeOrEmpty(const std::string& stored) {
+  if (stored.empty()) return {};
+  auto values = DecodeCompressedValues(stored);
+  return values ? std::move(*values) : std::vector<StepValue>{};
+}
+
+void sortByOrderNum(std::vector<StepPtr>& steps) {
+  std::stable_sort(steps.begin(), steps.end(),
+                   [](const StepPtr& a, const StepPtr& b) { return a->OrderNum < b->OrderNum; });
+}
+
+// Damaged records (a ui id used twice, one step the parent of its own parent)
+// can make a step its own descendant. Such a back edge is dropped so that every
+// walk over the tree ends.
+void breakCycles(std::vector<StepPtr>& roots, std::vector<StepPtr>& all) {
+  struct Frame {
+    Step* step;
+    size_t next;
+  };
+  std::unordered_map<const Step*, bool> onPath;
+  for (auto& root : roots) {
+    std::vector<Frame> stack{{root.get(), 0}};
+    onPath[root.get()] = true;
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      auto& kids = f.step->Children;
+      if (f.next >= kids.size()) {
+        onPath[f.step] = false;
+        stack.pop_back();
+        continue;
+      }
+      Step* child = kids[f.next].get();
+      auto seen = onPath.find(child);
+      if (seen != onPath.end() && seen->second) {
+        kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(f.next));
+        continue;
+      }
+      ++f.next;
+      if (seen != onPath.end()) continue;  // reached before by another parent
+      onPath[child] = true;
+      stack.push_back({child, 0});
+    }
+  }
+  // Steps that no root reaches may still hold each other; release them.
+  for (auto& s : all) {
+    if (onPath.count(s.get()) == 0) s->Children.clear();
+  }
+}
+
+}  // namespace
+
+std::string resolveLogicDefName(const sn::SNFlowLogic& rec, const LogicDefs& logicDefs) {
+  if (!rec.LogicDefinition.DisplayValue.empty()) return rec.LogicDefinition.DisplayValue;
+  if (!rec.Definition.DisplayValue.empty()) return rec.Definition.DisplayValue;
+  const std::string* ids[] = {&rec.LogicDefinition.Value, &rec.Definition.Value, &rec.Block.Value};
+  if (!logicDefs.empty()) {
+    for (const std::string* id : ids) {
+      if (id->empty()) continue;
+      auto it = logicDefs.find(*id);
+      if (it != logicDefs.end() && it->second) return it->second->Name.Value;
+    }
+  }
+  for (const std::string* s : {&rec.Type.DisplayValue, &rec.ActionType.DisplayValue, &rec.SysName.Value}) {
+    if (!s->empty()) return *s;
+  }
+  for (const std::string* id : ids) {
+    auto it = knownLogicDefinitions().find(*id);
+    if (it != knownLogicDefinitions().end()) return it->second;
+  }
+  return "";
+}
+
+StepKind classifyLogicDefinition(const std::string& name) {
+  static const std::pair<const char*, StepKind> kExact[] = {
+      {"If", StepKind::If},
+      {"End", StepKind::End},
+      {"Try", StepKind::Try},
+      {"Else", StepKind::Else},
+      {"Catch", StepKind::Catch},
+      {"Else If", StepKind::ElseIf},
+      {"Decision", StepKind::Decision},
+      {"For Each", StepKind::ForEach},
+      {"Make a decision", StepKind::Decision},
+      {"Parallel Branch", StepKind::Parallel},
+      {"Set Flow Variables", StepKind::SetFlowVariables},
+      {"Assign Output Values", StepKind::AssignOutputs},
+      {"Assign Subflow Outputs", StepKind::AssignOutputs},
+      {"Do the following until", StepKind::DoUntil},
+      {"Wait for a duration of time", StepKind::Wait},
+      {"Do the following in Parallel", StepKind::Parallel},
+  };
+  for (const auto& [n, kind] : kExact) {
+    if (name == n) return kind;
+  }
+  const std::string l = util::ToLower(name);
+  auto startsWith = [&](std::string_view p) { return util::StartsWith(l, p); };
+  if (contains(l, "else if")) return StepKind::ElseIf;
+  if (l == "else" || startsWith("else ")) return StepKind::Else;
+  if (contains(l, "if") && !contains(l, "else") &&
+      (l == "if" || startsWith("if ") || util::EndsWith(l, " if"))) {
+    return StepKind::If;
+  }
+  if (contains(l, "for each") || contains(l, "foreach")) return StepKind::ForEach;
+  if (contains(l, "until")) return StepKind::DoUntil;
+  if (contains(l, "parallel")) return StepKind::Parallel;
+  if (contains(l, "wait")) return StepKind::Wait;
+  if (l == "try" || startsWith("try ")) return StepKind::Try;
+  if (l == "catch" || startsWith("catch ")) return StepKind::Catch;
+  if (l == "end" || startsWith("end ")) return StepKind::End;
+  if (contains(l, "decision")) return StepKind::Decision;
+  if (contains(l, "set flow variable")) return StepKind::SetFlowVariables;
+  if (contains(l, "assign") && contains(l, "output")) return StepKind::AssignOutputs;
+  return StepKind::Action;
+}
+
+std::string inferContainerOrder(const std::string& order) {
+  const auto pieces = util::Split(order, kOrderSeparator);
+  if (pieces.size() < 2) return order;
+  return std::string(pieces[0]);
+}
+
+StepTree buildStepTree(const std::vector<sn::SNActionInstance>& actions,
+                       const std::vector<sn::SNSubFlowInstance>& subflows,
+                       const std::vector<sn::SNFlowLogic>& logic, const ActionTypeDefs& actionTypes,
+                       const LogicDefs& logicDefs, const std::vector<DataPill>& pills) {
+  StepTree tree;
+  const StepOutputGroups groups = GroupStepOutputs(pills);
+
+  std::vector<StepPtr> steps;
+  // Parent ui id per step, by position in `steps` (sys_ids need not be unique).
+  std::unordered_map<std::string, std::string> parentOf;  // step sys_id -> parent ui id
+  std::unordered_map<std::string, std::string> hiddenBlocks;  // ui id -> its parent ui id
+
+  for (const auto& a : actions) {
+    auto s = std::make_shared<Step>();
+    const std::string& typeID = a.ActionType.Value;
+    const sn::SNActionTypeDefinition* def = nullptr;
+    if (auto it = actionTypes.find(typeID); it != actionTypes.end()) def = it->second.get();
+    s->Name = a.ActionType.DisplayValue;
+    if (s->Name.empty() && def != nullptr) s->Name = def->Name.Value;
+    if (s->Name.empty() && !typeID.empty()) s->Name = "Unknown Action (" + typeID.substr(0, 8) + "...)";
+    s->SysID = a.SysID.Value;
+    s->Order = a.Order.Value;
+    s->OrderNum = parseOrder(s->Order);
+    s->UIID = a.UIID.Value;
+    s->ActionTypeSID = typeID;
+    s->ActionTypeParent = a.ActionTypeParent.DisplayValue;
+    s->Comment = a.Comment.Value;
+    s->Kind = StepKind::Action;
+    s->CompiledSnapshot = a.CompiledSnapshot.Value;
+    s->Scope = a.SysScope.DisplayValue;
+    if (def != nullptr) s->ActionMeta = buildActionMeta(*def);
+    s->Values = decodeOrEmpty(a.Values.Value);
+    if (s->Values.empty() && !a.ActionInputs.Value.empty()) s->Values = decodeOrEmpty(a.ActionInputs.Value);
+    parentOf[s->SysID] = a.ParentUIID.Value;
+    steps.push_back(std::move(s));
+  }
+
+  for (const auto& sf : subflows) {
+    auto s = std::make_shared<Step>();
+    s->SysID = sf.SysID.Value;
+    s->Order = sf.Order.Value;
+    s->OrderNum = parseOrder(s->Order);
+    s->UIID = sf.UIID.Value;
+    s->Name = sf.Subflow.DisplayValue;
+    s->SubflowName = sf.Subflow.DisplayValue;
+    s->SubflowSysID = sf.Subflow.Value;
+    s->Kind = StepKind::Subflow;
+    s->Comment = sf.Comment.Value;
+    s->Scope = sf.SysScope.DisplayValue;
+    s->Values = decodeOrEmpty(sf.SubflowInputs.Value);
+    parentOf[s->SysID] = sf.ParentUIID.Value;
+    steps.push_back(std::move(s));
+  }
+
+  for (const auto& l : logic) {
+    const std::string d = resolveLogicDefName(l, logicDefs);
+    if (d == "Top Level Try" || d == "Top Level Catch") {
+      hiddenBlocks[l.UIID.Value] = l.ParentUIID.Value;
+      if (d == "Top Level Try") tree.TopLevelTryUIID = l.UIID.Value;
+      continue;
+    }
+    auto s = std::make_shared<Step>();
+    s->Kind = classifyLogicDefinition(d);
+    s->Name = d;
+    for (const std::string* alt : {&l.Name.Value, &l.InternalName.Value, &l.SysClassName.Value}) {
+      if (s->Name.empty()) s->Name = *alt;
+    }
+    s->Comment = l.Comment.Value;
+    if (s->Comment.empty()) s->Comment = l.ConditionLabel.Value;
+    if (s->Comment.empty() && !l.Label.Value.empty() && l.Label.Value != s->Name) s->Comment = l.Label.Value;
+    s->SysID = l.SysID.Value;
+    s->Order = l.Order.Value;
+    s->OrderNum = parseOrder(s->Order);
+    s->UIID = l.UIID.Value;
+    s->Scope = l.SysScope.DisplayValue;
+    s->ConnectedTo = l.ConnectedTo.Value;
+    s->Values = decodeOrEmpty(l.Values.Value);
+    parentOf[s->SysID] = l.ParentUIID.Value;
+    steps.push_back(std::move(s));
+  }
+
+  // Steps inside a hidden top-level block move up to that block's parent.
+  for (auto& [sysID, parent] : parentOf) {
+    if (auto it = hiddenBlocks.find(parent); it != hiddenBlocks.end()) parent = it->second;
+  }
+
+  std::unordered_map<std::string, StepPtr> byUIID;
+  for (const auto& s : steps) {
+    if (!s->UIID.empty()) byUIID[s->UIID] = s;
+  }
+
+  const size_t made = steps.size();
+  for (size_t i = 0; i < made; ++i) {
+    const std::string parent = parentOf[steps[i]->SysID];
+    if (parent.empty() || byUIID.count(parent) > 0) continue;
+    auto c = std::make_shared<Step>();
+    c->SysID = "synthetic-" + parent;
+    c->UIID = parent;
+    c->IsSynthetic = true;
+    c->Order = inferContainerOrder(steps[i]->Order);
+    c->OrderNum = parseOrder(c->Order);
+    if (contains(steps[i]->Order, kOrderSeparator)) {
+      c->Name = "Parallel Branch";
+      c->Kind = StepKind::Parallel;
+    } else {
+      c->Name = "Container";
+      c->Kind = StepKind::Action;
+    }
+    parentOf[c->SysID] = "";
+    byUIID[parent] = c;
+    steps.push_back(c);
+  }
+
+  for (auto& s : steps) {
+    if (auto it = groups.Outputs.find(s->UIID); it != groups.Outputs.end()) s->Outputs = it->second;
+    if (auto it = groups.DotWalks.find(s->UIID); it != groups.DotWalks.end()) s->RecordDotWalks = it->second;
+    s->HasErrorHandler = groups.ErrorHandlers.count(s->UIID) > 0;
+  }
+
+  std::unordered_map<std::string, std::vector<StepPtr>> children;
+  for (const auto& s : steps) {
+    const std::string& parent = parentOf[s->SysID];
+    if (parent.empty()) {
+      tree.Roots.push_back(s);
+    } else {
+      children[parent].push_back(s);
+    }
+  }
+  sortByOrderNum(tree.Roots);
+  for (auto& [uiid, list] : children) sortByOrderNum(list);
+  for (auto& s : steps) {
+    if (auto it = children.find(s->UIID); it != children.end()) s->Children = it->second;
+  }
+  breakCycles(tree.Roots, steps);
+  return tree;
+}
+
+}  // namespace model

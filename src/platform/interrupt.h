@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+// Watches for console interrupts (Ctrl+C, Ctrl+Break on Windows) and the
+// termination signal. The first one runs `onInterrupt` on a background
+// watcher thread; a second one while the first is handled ends the process at
+// once with the default action. Destroying the watcher releases the
+// registration.
+class InterruptWatcher {
+ public:
+  explicit InterruptWatcher(std::function<void()> onInterrupt);
+  ~InterruptWatcher();
+  InterruptWatcher(const InterruptWatcher&) = delete;
+  InterruptWatcher& operator=(const InterruptWatcher&) = delete;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Ignores SIGPIPE so that a peer closing a socket cannot end the process.
+void IgnoreBrokenPipe();
+
+}  // namespace platform

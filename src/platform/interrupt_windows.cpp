@@ -1,0 +1,52 @@
+#ifdef _WIN32
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/interrupt.h"
+
+namespace platform {
+
+namespace {
+HANDLE gEvent = nullptr;
+std::atomic<int> gCount{0};
+
+BOOL WINAPI onConsoleEvent(DWORD type) {
+  if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return FALSE;
+  // A second interrupt while the first is handled falls through to the default
+  // handler, which ends the process.
+  if (gCount.fetch_add(1) > 0) return FALSE;
+  SetEvent(gEvent);
+  return TRUE;
+}
+}  // namespace
+
+struct InterruptWatcher::Impl {
+  HANDLE stop = nullptr;
+  std::thread watcher;
+};
+
+InterruptWatcher::InterruptWatcher(std::function<void()> onInterrupt) : impl_(new Impl) {
+  gEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  impl_->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+  HANDLE events[2] = {gEvent, impl_->stop};
+  impl_->watcher = std::thread([events, cb = std::move(onInterrupt)] {
+    if (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0) cb();
+  });
+}
+
+InterruptWatcher::~InterruptWatcher() {
+  SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+  SetEvent(impl_->stop);
+  if (impl_->watcher.joinable()) impl_->watcher.join();
+  CloseHandle(impl_->stop);
+  CloseHandle(gEvent);
+  gEvent = nullptr;
+}
+
+void IgnoreBrokenPipe() {}
+
+}  // namespace platform
+#endif

@@ -1,0 +1,104 @@
+#include "sn/auth.h"
+
+#include <sodium.h>
+
+#include <nlohmann/json.hpp>
+
+#include "util/json_read.h"
+#include "util/text.h"
+
+namespace sn {
+
+std::string BasicAuthHeader(const std::string& user, const std::string& password) {
+  const std::string plain = user + ":" + password;
+  std::string out(sodium_base64_encoded_len(plain.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(),
+                    reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.find('\0'));
+  return "Basic " + out;
+}
+
+util::Status BasicAuth::ApplyAuth(HttpRequest& request) {
+  request.SetHeader("Authorization", BasicAuthHeader(username_, password_));
+  return {};
+}
+
+OAuthAuth::OAuthAuth(std::string tokenURL, std::string clientID, std::string clientSecret,
+                     std::shared_ptr<HttpTransport> http, Clock now)
+    : tokenURL_(std::move(tokenURL)),
+      clientID_(std::move(clientID)),
+      clientSecret_(std::move(clientSecret)),
+      http_(std::move(http)),
+      now_(std::move(now)) {}
+
+util::Status OAuthAuth::ApplyAuth(HttpRequest& request) {
+  auto token = getValidToken();
+  if (!token) return token.error();
+  request.SetHeader("Authorization", "Bearer " + *token);
+  return {};
+}
+
+util::Result<std::string> OAuthAuth::getValidToken() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (token_ && now_() < token_->expiresAt) return token_->accessToken;
+  auto fresh = fetchToken();
+  if (!fresh) return fresh.error();
+  token_ = *fresh;
+  return token_->accessToken;
+}
+
+util::Result<OAuthAuth::Token> OAuthAuth::fetchToken() {
+  // The token request carries no cancellation: only the client's timeout bounds it.
+  HttpRequest req;
+  req.method = "POST";
+  req.url = tokenURL_;
+  req.body = "grant_type=client_credentials";
+  req.SetHeader("Content-Type", "application/x-www-form-urlencoded");
+  req.SetHeader("Accept", "application/json");
+  req.SetHeader("Authorization", BasicAuthHeader(clientID_, clientSecret_));
+
+  auto resp = http_->Send(req);
+  if (!resp) return resp.error().Wrap("OAuth2 token request failed");
+  if (resp->status != 200) {
+    return util::Error("OAuth2 token request failed (HTTP " + std::to_string(resp->status) +
+                       "): " + util::CutWithEllipsis(resp->body, kTokenErrorBodyLimit));
+  }
+  auto doc = util::ParseJson(resp->body);
+  if (!doc) return doc.error().Wrap("decode OAuth2 token response");
+  const nlohmann::json& j = *doc;
+  if (!j.is_object()) {
+    return util::Error("decode OAuth2 token response: cannot unmarshal " +
+                       std::string(j.type_name()) + " into token response");
+  }
+  std::string accessToken;
+  int64_t expiresIn = 0;
+  for (const char* key : {"access_token", "token_type", "scope"}) {
+    auto it = j.find(key);
+    if (it != j.end() && !it->is_null() && !it->is_string()) {
+      return util::Error(std::string("decode OAuth2 token response: member \"") + key +
+                         "\" is not a string");
+    }
+  }
+  if (auto it = j.find("access_token"); it != j.end() && it->is_string()) {
+    accessToken = it->get<std::string>();
+  }
+  if (auto it = j.find("expires_in"); it != j.end() && !it->is_null()) {
+    if (!it->is_number_integer()) {
+      return util::Error("decode OAuth2 token response: member \"expires_in\" is not an integer");
+    }
+    expiresIn = it->get<int64_t>();
+  }
+  if (accessToken.empty()) return util::Error("OAuth2 token response missing access_token field");
+
+  std::chrono::nanoseconds lifetime = std::chrono::seconds(expiresIn);
+  if (expiresIn <= 0) lifetime = kDefaultTokenLifetime;
+  const auto now = now_();
+  Token t;
+  t.accessToken = std::move(accessToken);
+  t.expiresAt = lifetime > kTokenExpiryMargin ? now + lifetime - kTokenExpiryMargin
+                                              : now + lifetime / 2;
+  return t;
+}
+
+}  // namespace sn

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "sn/http_transport.h"
+#include "util/error.h"
+
+namespace sn {
+
+// Applies credentials to every outgoing ServiceNow request.
+class Authenticator {
+ public:
+  virtual ~Authenticator() = default;
+  virtual util::Status ApplyAuth(HttpRequest& request) = 0;
+};
+
+// "Basic " and the Base64 of "user:password" (RFC 7617).
+std::string BasicAuthHeader(const std::string& user, const std::string& password);
+
+class BasicAuth : public Authenticator {
+ public:
+  BasicAuth(std::string username, std::string password)
+      : username_(std::move(username)), password_(std::move(password)) {}
+  util::Status ApplyAuth(HttpRequest& request) override;
+
+ private:
+  std::string username_;
+  std::string password_;
+};
+
+using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+// Lifetime assumed when the token answer gives none.
+constexpr auto kDefaultTokenLifetime = std::chrono::seconds(1800);
+// A token is renewed this long before it expires.
+constexpr auto kTokenExpiryMargin = std::chrono::seconds(60);
+// Bodies of failed token answers are quoted up to this many bytes.
+constexpr size_t kTokenErrorBodyLimit = 300;
+
+// OAuth2 client credentials with a cached bearer token. The lock is held across
+// the check and any refresh, so concurrent requests share one token request.
+class OAuthAuth : public Authenticator {
+ public:
+  OAuthAuth(std::string tokenURL, std::string clientID, std::string clientSecret,
+            std::shared_ptr<HttpTransport> http, Clock now);
+  util::Status ApplyAuth(HttpRequest& request) override;
+
+ private:
+  struct Token {
+    std::string accessToken;
+    std::chrono::steady_clock::time_point expiresAt;
+  };
+  util::Result<std::string> getValidToken();
+  util::Result<Token> fetchToken();
+
+  std::string tokenURL_;
+  std::string clientID_;
+  std::string clientSecret_;
+  std::shared_ptr<HttpTransport> http_;
+  Clock now_;
+  std::mutex mu_;
+  std::optional<Token> token_;
+};
+
+}  // namespace sn

@@ -1,0 +1,45 @@
+#include "sn/client.h"
+
+#include <thread>
+
+namespace sn {
+
+std::string NormalizeInstanceURL(std::string url) {
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
+Client::Client(std::string baseURL, std::shared_ptr<Authenticator> auth,
+               std::shared_ptr<HttpTransport> http, ClientOptions options)
+    : baseURL_(std::move(baseURL)),
+      auth_(std::move(auth)),
+      http_(std::move(http)),
+      options_(std::move(options)) {}
+
+util::Status Client::SetAuth(HttpRequest& request) const { return auth_->ApplyAuth(request); }
+
+void Client::RetryWait(std::chrono::seconds d) const {
+  if (options_.retryWait) {
+    options_.retryWait(d);
+  } else {
+    std::this_thread::sleep_for(d);
+  }
+}
+
+Client NewClient(const std::string& instance, const std::string& user,
+                 const std::string& password, ClientOptions options) {
+  auto http = std::make_shared<HttpTransport>(options.http);
+  return Client(NormalizeInstanceURL(instance), std::make_shared<BasicAuth>(user, password),
+                http, std::move(options));
+}
+
+Client NewOAuthClient(const std::string& instance, const std::string& clientID,
+                      const std::string& clientSecret, ClientOptions options) {
+  auto http = std::make_shared<HttpTransport>(options.http);
+  std::string base = NormalizeInstanceURL(instance);
+  auto auth = std::make_shared<OAuthAuth>(base + "/oauth_token.do", clientID, clientSecret, http,
+                                          options.now);
+  return Client(std::move(base), std::move(auth), std::move(http), std::move(options));
+}
+
+}  // namespace sn

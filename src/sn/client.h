@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "sn/auth.h"
+#include "sn/http_transport.h"
+
+namespace sn {
+
+// Settings that tests replace: the HTTP settings, the clock for token expiry
+// and the wait between attempts of a rate-limited query.
+struct ClientOptions {
+  HttpSettings http;
+  Clock now = [] { return std::chrono::steady_clock::now(); };
+  std::function<void(std::chrono::seconds)> retryWait;  // empty: really sleep
+};
+
+// Everything one command needs to talk to one instance. Cheap to copy; shared
+// read-only by the fetch tasks.
+class Client {
+ public:
+  Client(std::string baseURL, std::shared_ptr<Authenticator> auth,
+         std::shared_ptr<HttpTransport> http, ClientOptions options);
+
+  const std::string& BaseURL() const { return baseURL_; }
+  // Applies the client's credentials to a request.
+  util::Status SetAuth(HttpRequest& request) const;
+  HttpTransport& Http() const { return *http_; }
+  void RetryWait(std::chrono::seconds d) const;
+
+ private:
+  std::string baseURL_;
+  std::shared_ptr<Authenticator> auth_;
+  std::shared_ptr<HttpTransport> http_;
+  ClientOptions options_;
+};
+
+// A client with HTTP Basic credentials.
+Client NewClient(const std::string& instance, const std::string& user,
+                 const std::string& password, ClientOptions options = {});
+// A client with OAuth2 client credentials; the first token is fetched on first use.
+Client NewOAuthClient(const std::string& instance, const std::string& clientID,
+                      const std::string& clientSecret, ClientOptions options = {});
+
+// The instance URL with every trailing "/" removed.
+std::string NormalizeInstanceURL(std::string url);
+
+}  // namespace sn

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sn/client.h"
+#include "sn/processflow.h"
+#include "sn/records.h"
+#include "util/context.h"
+
+namespace sn {
+
+// Everything fetched about one flow.
+struct FlowData {
+  std::shared_ptr<SNFlow> Flow;
+  std::shared_ptr<SNFlowSnapshot> Snapshot;
+  std::vector<SNTriggerInstance> Triggers;
+  std::vector<SNActionInstance> ActionInstances;
+  std::vector<SNSubFlowInstance> SubFlowInstances;
+  std::vector<SNFlowLogic> FlowLogic;
+  std::map<std::string, std::shared_ptr<SNFlowLogicDefinition>> FlowLogicDefs;
+  std::map<std::string, std::shared_ptr<SNActionTypeDefinition>> ActionTypes;
+  std::vector<SNActionInput> ActionInputs;
+  std::vector<SNActionOutput> ActionOutputs;
+  std::vector<SNFlowInput> Inputs;
+  std::vector<SNFlowOutput> Outputs;
+  std::vector<SNFlowVariable> Variables;
+  std::shared_ptr<ProcessFlowData> ProcessFlow;
+};
+
+constexpr int kFetchStages = 5;
+
+// Called on the caller's thread before each stage with (stage, total, message).
+using ProgressFunc = std::function<void(int stage, int total, const std::string& message)>;
+
+// Gathers everything about one flow in five stages; the independent fetches of
+// a stage run concurrently (at most six at once). Non-fatal failures of the
+// last stage are written as "Warning: " lines to `warnings`.
+util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& client,
+                                   const std::string& sysID, bool includeActionIO,
+                                   const ProgressFunc& progress, std::ostream& warnings = std::cerr);
+
+}  // namespace sn

@@ -1,0 +1,211 @@
+#include "sn/http_transport.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <mutex>
+
+namespace sn {
+
+namespace {
+
+// How long one wait for socket activity may last before the context is checked
+// again; bounds how late a cancellation is noticed.
+constexpr int kPollIntervalMs = 50;
+constexpr long kMaxRedirects = 10;
+
+std::once_flag gCurlInit;
+
+struct Handle {
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+};
+
+struct Transfer {
+  std::string body;
+  bool capped = false;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+size_t onBody(char* data, size_t size, size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  if (!AppendResponseBody(t->body, data, size * n)) {
+    t->capped = true;
+    return 0;  // stop reading; the body read so far is kept
+  }
+  return size * n;
+}
+
+size_t onHeader(char* data, size_t size, size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string line(data, size * n);
+  if (line.rfind("HTTP/", 0) == 0) {
+    t->headers.clear();  // a new response after a redirect or 100-continue
+  } else if (const size_t colon = line.find(':'); colon != std::string::npos) {
+    auto trim = [](std::string s) {
+      while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+      size_t i = 0;
+      while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+      return s.substr(i);
+    };
+    t->headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+  }
+  return size * n;
+}
+
+}  // namespace
+
+bool AppendResponseBody(std::string& body, const char* data, size_t size, size_t cap) {
+  const size_t room = body.size() < cap ? cap - body.size() : 0;
+  body.append(data, std::min(room, size));
+  return size <= room;
+}
+
+void HttpRequest::SetHeader(const std::string& name, const std::string& value) {
+  for (auto& h : headers) {
+    if (h.first == name) {
+      h.second = value;
+      return;
+    }
+  }
+  headers.emplace_back(name, value);
+}
+
+struct HttpTransport::Impl {
+  HttpSettings settings;
+  std::mutex poolMu;
+  std::vector<Handle> pool;  // idle handles, each keeping its connections open
+  CURLSH* share = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks;
+
+  Handle acquire() {
+    {
+      std::lock_guard<std::mutex> lock(poolMu);
+      if (!pool.empty()) {
+        Handle h = pool.back();
+        pool.pop_back();
+        return h;
+      }
+    }
+    return Handle{curl_multi_init(), curl_easy_init()};
+  }
+
+  void release(Handle h) {
+    std::lock_guard<std::mutex> lock(poolMu);
+    pool.push_back(h);
+  }
+};
+
+HttpTransport::HttpTransport(HttpSettings settings) : impl_(new Impl) {
+  std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  impl_->settings = std::move(settings);
+  // DNS answers and TLS sessions are shared between handles; connections are not
+  // (sharing the connection cache across threads is unsafe in this libcurl).
+  impl_->share = curl_share_init();
+  curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, impl_.get());
+  curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC,
+                    +[](CURL*, curl_lock_data data, curl_lock_access, void* user) {
+                      static_cast<Impl*>(user)->shareLocks[data].lock();
+                    });
+  curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data data, void* user) {
+    static_cast<Impl*>(user)->shareLocks[data].unlock();
+  });
+}
+
+HttpTransport::~HttpTransport() {
+  for (Handle& h : impl_->pool) {
+    curl_easy_cleanup(h.easy);
+    curl_multi_cleanup(h.multi);
+  }
+  curl_share_cleanup(impl_->share);
+}
+
+util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
+  if (request.ctx) {
+    if (auto err = request.ctx->Err()) return *err;
+  }
+  Handle h = impl_->acquire();
+  if (h.multi == nullptr || h.easy == nullptr) return util::Error("cannot create HTTP handle");
+  CURL* e = h.easy;
+  curl_easy_reset(e);
+
+  Transfer t;
+  char errbuf[CURL_ERROR_SIZE] = {0};
+  curl_slist* headers = nullptr;
+  for (const auto& [name, value] : request.headers) {
+    headers = curl_slist_append(headers, (name + ": " + value).c_str());
+  }
+  // libcurl adds "Expect: 100-continue" to larger POSTs; servers need not support it.
+  headers = curl_slist_append(headers, "Expect:");
+
+  curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_SHARE, impl_->share);
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(impl_->settings.timeout.count()));
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  if (!impl_->settings.caFile.empty()) {
+    curl_easy_setopt(e, CURLOPT_CAINFO, impl_->settings.caFile.c_str());
+  }
+  if (request.method == "POST") {
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.c_str());
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
+  } else if (request.method != "GET") {
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+
+  curl_multi_add_handle(h.multi, e);
+  CURLcode code = CURLE_OK;
+  std::optional<util::Error> cancelled;
+  while (true) {
+    int running = 0;
+    curl_multi_perform(h.multi, &running);
+    if (running == 0) break;
+    if (request.ctx) {
+      if (auto err = request.ctx->Err()) {
+        cancelled = *err;
+        break;
+      }
+    }
+    curl_multi_poll(h.multi, nullptr, 0, kPollIntervalMs, nullptr);
+  }
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(h.multi, &left)) {
+    if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) code = msg->data.result;
+  }
+  long status = 0;
+  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+  curl_multi_remove_handle(h.multi, e);
+  curl_slist_free_all(headers);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, nullptr);
+  impl_->release(h);
+
+  if (cancelled) return *cancelled;
+  if (code == CURLE_WRITE_ERROR && t.capped) code = CURLE_OK;  // body cut at the cap
+  if (code != CURLE_OK) {
+    std::string msg = errbuf[0] != '\0' ? errbuf : curl_easy_strerror(code);
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+      return util::Error("request timed out: " + msg, util::ErrorKind::DeadlineExceeded);
+    }
+    return util::Error(msg);
+  }
+  HttpResponse resp;
+  resp.status = status;
+  resp.headers = std::move(t.headers);
+  resp.body = std::move(t.body);
+  return resp;
+}
+
+}  // namespace sn

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/context.h"
+#include "util/error.h"
+
+namespace sn {
+
+// The most bytes of one response body that are read; the rest is not read.
+constexpr size_t kMaxResponseBody = 104857600;  // 100 MiB
+// Whole-request timeout: connecting, redirects and reading the body together.
+constexpr auto kRequestTimeout = std::chrono::seconds(60);
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  // When set, the request is aborted promptly once the context is done.
+  std::optional<util::Context> ctx;
+
+  void SetHeader(const std::string& name, const std::string& value);
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;  // at most kMaxResponseBody bytes
+};
+
+struct HttpSettings {
+  std::chrono::milliseconds timeout = kRequestTimeout;
+  // A CA bundle to trust instead of the system's (tests with their own certificate).
+  std::string caFile;
+};
+
+// The HTTP client behind every ServiceNow request: libcurl with certificate
+// verification, proxies from the environment and redirects followed. Safe for
+// concurrent use; finished connections stay open in a pool for later requests.
+class HttpTransport {
+ public:
+  explicit HttpTransport(HttpSettings settings = {});
+  ~HttpTransport();
+  HttpTransport(const HttpTransport&) = delete;
+  HttpTransport& operator=(const HttpTransport&) = delete;
+
+  util::Result<HttpResponse> Send(const HttpRequest& request);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Appends up to the remaining room of the 100 MiB cap; the response reader of
+// every request. Returns false once the cap is reached.
+bool AppendResponseBody(std::string& body, const char* data, size_t size,
+                        size_t cap = kMaxResponseBody);
+
+}  // namespace sn

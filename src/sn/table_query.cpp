@@ -1,0 +1,186 @@
+#include "sn/table_query.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "util/json_read.h"
+#include "util/text.h"
+
+namespace sn {
+
+std::string QueryEscape(std::string_view s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : s) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else if (c == ' ') {
+      out.push_back('+');
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+    }
+  }
+  return out;
+}
+
+namespace {
+std::string queryUnescape(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out.push_back(' ');
+    } else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+               std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out.push_back(static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  return out;
+}
+}  // namespace
+
+util::Result<std::string> BuildTableURL(const std::string& baseURL, const std::string& table,
+                                        const QueryParams& params) {
+  std::string url = baseURL + "/api/now/table/" + table;
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
+  const CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(),
+                                    CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME);
+  if (rc != CURLUE_OK) return util::Error(std::string("parse URL: ") + curl_url_strerror(rc));
+
+  // Start from the URL's own parameters, then the fixed ones, then the caller's.
+  QueryParams all;
+  std::string fragment;
+  if (const size_t hash = url.find('#'); hash != std::string::npos) {
+    fragment = url.substr(hash);
+    url.resize(hash);
+  }
+  if (const size_t q = url.find('?'); q != std::string::npos) {
+    for (std::string_view pair : util::Split(std::string_view(url).substr(q + 1), "&")) {
+      if (pair.empty()) continue;
+      const size_t eq = pair.find('=');
+      const std::string key = queryUnescape(pair.substr(0, eq));
+      if (all.count(key) == 0) {
+        all[key] = eq == std::string_view::npos ? "" : queryUnescape(pair.substr(eq + 1));
+      }
+    }
+    url.resize(q);
+  }
+  all["sysparm_display_value"] = "all";
+  all["sysparm_exclude_reference_link"] = "true";
+  for (const auto& [k, v] : params) all[k] = v;
+
+  std::string query;
+  for (const auto& [k, v] : all) {  // std::map: sorted by name
+    if (!query.empty()) query.push_back('&');
+    query += QueryEscape(k) + "=" + QueryEscape(v);
+  }
+  return url + "?" + query + fragment;
+}
+
+template <class T>
+util::Result<std::vector<T>> DecodeTableResponse(std::string_view body) {
+  auto doc = util::ParseJson(body);
+  if (!doc) return doc.error();
+  const nlohmann::json& j = *doc;
+  if (!j.is_object()) {
+    if (j.is_null()) return std::vector<T>{};
+    return util::Error(std::string("cannot unmarshal ") + j.type_name() + " into table response");
+  }
+  std::vector<T> rows;
+  auto result = j.find("result");
+  if (result == j.end() || result->is_null()) return rows;
+  if (!result->is_array()) {
+    return util::Error(std::string("cannot unmarshal ") + result->type_name() +
+                       " into result rows");
+  }
+  rows.reserve(result->size());
+  for (const auto& row : *result) {
+    T rec{};
+    if (row.is_object()) {
+      for (const auto& f : T::Fields()) {
+        auto it = row.find(f.json);
+        if (it == row.end()) continue;
+        if (auto st = DecodeDisplayValue(*it, rec.*(f.member)); !st) return st.error();
+      }
+    } else if (!row.is_null()) {
+      return util::Error(std::string("cannot unmarshal ") + row.type_name() + " into a row");
+    }
+    rows.push_back(std::move(rec));
+  }
+  return rows;
+}
+
+template <class T>
+util::Result<std::vector<T>> doQueryWithHeaders(const util::Context& ctx, const Client& client,
+                                                const std::string& url) {
+  HttpRequest req;
+  req.method = "GET";
+  req.url = url;
+  req.ctx = ctx.WithTimeout(kRequestTimeout);
+  if (auto st = client.SetAuth(req); !st) return st.error().Wrap("apply auth");
+  req.SetHeader("Accept", "application/json");
+
+  auto resp = client.Http().Send(req);
+  if (!resp) return resp.error().Wrap("HTTP request");
+  switch (resp->status) {
+    case 200: {
+      auto rows = DecodeTableResponse<T>(resp->body);
+      if (!rows) return rows.error().Wrap("decode JSON");
+      return rows;
+    }
+    case 401:
+      return util::ErrUnauthorized();
+    case 404:
+      return util::ErrNotFound();
+    default:
+      return util::Error::Api(static_cast<int>(resp->status),
+                              util::CutWithEllipsis(resp->body, kAPIErrorBodyLimit));
+  }
+}
+
+template <class T>
+util::Result<std::vector<T>> query(const util::Context& ctx, const Client& client,
+                                   const std::string& table, const QueryParams& params) {
+  auto url = BuildTableURL(client.BaseURL(), table, params);
+  if (!url) return url.error();
+  for (int attempt = 1;; ++attempt) {
+    auto rows = doQueryWithHeaders<T>(ctx, client, *url);
+    if (rows || !(rows.error().Is(util::ErrorKind::Api) && rows.error().apiStatus() == 429)) {
+      return rows;
+    }
+    client.RetryWait(kRateLimitWaitStep * attempt);
+    if (attempt == kQueryAttempts) return rows;
+  }
+}
+
+#define SN_INSTANTIATE_QUERY(T)                                                            \
+  template util::Result<std::vector<T>> query<T>(const util::Context&, const Client&,      \
+                                                 const std::string&, const QueryParams&);  \
+  template util::Result<std::vector<T>> doQueryWithHeaders<T>(                             \
+      const util::Context&, const Client&, const std::string&);                            \
+  template util::Result<std::vector<T>> DecodeTableResponse<T>(std::string_view);
+
+SN_INSTANTIATE_QUERY(SNFlow)
+SN_INSTANTIATE_QUERY(SNFlowSnapshot)
+SN_INSTANTIATE_QUERY(SNTriggerInstance)
+SN_INSTANTIATE_QUERY(SNActionInstance)
+SN_INSTANTIATE_QUERY(SNSubFlowInstance)
+SN_INSTANTIATE_QUERY(SNFlowLogic)
+SN_INSTANTIATE_QUERY(SNFlowLogicDefinition)
+SN_INSTANTIATE_QUERY(SNActionTypeDefinition)
+SN_INSTANTIATE_QUERY(SNActionInput)
+SN_INSTANTIATE_QUERY(SNActionOutput)
+SN_INSTANTIATE_QUERY(SNFlowInput)
+SN_INSTANTIATE_QUERY(SNFlowOutput)
+SN_INSTANTIATE_QUERY(SNFlowVariable)
+
+}  // namespace sn

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sn/client.h"
+#include "sn/records.h"
+#include "util/context.h"
+
+namespace sn {
+
+// Waits before the 2nd and 3rd attempt and after the 3rd rate-limited attempt.
+constexpr int kQueryAttempts = 3;
+constexpr std::chrono::seconds kRateLimitWaitStep{2};
+// Bodies of failed Table API and processflow answers are quoted up to this many bytes.
+constexpr size_t kAPIErrorBodyLimit = 500;
+
+using QueryParams = std::map<std::string, std::string>;
+
+// Reads the rows of `table` matching `params` ("sysparm_query", "sysparm_limit")
+// with display values on; retries an answer of 429 after 2, 4 and 6 seconds.
+template <class T>
+util::Result<std::vector<T>> query(const util::Context& ctx, const Client& client,
+                                   const std::string& table, const QueryParams& params);
+
+// One attempt at a complete Table API URL.
+template <class T>
+util::Result<std::vector<T>> doQueryWithHeaders(const util::Context& ctx, const Client& client,
+                                                const std::string& url);
+
+// The Table API URL for `table` with `params` added to the fixed ones, encoded sorted by name.
+util::Result<std::string> BuildTableURL(const std::string& baseURL, const std::string& table,
+                                        const QueryParams& params);
+
+// Form encoding of one text ("a b" -> "a+b", "^" -> "%5E").
+std::string QueryEscape(std::string_view s);
+
+// Decodes a Table API answer body into rows of T.
+template <class T>
+util::Result<std::vector<T>> DecodeTableResponse(std::string_view body);
+
+}  // namespace sn

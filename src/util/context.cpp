@@ -1,0 +1,53 @@
+#include "util/context.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace util {
+
+namespace {
+// How often SleepFor looks at the context; bounds how late a cancellation is seen.
+constexpr auto kSleepPollInterval = std::chrono::milliseconds(10);
+}  // namespace
+
+Error ErrCancelled() { return Error("context canceled", ErrorKind::Cancelled); }
+Error ErrDeadlineExceeded() {
+  return Error("context deadline exceeded", ErrorKind::DeadlineExceeded);
+}
+
+Context Context::Background() { return Context(std::make_shared<State>()); }
+
+Context Context::WithCancel() const {
+  auto s = std::make_shared<State>();
+  s->parent = s_;
+  return Context(s);
+}
+
+Context Context::WithTimeout(Clock::duration timeout) const {
+  auto s = std::make_shared<State>();
+  s->parent = s_;
+  s->deadline = Clock::now() + timeout;
+  return Context(s);
+}
+
+void Context::Cancel() const { s_->cancelled.store(true); }
+
+std::optional<Error> Context::Err() const {
+  for (const State* s = s_.get(); s != nullptr; s = s->parent.get()) {
+    if (s->cancelled.load()) return ErrCancelled();
+    if (s->deadline && Clock::now() >= *s->deadline) return ErrDeadlineExceeded();
+  }
+  return std::nullopt;
+}
+
+bool Context::SleepFor(Clock::duration d) const {
+  const auto end = Clock::now() + d;
+  while (!Done()) {
+    const auto now = Clock::now();
+    if (now >= end) return true;
+    std::this_thread::sleep_for(std::min<Clock::duration>(end - now, kSleepPollInterval));
+  }
+  return false;
+}
+
+}  // namespace util

@@ -1,0 +1,142 @@
+#include "util/json_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "util/text.h"
+
+namespace util {
+
+void AppendJsonString(std::string& out, std::string_view s) {
+  static const char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '<': case '>': case '&':
+        default:
+          if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+            out += "\\u00";
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+          } else {
+            out.push_back(static_cast<char>(c));
+          }
+      }
+      ++i;
+      continue;
+    }
+    size_t len = 0;
+    const int32_t cp = DecodeRune(s, i, len);
+    if (cp < 0) {
+      out += "\\ufffd";
+    } else if (cp == 0x2028) {
+      out += "\\u2028";
+    } else if (cp == 0x2029) {
+      out += "\\u2029";
+    } else {
+      out.append(s.substr(i, len));
+    }
+    i += len;
+  }
+  out.push_back('"');
+}
+
+std::string FormatJsonNumber(double v) {
+  if (!std::isfinite(v)) return "null";
+  char buf[64];
+  const double a = std::fabs(v);
+  if (a != 0 && (a < 1e-6 || a >= 1e21)) {
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string s(buf, p);
+    // Shorten "e-07" to "e-7" and "e+21" keeps its sign, as JSON writers commonly do.
+    const size_t e = s.find('e');
+    if (e != std::string::npos && e + 2 < s.size() && s[e + 2] == '0') s.erase(e + 2, 1);
+    return s;
+  }
+  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return std::string(buf, p);
+}
+
+std::string JsonErrorObject(std::string_view message) {
+  std::string out;
+  JsonWriter w(out);
+  w.BeginObject();
+  w.Key("error");
+  w.String(message);
+  w.EndObject();
+  return out;
+}
+
+void JsonWriter::newline(size_t depth) {
+  if (indent_ == 0) return;
+  out_.push_back('\n');
+  out_.append(depth * static_cast<size_t>(indent_), ' ');
+}
+
+void JsonWriter::beforeValue() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (stack_.empty()) return;
+  Level& l = stack_.back();
+  if (l.count++ > 0) out_.push_back(',');
+  newline(stack_.size());
+}
+
+void JsonWriter::open(char c, bool isObject) {
+  beforeValue();
+  out_.push_back(c);
+  stack_.push_back(Level{isObject});
+}
+
+void JsonWriter::close(char c) {
+  const bool hadMembers = stack_.back().count > 0;
+  stack_.pop_back();
+  if (hadMembers) newline(stack_.size());
+  out_.push_back(c);
+}
+
+void JsonWriter::Key(std::string_view key) {
+  beforeValue();
+  AppendJsonString(out_, key);
+  out_ += indent_ > 0 ? ": " : ":";
+  afterKey_ = true;
+}
+
+void JsonWriter::String(std::string_view s) {
+  beforeValue();
+  AppendJsonString(out_, s);
+}
+
+void JsonWriter::Int(int64_t v) {
+  beforeValue();
+  out_ += std::to_string(v);
+}
+
+void JsonWriter::Double(double v) {
+  beforeValue();
+  out_ += FormatJsonNumber(v);
+}
+
+void JsonWriter::Bool(bool v) {
+  beforeValue();
+  out_ += v ? "true" : "false";
+}
+
+void JsonWriter::Null() {
+  beforeValue();
+  out_ += "null";
+}
+
+}  // namespace util

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace util {
+
+// Streams JSON text into a string: members in the order written, strings
+// escaped as JSON requires plus "<", ">", "&", U+2028 and U+2029, invalid
+// UTF-8 as \ufffd. With indent 0 the output is compact.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out, int indent = 0) : out_(out), indent_(indent) {}
+
+  void BeginObject() { open('{', true); }
+  void EndObject() { close('}'); }
+  void BeginArray() { open('[', false); }
+  void EndArray() { close(']'); }
+  void Key(std::string_view key);
+  void String(std::string_view s);
+  void Int(int64_t v);
+  void Double(double v);
+  void Bool(bool v);
+  void Null();
+
+ private:
+  void open(char c, bool isObject);
+  void close(char c);
+  void beforeValue();
+  void newline(size_t depth);
+
+  struct Level {
+    bool isObject;
+    size_t count = 0;
+  };
+  std::string& out_;
+  int indent_;
+  std::vector<Level> stack_;
+  bool afterKey_ = false;
+};
+
+// Appends `s` as a JSON string literal with the escapes above.
+void AppendJsonString(std::string& out, std::string_view s);
+
+// The shortest decimal form of `v` that reads back as the same number.
+std::string FormatJsonNumber(double v);
+
+// A compact JSON object with the single member "error".
+std::string JsonErrorObject(std::string_view message);
+
+}  // namespace util

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace util {
+
+// Decodes the UTF-8 sequence at s[i]. Sets `len` to the bytes consumed (1 for
+// an invalid byte) and returns the code point, or -1 for an invalid byte.
+int32_t DecodeRune(std::string_view s, size_t i, size_t& len);
+void AppendRune(std::string& out, int32_t cp);
+
+// Unicode white space: categories Zs, Zl, Zp, U+0009 to U+000D and U+0085.
+bool IsUnicodeSpace(int32_t cp);
+std::string_view TrimSpace(std::string_view s);
+
+// Simple one-to-one Unicode lower-case mapping of every code point.
+std::string ToLower(std::string_view s);
+
+// The text in double quotes with backslash escapes (the %q form).
+std::string Quote(std::string_view s);
+
+// `s` when it is at most `limit` bytes long, else its first `limit` bytes and "...".
+std::string CutWithEllipsis(std::string_view s, size_t limit);
+
+std::vector<std::string_view> Split(std::string_view s, std::string_view sep);
+std::string Join(const std::vector<std::string>& parts, std::string_view sep);
+bool StartsWith(std::string_view s, std::string_view prefix);
+bool EndsWith(std::string_view s, std::string_view suffix);
+
+// Reads a decimal integer with an optional sign; false when `s` is not one
+// or does not fit in 64 bits.
+bool ParseInt64(std::string_view s, int64_t& out);
+
+}  // namespace util
