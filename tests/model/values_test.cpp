@@ -1,0 +1,159 @@
+#include "model/values.h"
+
+#include <gtest/gtest.h>
+
+#include "support/records.h"
+
+namespace {
+
+using testsupport::Compress;
+
+std::vector<model::StepValue> decode(const std::string& json) {
+  auto v = model::DecodeCompressedValues(Compress(json));
+  EXPECT_TRUE(v.ok()) << v.error().message() << " for " << json;
+  return v.ok() ? *v : std::vector<model::StepValue>{};
+}
+
+std::string summary(const std::vector<model::StepValue>& values) {
+  std::string s;
+  for (const auto& v : values) s += v.Name + ":" + v.Category + ";";
+  return s;
+}
+
+TEST(DecodeValuesTest, ShapeAKeepsListOrderAndFlattensChildren) {
+  auto v = decode(R"({"outputsToAssign":[{"name":"o"}],
+                      "inputs":[{"name":"p","children":[{"name":"c1"},{"name":"c2"}]}],
+                      "workflowInputs":[{"name":"w"}],"dynamicInputs":[{"name":"d"}],
+                      "decisionTableInputs":[{"name":"t"}],"variables":[{"name":"v"}]})");
+  EXPECT_EQ(summary(v), "p:input;c1:input;c2:input;v:variable;o:output;d:dynamic;t:decision;w:workflow;");
+}
+
+TEST(DecodeValuesTest, ShapeBAndEntryMembers) {
+  auto v = decode(R"([{"NAME":"a","value":"1","displayValue":"","displayField":"One",
+                       "scriptActive":true,"parameter":{"label":"Label A","type":"string","mandatory":true,
+                       "order":1.5,"maxsize":40}}, {"name":"b"}])");
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[0].Name, "a");
+  EXPECT_EQ(v[0].Label, "Label A");
+  EXPECT_EQ(v[0].DisplayValue, "One");
+  EXPECT_EQ(v[0].Type, "string");
+  EXPECT_TRUE(v[0].Mandatory);
+  EXPECT_TRUE(v[0].ScriptActive);
+  EXPECT_EQ(v[0].Category, "input");
+  EXPECT_EQ(v[1].Label, "b");
+}
+
+TEST(DecodeValuesTest, EmptyShapes) {
+  EXPECT_TRUE(decode("{}").empty());
+  EXPECT_TRUE(decode("[]").empty());
+  EXPECT_TRUE(model::DecodeCompressedValues("").ok());
+  auto onlyEmptyList = model::DecodeCompressedValues(Compress(R"({"inputs":[]})"));
+  ASSERT_FALSE(onlyEmptyList.ok());
+  EXPECT_EQ(onlyEmptyList.error().message(), "unrecognized values JSON format: {\"inputs\":[]}");
+}
+
+TEST(DecodeValuesTest, DamagedInputFailsCleanly) {
+  const std::string longText(300, 'x');
+  struct Case {
+    std::string stored;
+    std::string wantPrefix;
+  } cases[] = {
+      {"!!!not base64!!!", "illegal base64 data"},
+      {"bm90IGd6aXAgZGF0YQ==", "gzip: invalid header"},
+      {Compress("[1,2,3]").substr(0, 24), "unexpected EOF"},
+      {Compress("\"" + longText + "\""), "unrecognized values JSON format: \"" + std::string(99, 'x')},
+      {Compress(R"({"inputs":"x"})"), "unrecognized values JSON format: "},
+      {Compress(R"([{"name":5}])"), "unrecognized values JSON format: "},
+      {Compress(std::string(5000, '[') + std::string(5000, ']')), "unrecognized values JSON format: "},
+  };
+  for (const auto& c : cases) {
+    auto v = model::DecodeCompressedValues(c.stored);
+    ASSERT_FALSE(v.ok()) << c.stored;
+    EXPECT_EQ(v.error().message().substr(0, c.wantPrefix.size()), c.wantPrefix);
+  }
+  // "%.100s": the quoted text is cut to 100 characters.
+  auto cut = model::DecodeCompressedValues(Compress("\"" + longText + "\""));
+  EXPECT_EQ(cut.error().message().size(), std::string("unrecognized values JSON format: ").size() + 100);
+}
+
+TEST(DecodeValuesTest, ChecksumAndMultipleMembersAndLineBreaks) {
+  std::string stored = Compress(R"([{"name":"a"},{"name":"b"}])", 3);
+  std::string wrapped;
+  for (size_t i = 0; i < stored.size(); i += 10) wrapped += stored.substr(i, 10) + "\r\n";
+  EXPECT_EQ(summary(*model::DecodeCompressedValues(wrapped)), "a:input;b:input;");
+
+  auto raw = model::decompressBase64Gzip(Compress("hello"));
+  ASSERT_TRUE(raw.ok());
+  EXPECT_EQ(*raw, "hello");
+}
+
+TEST(DecodeValuesTest, DecompressedSizeIsCapped) {
+  // A small stored value that expands far beyond the cap.
+  const std::string bomb = Compress(std::string(model::kMaxDecompressedValues + 1000, ' '));
+  auto raw = model::decompressBase64Gzip(bomb);
+  ASSERT_TRUE(raw.ok());
+  EXPECT_EQ(raw->size(), model::kMaxDecompressedValues);
+}
+
+TEST(ExtractScriptTest, Forms) {
+  EXPECT_EQ(model::extractScript("", "a"), "");
+  EXPECT_EQ(model::extractScript(R"({"a":{"script":""},"b":{"script":"B"}})", "a"), "B");
+  EXPECT_EQ(model::extractScript(R"({"a":{"script":"A"},"b":{"script":"B"}})", "a"), "A");
+  EXPECT_EQ(model::extractScript(R"("plain")", "a"), "plain");
+  EXPECT_EQ(model::extractScript("null", "a"), "");
+  EXPECT_EQ(model::extractScript("42", "a"), "");
+  EXPECT_EQ(model::extractScript(R"({"a":"not an object"})", "a"), "");
+  auto v = decode(R"js([{"name":"s","script":{"s":{"script":"gs.info(1)"}}}])js");
+  EXPECT_EQ(v[0].Script, "gs.info(1)");
+}
+
+TEST(ProcessFlowValuesTest, FillsOnlyStepsWithoutValues) {
+  auto a = std::make_shared<model::Step>();
+  a->UIID = "u1";
+  auto b = std::make_shared<model::Step>();
+  b->UIID = "u2";
+  b->Values.push_back(model::StepValue{"kept", "", "", "", "", false, false, "", "input"});
+  a->Children.push_back(b);
+  std::vector<model::StepPtr> roots{a};
+  sn::ProcessFlowData pf;
+  sn::PFActionInstance i1;
+  i1.UIUniqueIdentifier = "u1";
+  sn::PFInput in;
+  in.Name = "n";
+  in.Label = "L";
+  in.InternalType = "string";
+  in.Mandatory = true;
+  in.ScriptActive = false;
+  in.Script = nlohmann::json("s");
+  i1.Inputs.push_back(in);
+  pf.ActionInstances.push_back(i1);
+  sn::PFFlowLogicInstance i2;
+  i2.UIUniqueIdentifier = "u2";
+  i2.Inputs.push_back(in);
+  pf.FlowLogicInstances.push_back(i2);
+  model::wireProcessFlowValues(roots, pf);
+  ASSERT_EQ(a->Values.size(), 1u);
+  EXPECT_EQ(a->Values[0].Label, "L");
+  EXPECT_EQ(a->Values[0].Type, "string");
+  EXPECT_TRUE(a->Values[0].Mandatory);
+  EXPECT_EQ(a->Values[0].Script, "");  // not script-active
+  EXPECT_EQ(b->Values[0].Name, "kept");
+
+  in.ScriptActive = true;
+  EXPECT_EQ(model::pfInputToStepValue("input", in).Script, "s");
+  in.Script = nlohmann::json::object();
+  EXPECT_EQ(model::pfInputToStepValue("input", in).Script, "");
+}
+
+TEST(ProcessFlowStagesTest, SortedByOrder) {
+  sn::ProcessFlowData pf;
+  pf.Stages["b"] = sn::PFStage{"id-b", "sb", "B", "b", 2, {3}, false};
+  pf.Stages["a"] = sn::PFStage{"id-a", "sa", "A", "a", 1, {}, true};
+  model::Flow f;
+  model::wireProcessFlowStages(f, pf);
+  ASSERT_EQ(f.Stages.size(), 2u);
+  EXPECT_EQ(f.Stages[0].SysID, "id-a");
+  EXPECT_EQ(f.Stages[1].ComponentIndexes, std::vector<int64_t>{3});
+}
+
+}  // namespace

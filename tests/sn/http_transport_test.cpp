@@ -1,0 +1,79 @@
+#include "sn/http_transport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "sn/auth.h"
+#include "sn/client.h"
+#include "sn/table_query.h"
+#include "support/test_support.h"
+
+namespace {
+
+TEST(HttpTransportTest, BodyIsCutAtTheCapWithoutError) {
+  fake::Config cfg;
+  cfg.oversizeTables["sys_hub_flow"] = sn::kMaxResponseBody + 4096;
+  auto inst = testsupport::StartSampleInstance(cfg);
+  ASSERT_TRUE(inst);
+  sn::HttpTransport http;
+  sn::HttpRequest req;
+  req.url = inst->BaseURL() + "/api/now/table/sys_hub_flow";
+  req.SetHeader("Authorization", sn::BasicAuthHeader("admin", "admin"));
+  auto resp = http.Send(req);
+  ASSERT_TRUE(resp.ok()) << resp.error().message();
+  EXPECT_EQ(resp->status, 200);
+  EXPECT_EQ(resp->body.size(), sn::kMaxResponseBody);
+}
+
+TEST(HttpTransportTest, AppendStopsAtCap) {
+  std::string body = "abc";
+  EXPECT_TRUE(sn::AppendResponseBody(body, "de", 2, 5));
+  EXPECT_FALSE(sn::AppendResponseBody(body, "fg", 2, 5));
+  EXPECT_EQ(body, "abcde");
+}
+
+TEST(HttpTransportTest, CancellationAbortsAHangingRequestPromptly) {
+  fake::Config cfg;
+  cfg.hangTables.insert("sys_hub_flow");
+  auto inst = testsupport::StartSampleInstance(cfg);
+  ASSERT_TRUE(inst);
+  auto client = sn::NewClient(inst->BaseURL(), "admin", "admin", testsupport::TestClientOptions());
+  auto ctx = util::Context::Background().WithCancel();
+  std::chrono::steady_clock::time_point cancelledAt;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancelledAt = std::chrono::steady_clock::now();
+    ctx.Cancel();
+  });
+  auto rows = sn::query<sn::SNFlow>(ctx, client, "sys_hub_flow", {});
+  const auto returnedAt = std::chrono::steady_clock::now();
+  canceller.join();
+  ASSERT_FALSE(rows.ok());
+  EXPECT_TRUE(rows.error().Is(util::ErrorKind::Cancelled));
+  EXPECT_EQ(rows.error().message(), "HTTP request: context canceled");
+  // About 50 ms is expected; allow for a loaded machine and sanitizers.
+  EXPECT_LT(returnedAt - cancelledAt, std::chrono::milliseconds(1000));
+}
+
+TEST(HttpTransportTest, ConnectionFailureIsAnError) {
+  sn::HttpTransport http;
+  sn::HttpRequest req;
+  req.url = "http://127.0.0.1:1/";
+  auto resp = http.Send(req);
+  ASSERT_FALSE(resp.ok());
+  EXPECT_FALSE(resp.error().message().empty());
+}
+
+TEST(ClientTest, TrailingSlashesAreRemoved) {
+  EXPECT_EQ(sn::NormalizeInstanceURL("https://x.service-now.com///"), "https://x.service-now.com");
+  EXPECT_EQ(sn::NormalizeInstanceURL("https://x.service-now.com/path"), "https://x.service-now.com/path");
+  auto inst = testsupport::StartSampleInstance();
+  ASSERT_TRUE(inst);
+  auto client = sn::NewClient(inst->BaseURL() + "//", "admin", "admin", testsupport::TestClientOptions());
+  auto rows = sn::query<sn::SNFlow>(util::Context::Background(), client, "sys_hub_flow", {});
+  ASSERT_TRUE(rows.ok()) << rows.error().message();
+  EXPECT_EQ(inst->Requests().back().path, "/api/now/table/sys_hub_flow");
+}
+
+}  // namespace

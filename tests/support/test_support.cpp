@@ -1,0 +1,126 @@
+#include "support/test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "cli/app.h"
+
+namespace testsupport {
+
+std::string SourcePath(const std::string& relative) {
+  return std::string(TAVRINE_SOURCE_DIR) + "/" + relative;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::unique_ptr<fake::FakeInstance> StartSampleInstance(fake::Config config, bool tls) {
+  if (config.dataDir.empty()) config.dataDir = SourcePath("samples/instance");
+  if (tls) {
+    config.certFile = TEST_CERT_FILE;
+    config.keyFile = TEST_KEY_FILE;
+  }
+  auto inst = std::make_unique<fake::FakeInstance>(config);
+  std::string error;
+  if (!inst->Start(&error)) {
+    std::fprintf(stderr, "fake instance: %s\n", error.c_str());
+    return nullptr;
+  }
+  return inst;
+}
+
+sn::ClientOptions TestClientOptions() {
+  sn::ClientOptions o;
+  o.http.caFile = TEST_CERT_FILE;
+  o.retryWait = [](std::chrono::seconds) {};
+  return o;
+}
+
+RunResult RunCli(const std::vector<std::string>& args,
+                 const std::vector<std::pair<std::string, std::string>>& env) {
+  std::ostringstream out, err;
+  std::map<std::string, std::string> vars(env.begin(), env.end());
+  cli::Io io{out, err,
+             [vars](const std::string& name) {
+               auto it = vars.find(name);
+               return it == vars.end() ? std::string() : it->second;
+             },
+             TestClientOptions()};
+  std::vector<std::string> argv{"tavrine"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunResult r;
+  r.code = cli::Run(argv, io);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+RunResult RunBinary(const std::vector<std::string>& args, const std::string& envPrefix) {
+  std::string cmd = envPrefix + " " + TAVRINE_BINARY;
+  for (const auto& a : args) {
+    std::string q = "'";
+    for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    cmd += " " + q + "'";
+  }
+  char errPath[] = "/tmp/tavrine-test-err-XXXXXX";
+  const int fd = mkstemp(errPath);
+  if (fd >= 0) close(fd);
+  cmd += " 2>" + std::string(errPath) + " </dev/null";
+  RunResult r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = ReadFile(errPath);
+  std::remove(errPath);
+  return r;
+}
+
+}  // namespace testsupport
+
+#include <sodium.h>
+#include <zlib.h>
+
+#include "support/records.h"
+
+namespace testsupport {
+
+std::string Compress(const std::string& text, int members) {
+  std::string raw;
+  const size_t step = members > 1 ? text.size() / static_cast<size_t>(members) + 1 : text.size();
+  for (size_t start = 0; start < text.size() || (start == 0 && text.empty()); start += step) {
+    const std::string part = text.substr(start, step);
+    z_stream zs{};
+    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&zs, part.size()) + 32, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+    zs.avail_in = static_cast<uInt>(part.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    raw += out;
+    if (text.empty()) break;
+  }
+  std::string b64(sodium_base64_encoded_len(raw.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(b64.data(), b64.size(), reinterpret_cast<const unsigned char*>(raw.data()),
+                    raw.size(), sodium_base64_VARIANT_ORIGINAL);
+  b64.resize(b64.find('\0'));
+  return b64;
+}
+
+}  // namespace testsupport

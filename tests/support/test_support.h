@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/io.h"
+#include "fake_instance.h"
+#include "sn/client.h"
+
+namespace testsupport {
+
+inline constexpr const char* kFlow1 = "5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60";
+inline constexpr const char* kFlow2 = "3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b";
+
+std::string SourcePath(const std::string& relative);
+std::string ReadFile(const std::string& path);
+
+// A fake instance serving the bundled sample data; TLS when asked.
+std::unique_ptr<fake::FakeInstance> StartSampleInstance(fake::Config config = {}, bool tls = false);
+
+// Client options for tests: no real waits, the test CA trusted.
+sn::ClientOptions TestClientOptions();
+
+// Runs the program in-process with captured streams and a fixed environment.
+struct RunResult {
+  int code = 0;
+  std::string out;
+  std::string err;
+};
+RunResult RunCli(const std::vector<std::string>& args,
+                 const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// Runs the built binary as a process; standard input is empty.
+RunResult RunBinary(const std::vector<std::string>& args, const std::string& envPrefix = "");
+
+}  // namespace testsupport

@@ -1,0 +1,413 @@
+#include "fake_instance.h"
+
+#include <httplib.h>
+#include <netinet/tcp.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fake {
+
+namespace {
+
+std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A row field as a stored value and a display value; a bare string stands for both.
+std::pair<std::string, std::string> fieldOf(const nlohmann::json& row, const std::string& name) {
+  auto it = row.find(name);
+  if (it == row.end() || it->is_null()) return {"", ""};
+  if (it->is_string()) return {it->get<std::string>(), it->get<std::string>()};
+  if (it->is_object()) {
+    std::string v = it->value("value", "");
+    std::string d = it->value("display_value", v);
+    return {v, d};
+  }
+  return {it->dump(), it->dump()};
+}
+
+std::vector<std::string> split(const std::string& s, const std::string& sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    const size_t p = s.find(sep, start);
+    if (p == std::string::npos) {
+      out.push_back(s.substr(start));
+      return out;
+    }
+    out.push_back(s.substr(start, p - start));
+    start = p + sep.size();
+  }
+}
+
+bool conditionHolds(const nlohmann::json& row, const std::string& cond) {
+  size_t i = 0;
+  while (i < cond.size() && (std::isalnum(static_cast<unsigned char>(cond[i])) || cond[i] == '_' ||
+                             cond[i] == '.')) {
+    ++i;
+  }
+  // "fieldIN..." : the field name may itself end in letters, so look for IN explicitly.
+  const size_t in = cond.find("IN");
+  if (in != std::string::npos && (i == cond.size() || in < i) && cond.find('=') == std::string::npos) {
+    const std::string field = cond.substr(0, in);
+    const auto ids = split(cond.substr(in + 2), ",");
+    const std::string v = fieldOf(row, field).first;
+    return std::find(ids.begin(), ids.end(), v) != ids.end();
+  }
+  if (cond.compare(i, 2, "!=") == 0) return fieldOf(row, cond.substr(0, i)).first != cond.substr(i + 2);
+  if (i < cond.size() && cond[i] == '=') return fieldOf(row, cond.substr(0, i)).first == cond.substr(i + 1);
+  return false;
+}
+
+bool numeric(const std::string& s, double& v) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  v = std::strtod(s.c_str(), &end);
+  return end != nullptr && *end == '\0';
+}
+
+nlohmann::json renderRow(const nlohmann::json& row, bool displayAll) {
+  nlohmann::json out = nlohmann::json::object();
+  for (auto it = row.begin(); it != row.end(); ++it) {
+    if (it->is_number() || it->is_boolean() || it->is_array()) {
+      out[it.key()] = *it;  // passed through as it is, for tests of malformed answers
+      continue;
+    }
+    auto [v, d] = fieldOf(row, it.key());
+    if (displayAll) {
+      out[it.key()] = {{"value", v}, {"display_value", d}};
+    } else {
+      out[it.key()] = v;
+    }
+  }
+  return out;
+}
+
+std::string decodeBase64(const std::string& in) {
+  static const std::string chars =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  int val = 0, bits = -8;
+  for (const char c : in) {
+    const size_t p = chars.find(c);
+    if (p == std::string::npos) break;
+    val = (val << 6) + static_cast<int>(p);
+    bits += 6;
+    if (bits >= 0) {
+      out.push_back(static_cast<char>((val >> bits) & 0xFF));
+      bits -= 8;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+nlohmann::json ApplyEncodedQuery(const nlohmann::json& rows, const std::string& query) {
+  std::string q = query;
+  std::string orderBy;
+  if (const size_t p = q.find("ORDERBY"); p != std::string::npos) {
+    orderBy = q.substr(p + 7);
+    q.resize(p >= 1 && q[p - 1] == '^' ? p - 1 : p);
+  }
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& row : rows) {
+    bool match = q.empty();
+    if (!match) {
+      for (const auto& orClause : split(q, "^OR")) {
+        bool all = true;
+        for (const auto& cond : split(orClause, "^")) all = all && conditionHolds(row, cond);
+        if (all) {
+          match = true;
+          break;
+        }
+      }
+    }
+    if (match) out.push_back(row);
+  }
+  if (!orderBy.empty()) {
+    std::vector<nlohmann::json> sorted(out.begin(), out.end());
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const nlohmann::json& a, const nlohmann::json& b) {
+      const std::string x = fieldOf(a, orderBy).first, y = fieldOf(b, orderBy).first;
+      double dx = 0, dy = 0;
+      if (numeric(x, dx) && numeric(y, dy)) return dx < dy;
+      return x < y;
+    });
+    out = nlohmann::json(sorted);
+  }
+  return out;
+}
+
+FakeInstance::FakeInstance(Config config) : config_(std::move(config)) {}
+
+FakeInstance::~FakeInstance() { Stop(); }
+
+std::string FakeInstance::BaseURL() const {
+  const bool tls = !config_.certFile.empty() && !config_.keyFile.empty();
+  return std::string(tls ? "https" : "http") + "://" + config_.host + ":" + std::to_string(port_);
+}
+
+void FakeInstance::SetTable(const std::string& table, nlohmann::json rows) {
+  std::lock_guard<std::mutex> lock(mu_);
+  tables_[table] = std::move(rows);
+}
+
+void FakeInstance::SetProcessFlow(const std::string& sysID, std::string body) {
+  std::lock_guard<std::mutex> lock(mu_);
+  processFlows_[sysID] = std::move(body);
+}
+
+size_t FakeInstance::RequestCount() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return log_.size();
+}
+size_t FakeInstance::ConnectionCount() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return connections_.size();
+}
+size_t FakeInstance::TokenRequestCount() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return tokenRequests_;
+}
+std::vector<LoggedRequest> FakeInstance::Requests() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return log_;
+}
+std::vector<LoggedRequest> FakeInstance::TableRequests(const std::string& table) const {
+  std::vector<LoggedRequest> out;
+  for (auto& r : Requests()) {
+    if (r.path == "/api/now/table/" + table) out.push_back(r);
+  }
+  return out;
+}
+void FakeInstance::ResetCounters() {
+  std::lock_guard<std::mutex> lock(mu_);
+  log_.clear();
+  connections_.clear();
+  tokenRequests_ = 0;
+  peak_ = 0;
+}
+
+bool FakeInstance::authorized(const std::string& header) {
+  if (header.rfind("Basic ", 0) == 0) {
+    return decodeBase64(header.substr(6)) == config_.user + ":" + config_.password;
+  }
+  if (header.rfind("Bearer ", 0) == 0) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return tokens_.count(header.substr(7)) > 0;
+  }
+  return false;
+}
+
+bool FakeInstance::Start(std::string* error) {
+  namespace fs = std::filesystem;
+  if (!config_.dataDir.empty()) {
+    const fs::path dir(config_.dataDir);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir / "tables", ec)) {
+      if (e.path().extension() != ".json") continue;
+      auto rows = nlohmann::json::parse(readFile(e.path()), nullptr, false);
+      if (rows.is_discarded() || !rows.is_array()) {
+        if (error) *error = "bad table file " + e.path().string();
+        return false;
+      }
+      tables_[e.path().stem().string()] = std::move(rows);
+    }
+    for (const auto& e : fs::directory_iterator(dir / "processflow", ec)) {
+      if (e.path().extension() == ".json") processFlows_[e.path().stem().string()] = readFile(e.path());
+    }
+  }
+  if (!config_.certFile.empty() && !config_.keyFile.empty()) {
+    server_ = std::make_unique<httplib::SSLServer>(config_.certFile.c_str(), config_.keyFile.c_str());
+  } else {
+    server_ = std::make_unique<httplib::Server>();
+  }
+  if (!server_->is_valid()) {
+    if (error) *error = "cannot set up the server (certificate or key)";
+    return false;
+  }
+  server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
+  server_->set_keep_alive_max_count(100000);
+  // Accepted sockets inherit TCP_NODELAY from the listening socket on Linux;
+  // without it, responses written in pieces wait for delayed ACKs.
+  server_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
+  });
+  // Idle connections keep a server thread each; a short wait bounds how long Stop takes.
+  server_->set_keep_alive_timeout(2);
+  install();
+  port_ = config_.port == 0 ? server_->bind_to_any_port(config_.host)
+                            : (server_->bind_to_port(config_.host, config_.port) ? config_.port : -1);
+  if (port_ <= 0) {
+    if (error) *error = "cannot bind " + config_.host + ":" + std::to_string(config_.port);
+    return false;
+  }
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  for (int i = 0; i < 5000 && !server_->is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void FakeInstance::Stop() {
+  stopping_ = true;
+  if (server_) server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void FakeInstance::install() {
+  auto& s = *server_;
+  s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+    LoggedRequest l;
+    l.method = req.method;
+    l.path = req.path;
+    l.target = req.target;
+    for (const auto& [k, v] : req.params) l.params[k] = v;
+    l.authorization = req.get_header_value("Authorization");
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      log_.push_back(std::move(l));
+      connections_.insert({req.remote_addr, req.remote_port});
+    }
+    const int now = ++inFlight_;
+    int peak = peak_.load();
+    while (now > peak && !peak_.compare_exchange_weak(peak, now)) {
+    }
+    if (config_.latency.count() > 0) std::this_thread::sleep_for(config_.latency);
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  s.set_post_routing_handler([this](const httplib::Request&, httplib::Response&) { --inFlight_; });
+
+  s.Post("/oauth_token.do", [this](const httplib::Request& req, httplib::Response& res) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      ++tokenRequests_;
+    }
+    std::string id = req.get_param_value("client_id"), secret = req.get_param_value("client_secret");
+    const std::string auth = req.get_header_value("Authorization");
+    if (auth.rfind("Basic ", 0) == 0) {
+      const std::string creds = decodeBase64(auth.substr(6));
+      const size_t colon = creds.find(':');
+      id = creds.substr(0, colon);
+      secret = colon == std::string::npos ? "" : creds.substr(colon + 1);
+    }
+    if (config_.tokenStatus != 200 || !config_.tokenBody.empty()) {
+      res.status = config_.tokenStatus;
+      res.set_content(config_.tokenBody, "application/json");
+      return;
+    }
+    if (req.get_param_value("grant_type") != "client_credentials" || id != config_.clientID ||
+        secret != config_.clientSecret) {
+      res.status = 401;
+      res.set_content(R"({"error":"access_denied","error_description":"access_denied"})",
+                      "application/json");
+      return;
+    }
+    std::string token;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      token = "tok-" + std::to_string(tokens_.size() + 1);
+      tokens_.insert(token);
+    }
+    nlohmann::json body = {{"access_token", token}, {"token_type", "Bearer"}, {"scope", "useraccount"}};
+    if (config_.tokenLifetime >= 0) body["expires_in"] = config_.tokenLifetime;
+    res.set_content(body.dump(), "application/json");
+  });
+
+  s.Get(R"(/api/now/processflow/flow/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    if (!authorized(req.get_header_value("Authorization"))) {
+      res.status = 401;
+      res.set_content(R"({"error":{"message":"User Not Authenticated"},"status":"failure"})", "application/json");
+      return;
+    }
+    std::string body;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto it = processFlows_.find(req.matches[1]);
+      if (it == processFlows_.end()) {
+        res.status = 404;
+        res.set_content(R"({"error":{"message":"Requested URI does not represent any resource"}})", "application/json");
+        return;
+      }
+      body = it->second;
+    }
+    res.set_content(body, "application/json");
+  });
+
+  s.Get(R"(/api/now/table/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string table = req.matches[1];
+    if (!authorized(req.get_header_value("Authorization"))) {
+      res.status = 401;
+      res.set_content(R"({"error":{"message":"User Not Authenticated"},"status":"failure"})", "application/json");
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (rateLimited_ < config_.rateLimitFirst) {
+        ++rateLimited_;
+        res.status = 429;
+        res.set_content(R"({"error":{"message":"Too many requests"}})", "application/json");
+        return;
+      }
+    }
+    if (auto st = config_.tableStatus.find(table); st != config_.tableStatus.end()) {
+      res.status = st->second;
+      res.set_content(std::string(2000, 'e'), "text/plain");
+      return;
+    }
+    for (const auto& [part, status] : config_.queryStatus) {
+      if (req.get_param_value("sysparm_query").find(part) != std::string::npos) {
+        res.status = status;
+        res.set_content(R"({"error":{"message":"Internal error"}})", "application/json");
+        return;
+      }
+    }
+    if (config_.hangTables.count(table) > 0) {
+      res.set_chunked_content_provider("application/json", [this](size_t offset, httplib::DataSink& sink) {
+        if (offset == 0) sink.write("{\"result\":[", 11);
+        for (int i = 0; i < 50 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !stopping_.load() && sink.is_writable();
+      });
+      return;
+    }
+    if (auto big = config_.oversizeTables.find(table); big != config_.oversizeTables.end()) {
+      const size_t size = big->second;
+      res.set_content_provider(size, "application/json", [](size_t offset, size_t length, httplib::DataSink& sink) {
+        static const std::string chunk(1 << 16, 'x');
+        (void)offset;
+        return sink.write(chunk.data(), std::min(length, chunk.size()));
+      });
+      return;
+    }
+    nlohmann::json rows;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto it = tables_.find(table);
+      if (it == tables_.end()) {
+        res.status = 404;
+        res.set_content(R"({"error":{"message":"Invalid table )" + table + R"("},"status":"failure"})", "application/json");
+        return;
+      }
+      rows = it->second;
+    }
+    rows = ApplyEncodedQuery(rows, req.get_param_value("sysparm_query"));
+    if (req.has_param("sysparm_limit")) {
+      const size_t limit = static_cast<size_t>(std::stoul(req.get_param_value("sysparm_limit")));
+      if (rows.size() > limit) rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(limit), rows.end());
+    }
+    const bool displayAll = req.get_param_value("sysparm_display_value") == "all";
+    nlohmann::json result = nlohmann::json::array();
+    for (const auto& r : rows) result.push_back(renderRow(r, displayAll));
+    res.set_content(nlohmann::json{{"result", result}}.dump(), "application/json");
+  });
+}
+
+}  // namespace fake

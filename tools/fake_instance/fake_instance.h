@@ -1,0 +1,105 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace httplib {
+class Server;
+}
+
+namespace fake {
+
+// A local stand-in for a ServiceNow instance: the Table API subset the client
+// sends, the processflow endpoint and the OAuth2 token endpoint, over HTTP or
+// TLS, with added latency and injected faults. Test and demo use only.
+struct Config {
+  // Directory with tables/<table>.json (arrays of rows) and processflow/<sys_id>.json.
+  std::string dataDir;
+  std::string host = "127.0.0.1";
+  int port = 0;  // 0 picks a free port
+  std::chrono::milliseconds latency{0};
+  std::string certFile, keyFile;  // TLS when both are set
+  std::string user = "admin", password = "admin";
+  std::string clientID = "tavrine-client", clientSecret = "tavrine-secret";
+  int64_t tokenLifetime = 1800;  // expires_in of issued tokens; < 0 leaves the member out
+  // Faults.
+  std::map<std::string, int> tableStatus;   // table -> status answered instead of rows
+  std::map<std::string, int> queryStatus;   // sysparm_query substring -> status
+  int rateLimitFirst = 0;                   // the first N table requests answer 429
+  std::set<std::string> hangTables;         // answer 200 and a body that never ends
+  std::map<std::string, size_t> oversizeTables;  // table -> body size in bytes
+  int tokenStatus = 200;                    // status of the token endpoint
+  std::string tokenBody;                    // body instead of a token, when set
+};
+
+struct LoggedRequest {
+  std::string method;
+  std::string path;
+  std::string target;  // path and query exactly as sent
+  std::map<std::string, std::string> params;
+  std::string authorization;
+};
+
+class FakeInstance {
+ public:
+  explicit FakeInstance(Config config);
+  ~FakeInstance();
+  FakeInstance(const FakeInstance&) = delete;
+  FakeInstance& operator=(const FakeInstance&) = delete;
+
+  // Loads the data, binds and serves on a background thread; false on failure.
+  bool Start(std::string* error = nullptr);
+  void Stop();
+
+  int Port() const { return port_; }
+  std::string BaseURL() const;
+
+  // Replaces a table's rows or a flow's processflow answer while serving.
+  void SetTable(const std::string& table, nlohmann::json rows);
+  void SetProcessFlow(const std::string& sysID, std::string body);
+  Config& MutableConfig() { return config_; }
+
+  size_t RequestCount() const;
+  size_t ConnectionCount() const;
+  size_t TokenRequestCount() const;
+  int PeakConcurrency() const { return peak_.load(); }
+  std::vector<LoggedRequest> Requests() const;
+  // Table requests only, in arrival order.
+  std::vector<LoggedRequest> TableRequests(const std::string& table) const;
+  void ResetCounters();
+
+ private:
+  void install();
+  bool authorized(const std::string& header);
+
+  Config config_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+
+  mutable std::mutex mu_;
+  std::map<std::string, nlohmann::json> tables_;
+  std::map<std::string, std::string> processFlows_;
+  std::set<std::string> tokens_;
+  std::vector<LoggedRequest> log_;
+  std::set<std::pair<std::string, int>> connections_;
+  size_t tokenRequests_ = 0;
+  int rateLimited_ = 0;
+  std::atomic<int> inFlight_{0};
+  std::atomic<int> peak_{0};
+};
+
+// Filters rows by an encoded query ("a=b^ORc=d", "sys_idINx,y", "^ORDERBYorder").
+nlohmann::json ApplyEncodedQuery(const nlohmann::json& rows, const std::string& query);
+
+}  // namespace fake

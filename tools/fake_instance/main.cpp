@@ -1,0 +1,77 @@
+// Runs the fake instance until interrupted. Prints the port it listens on.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "fake_instance.h"
+
+namespace {
+volatile sig_atomic_t gStop = 0;
+
+void usage() {
+  std::cerr << "usage: fake_instance --data DIR [--host H] [--port N] [--latency-ms N]\n"
+               "         [--cert F --key F] [--user U --pass P] [--client-id I --client-secret S]\n"
+               "         [--token-lifetime N] [--status TABLE=CODE] [--rate-limit N]\n"
+               "         [--hang TABLE] [--oversize TABLE=BYTES] [--port-file F]\n";
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  fake::Config c;
+  std::string portFile;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        usage();
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    auto split = [](const std::string& s) {
+      const size_t eq = s.find('=');
+      return std::make_pair(s.substr(0, eq), eq == std::string::npos ? "" : s.substr(eq + 1));
+    };
+    if (a == "--data") c.dataDir = next();
+    else if (a == "--host") c.host = next();
+    else if (a == "--port") c.port = std::stoi(next());
+    else if (a == "--latency-ms") c.latency = std::chrono::milliseconds(std::stoi(next()));
+    else if (a == "--cert") c.certFile = next();
+    else if (a == "--key") c.keyFile = next();
+    else if (a == "--user") c.user = next();
+    else if (a == "--pass") c.password = next();
+    else if (a == "--client-id") c.clientID = next();
+    else if (a == "--client-secret") c.clientSecret = next();
+    else if (a == "--token-lifetime") c.tokenLifetime = std::stoll(next());
+    else if (a == "--status") { auto [t, v] = split(next()); c.tableStatus[t] = std::stoi(v); }
+    else if (a == "--rate-limit") c.rateLimitFirst = std::stoi(next());
+    else if (a == "--hang") c.hangTables.insert(next());
+    else if (a == "--oversize") { auto [t, v] = split(next()); c.oversizeTables[t] = std::stoull(v); }
+    else if (a == "--port-file") portFile = next();
+    else { usage(); return 2; }
+  }
+  fake::FakeInstance inst(c);
+  std::string error;
+  if (!inst.Start(&error)) {
+    std::cerr << "fake_instance: " << error << "\n";
+    return 1;
+  }
+  signal(SIGINT, [](int) { gStop = 1; });
+  signal(SIGTERM, [](int) { gStop = 1; });
+  std::cout << inst.Port() << std::endl;
+  if (!portFile.empty()) {
+    FILE* f = std::fopen(portFile.c_str(), "w");
+    if (f) {
+      std::fprintf(f, "%d\n", inst.Port());
+      std::fclose(f);
+    }
+  }
+  while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::cerr << "fake_instance: " << inst.RequestCount() << " requests, " << inst.ConnectionCount()
+            << " connections\n";
+  inst.Stop();
+  return 0;
+}
