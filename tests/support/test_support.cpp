@@ -10,6 +10,8 @@
 #include <map>
 
 #include "cli/app.h"
+#include "datagen.h"
+#include "support/records.h"
 
 namespace testsupport {
 
@@ -91,36 +93,11 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& env
 
 }  // namespace testsupport
 
-#include <sodium.h>
-#include <zlib.h>
-
-#include "support/records.h"
 
 namespace testsupport {
 
 std::string Compress(const std::string& text, int members) {
-  std::string raw;
-  const size_t step = members > 1 ? text.size() / static_cast<size_t>(members) + 1 : text.size();
-  for (size_t start = 0; start < text.size() || (start == 0 && text.empty()); start += step) {
-    const std::string part = text.substr(start, step);
-    z_stream zs{};
-    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&zs, part.size()) + 32, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
-    zs.avail_in = static_cast<uInt>(part.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    raw += out;
-    if (text.empty()) break;
-  }
-  std::string b64(sodium_base64_encoded_len(raw.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(b64.data(), b64.size(), reinterpret_cast<const unsigned char*>(raw.data()),
-                    raw.size(), sodium_base64_VARIANT_ORIGINAL);
-  b64.resize(b64.find('\0'));
-  return b64;
+  return datagen::CompressBase64Gzip(text, members);
 }
 
 }  // namespace testsupport

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "sn/fetch_pipeline.h"
+
+namespace datagen {
+
+// Base64 of gzip of `text`, as instances store step values; split into
+// `members` gzip members when more than one.
+std::string CompressBase64Gzip(const std::string& text, int members = 1);
+
+// A large generated flow: about 2,000 × scale steps in nested blocks,
+// 20,000 × scale pills and 10,000 × scale values with pill references, the
+// values stored compressed.
+sn::FlowData GenerateLargeFlow(int scale);
+
+}  // namespace datagen
