@@ -18,7 +18,7 @@ int showJSON(Io& io, const ShowArgs& a) {
   if (!data) return exitError(io, a.output, data.error().message());
   auto flow = model::BuildFlow(*data);
   if (!flow) return exitError(io, a.output, "building flow model: " + flow.error().message());
-  io.out << model::FlowToJSON(**flow);
+  model::WriteFlowJSON(**flow, io.out);
   io.out.flush();
   return 0;
 }

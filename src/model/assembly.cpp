@@ -239,8 +239,9 @@ util::Result<std::shared_ptr<Flow>> BuildFlow(const sn::FlowData& data) {
   f.RunWithRoles = r.RunWithRoles.Value;
   f.Attributes = parseAttributes(r.Attributes.Value);
 
-  std::string labelCache = r.LabelCache.Value;
-  if (labelCache.empty() && data.Snapshot) labelCache = data.Snapshot->LabelCache.Value;
+  const std::string& labelCache = r.LabelCache.Value.empty() && data.Snapshot
+                                     ? data.Snapshot->LabelCache.Value
+                                     : r.LabelCache.Value;
   if (auto pills = ParseLabelCache(labelCache)) f.DataPills = std::move(*pills);
 
   if (!data.Triggers.empty()) {

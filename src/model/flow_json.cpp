@@ -287,9 +287,8 @@ void writeTrigger(util::JsonWriter& w, const Trigger& t) {
 
 }  // namespace
 
-std::string FlowToJSON(const Flow& f) {
-  std::string out;
-  util::JsonWriter w(out, 2);
+namespace {
+void writeFlow(util::JsonWriter& w, const Flow& f) {
   {
     ObjectWriter o(w);
     o.Str("sys_id", f.SysID, kAlways);
@@ -327,8 +326,25 @@ std::string FlowToJSON(const Flow& f) {
     o.List("data_pills", f.DataPills, writePill);
     o.Str("top_level_try_uiid", f.TopLevelTryUIID, kOmit);
   }
+}
+}  // namespace
+
+std::string FlowToJSON(const Flow& f) {
+  std::string out;
+  {
+    util::JsonWriter w(out, 2);
+    writeFlow(w, f);
+  }
   out.push_back('\n');
   return out;
+}
+
+void WriteFlowJSON(const Flow& f, std::ostream& out) {
+  {
+    util::JsonWriter w(out, 2);
+    writeFlow(w, f);
+  }
+  out << '\n';
 }
 
 }  // namespace model

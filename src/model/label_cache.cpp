@@ -145,6 +145,7 @@ util::Result<std::vector<DataPill>> ParseLabelCache(std::string_view text) {
     return util::Error(std::string("cannot unmarshal ") + doc->type_name() + " into label cache");
   }
   try {
+    pills.reserve(doc->size());
     for (const auto& p : *doc) pills.push_back(readPill(p));
   } catch (const ShapeError& e) {
     return util::Error(e.message);

@@ -51,12 +51,40 @@ Result<nlohmann::json> ParseJson(std::string_view text) {
 
 namespace util {
 
+namespace {
+// Compares ASCII letters without case; other bytes must match exactly.
+bool asciiEqualFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool isAscii(std::string_view s) {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+}  // namespace
+
 const nlohmann::json* FindMemberCI(const nlohmann::json& obj, std::string_view key) {
   auto it = obj.find(key);
   if (it != obj.end()) return &*it;
-  const std::string lowered = ToLower(key);
+  const bool asciiKey = isAscii(key);
+  std::string lowered;
   for (auto m = obj.begin(); m != obj.end(); ++m) {
-    if (ToLower(m.key()) == lowered) return &*m;
+    const std::string& name = m.key();
+    if (asciiKey && isAscii(name)) {
+      if (asciiEqualFold(name, key)) return &*m;
+      continue;
+    }
+    if (lowered.empty()) lowered = ToLower(key);
+    if (ToLower(name) == lowered) return &*m;
   }
   return nullptr;
 }

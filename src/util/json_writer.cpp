@@ -83,7 +83,19 @@ void JsonWriter::newline(size_t depth) {
   out_.append(depth * static_cast<size_t>(indent_), ' ');
 }
 
+namespace {
+// Buffered output is handed to the sink in pieces of about this size.
+constexpr size_t kFlushThreshold = 1 << 16;
+}  // namespace
+
+void JsonWriter::Flush() {
+  if (sink_ == nullptr || out_.empty()) return;
+  sink_->write(out_.data(), static_cast<std::streamsize>(out_.size()));
+  out_.clear();
+}
+
 void JsonWriter::beforeValue() {
+  if (sink_ != nullptr && out_.size() >= kFlushThreshold) Flush();
   if (afterKey_) {
     afterKey_ = false;
     return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,14 @@ namespace util {
 class JsonWriter {
  public:
   explicit JsonWriter(std::string& out, int indent = 0) : out_(out), indent_(indent) {}
+  // Streams to `sink` through a small buffer, so memory stays bounded.
+  JsonWriter(std::ostream& sink, int indent) : out_(buffer_), sink_(&sink), indent_(indent) {}
+  ~JsonWriter() { Flush(); }
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
+
+  // Writes what is buffered to the sink, if there is one.
+  void Flush();
 
   void BeginObject() { open('{', true); }
   void EndObject() { close('}'); }
@@ -35,7 +44,9 @@ class JsonWriter {
     bool isObject;
     size_t count = 0;
   };
+  std::string buffer_;
   std::string& out_;
+  std::ostream* sink_ = nullptr;
   int indent_;
   std::vector<Level> stack_;
   bool afterKey_ = false;

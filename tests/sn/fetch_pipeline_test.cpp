@@ -60,8 +60,10 @@ TEST_F(PipelineFixture, FetchesSampleFlowOverTlsWithOAuth) {
   EXPECT_FALSE(data->ActionOutputs.empty());
   EXPECT_EQ(warnings.str(), "");
   EXPECT_EQ(inst->TokenRequestCount(), 1u);
-  // Connections are reused: never more than the requests in flight at once.
-  EXPECT_LE(static_cast<int>(inst->ConnectionCount()), inst->PeakConcurrency());
+  // Connections are reused: never more than the six requests a stage can have
+  // in flight at once, for the 18 requests of the whole fetch (token included).
+  EXPECT_EQ(inst->RequestCount(), 18u);
+  EXPECT_LE(inst->ConnectionCount(), 6u);
 }
 
 TEST_F(PipelineFixture, WithoutActionIoOnlyTwoDefinitionTasksRun) {
