@@ -4,6 +4,8 @@
 #include "cli/progress_bar.h"
 #include "model/assembly.h"
 #include "model/flow_json.h"
+#include "render/text.h"
+#include "render/tree.h"
 #include "sn/fetch_pipeline.h"
 
 namespace cli {
@@ -11,7 +13,21 @@ namespace cli {
 namespace {
 
 // Writes the chosen view; false when that view is not part of this build yet.
-bool writeView(Io&, const model::Flow&, const ShowArgs&) { return false; }
+bool writeView(Io& io, const model::Flow& f, const ShowArgs& a) {
+  if (a.format == "full") {
+    render::Text(io.out, f, a.inputs, a.values, a.color);
+    io.out << "\n";
+    render::Tree(io.out, f, a.inputs, a.values, a.color);
+  } else if (a.format == "text") {
+    render::Text(io.out, f, a.inputs, a.values, a.color);
+  } else if (a.format == "tree") {
+    render::Tree(io.out, f, a.inputs, a.values, a.color);
+  } else {
+    return false;
+  }
+  io.out.flush();
+  return true;
+}
 
 int showJSON(Io& io, const ShowArgs& a) {
   auto data = sn::FetchAllCtx(a.ctx, a.client, a.sysID, a.inputs, nullptr, io.err);

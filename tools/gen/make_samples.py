@@ -312,8 +312,9 @@ tables['sys_hub_sub_flow_instance_v2'] = [
 tables['sys_hub_flow_variable'] = [
     variable(sid(301), FLOW1, 'escalation_count', 'Escalation Count', 'integer', 'Integer', 100),
     variable(sid(302), FLOW1, 'escalation_note', 'Escalation Note', 'string', 'String', 200, max_length='4000'),
-    # The same variable again from the snapshot: the first row of an element wins.
-    variable(sid(303), FLOW1_LATEST, 'escalation_count', 'Escalation Count (snapshot)', 'integer', 'Integer', 1),
+    # The same variable again from the snapshot, read after the flow's own row
+    # (same order): the first row of an element wins.
+    variable(sid(303), FLOW1_LATEST, 'escalation_count', 'Escalation Count (snapshot copy)', 'integer', 'Integer', 100),
     variable(sid(304), FLOW2, 'recipients', 'Recipients', 'string', 'String', 100),
 ]
 tables['sys_hub_flow_input'] = [

@@ -1,0 +1,129 @@
+#include "render/text.h"
+
+#include "render/helpers.h"
+
+namespace render {
+
+void Text(std::ostream& w, const model::Flow& f, bool showInputs, bool showValues, bool color) {
+  const Options o{showInputs, showValues, color};
+  const bool subflow = f.Type == "subflow";
+  w << o.colorDoubleLine() << "\n";
+  w << o.colorSection(subflow ? "SUBFLOW:" : "FLOW:") << " " << o.bold(f.Name) << "\n";
+  w << o.colorDoubleLine() << "\n";
+  printFieldC(w, "Type", subflow ? "Subflow (Reusable)" : "Flow (Triggered)", o);
+  printFieldC(w, "Status", f.Status, o);
+  printFieldC(w, "Run As", f.RunAs, o);
+  printFieldC(w, "Priority", orNone(f.Priority), o);
+  printFieldC(w, "Active", boolStr(f.Active), o);
+  printFieldC(w, "Access", f.Access, o);
+  printFieldC(w, "Scope", orNone(f.Scope), o);
+  printFieldC(w, "Package", orNone(f.Package), o);
+  printFieldC(w, "Internal Name", f.InternalName, o);
+  printFieldC(w, "Category", orNone(f.Category), o);
+  printFieldC(w, "API Callable", yesNo(f.CallableByAPI), o);
+  printFieldC(w, "SC Callable", yesNo(f.SCCallable), o);
+  printFieldC(w, "Cloned From", orNone(f.CopiedFrom), o);
+  printFieldC(w, "Run With Roles", orNone(f.RunWithRoles), o);
+  if (!f.CreatedOn.empty()) {
+    w << o.colorLabel("Created:      ") << " " << formatDate(f.CreatedOn) << " by " << f.CreatedBy << "\n";
+  }
+  if (!f.UpdatedOn.empty()) {
+    w << o.colorLabel("Updated:      ") << " " << formatDate(f.UpdatedOn) << " by " << f.UpdatedBy << "\n";
+  }
+  if (!f.Description.empty()) {
+    w << "\n" << o.colorSection("DESCRIPTION:") << "\n";
+    for (const auto& line : wrapText(f.Description, 60)) w << "  " << line << "\n";
+  }
+  w << "\n" << o.colorSingleLine() << "\n";
+  if (f.Trigger) {
+    renderTrigger(w, *f.Trigger, o);
+  } else {
+    w << o.colorSection("TRIGGER:") << " " << o.dim("(none - subflow)") << "\n";
+  }
+  w << o.colorSingleLine() << "\n";
+
+  if (!f.Inputs.empty()) {
+    w << o.colorSection("INPUTS:") << "\n" << o.colorSingleLine() << "\n";
+    for (size_t i = 0; i < f.Inputs.size(); ++i) renderVariable(w, static_cast<int>(i + 1), "input", o, f.Inputs[i]);
+  } else {
+    w << o.colorSection("INPUTS:") << " " << o.dim(f.Type == "flow" ? "(none - triggered flow)" : "(none)")
+      << "\n" << o.colorSingleLine() << "\n";
+  }
+  if (!f.Outputs.empty()) {
+    w << "\n" << o.colorSingleLine() << "\n" << o.colorSection("OUTPUTS:") << "\n" << o.colorSingleLine() << "\n";
+    for (size_t i = 0; i < f.Outputs.size(); ++i) renderVariable(w, static_cast<int>(i + 1), "output", o, f.Outputs[i]);
+  }
+  if (!f.Variables.empty()) {
+    w << "\n" << o.colorSingleLine() << "\n" << o.colorSection("FLOW VARIABLES:") << "\n"
+      << o.colorSingleLine() << "\n";
+    for (size_t i = 0; i < f.Variables.size(); ++i) {
+      renderVariable(w, static_cast<int>(i + 1), "variable", o, f.Variables[i]);
+    }
+  }
+  w << "\n" << o.colorSingleLine() << "\n" << o.colorSection("STEPS:") << "\n" << o.colorSingleLine() << "\n";
+  if (f.Steps.empty()) {
+    w << o.dim("  (no steps)") << "\n";
+  } else {
+    for (const auto& s : f.Steps) renderStep(w, *s, "  ", 0, o);
+  }
+}
+
+void renderTrigger(std::ostream& w, const model::Trigger& t, const Options& o) {
+  w << o.colorSection("TRIGGER:") << " " << o.bold(t.TypeLabel) << " " << o.dim("(" + t.Type + ")") << "\n";
+  w << o.colorSingleLine() << "\n";
+  if (!t.Table.empty()) {
+    w << "  " << o.colorLabel("Table:") << " " << t.Table;
+    if (!t.TableDisplay.empty()) w << " " << o.dim("(" + t.TableDisplay + ")");
+    w << "\n";
+  }
+  if (!t.Definition.empty()) w << "  " << o.colorLabel("Definition:") << " " << t.Definition << "\n";
+  if (!t.Comment.empty()) w << "  " << o.colorLabel("Comment:") << " " << t.Comment << "\n";
+  if (!t.Fields.empty()) {
+    w << "  " << o.colorLabel("Available Fields:") << "\n";
+    for (const auto& f : t.Fields) {
+      w << "    - " << f.Label << " " << o.dim("(" + typeDisplay(f.Type, f.BaseType) + ")");
+      if (!f.Reference.empty()) {
+        w << " \xe2\x86\x92 " << o.cyan(f.RefDisplay);
+        if (f.RefDisplay != f.Reference) w << " " << o.dim("[" + f.Reference + "]");
+      }
+      if (!f.ParentTable.empty() && !f.ColumnName.empty()) {
+        w << " \xe2\x86\x90 " << o.dim(f.ParentTable + "." + f.ColumnName);
+      }
+      if (!f.CatalogLabel.empty()) w << " " << o.dim("[" + f.CatalogLabel + "]");
+      w << "\n";
+    }
+  }
+  w << "\n";
+}
+
+void renderVariable(std::ostream& w, int index, const std::string& kind, const Options& o,
+                    const model::Variable& v) {
+  w << "  " << o.colorStepOrder(std::to_string(index) + ".") << " " << orName(v.Label, v.Name) << " "
+    << o.dim("(" + v.TypeLabel);
+  if (v.Mandatory) w << ", " << o.red("mandatory");
+  if (v.MaxLength > 0) w << ", max: " << v.MaxLength;
+  w << o.dim(")");
+  if (v.VirtualType == "script") w << " " << o.yellow("[scripted]");
+  w << "\n";
+  if (!v.Reference.empty()) {
+    w << "     \xe2\x86\x92 " << o.cyan(v.RefDisplay);
+    if (v.RefDisplay != v.Reference) w << " " << o.dim("[" + v.Reference + "]");
+    w << "\n";
+  }
+  auto detail = [&](const char* label, const std::string& value) {
+    w << "     " << o.colorLabel(label) << " " << value << "\n";
+  };
+  if (!v.DefaultValue.empty()) detail("Default:", o.colorValue(quoteValue(v.DefaultValue)));
+  if (!v.DependentOn.empty() || !v.Dependent.empty()) detail("Depends on:", coalesce({v.DependentOn, v.Dependent}));
+  if (!v.Help.empty()) detail("Help:", v.Help);
+  if (!v.Hint.empty()) detail("Hint:", v.Hint);
+  if (!v.Comments.empty()) detail("Note:", v.Comments);
+  if (kind == "output" && !v.InternalLink.empty()) detail("Form:", v.InternalLink);
+  if (kind == "input") {
+    if (auto it = v.Attributes.find("_data_flow"); it != v.Attributes.end()) {
+      w << "     \xe2\x86\x92 " << o.colorLabel("Data flow:") << " consumed by " << it->second << "\n";
+    }
+  }
+}
+
+}  // namespace render
