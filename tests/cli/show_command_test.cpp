@@ -36,9 +36,12 @@ TEST_F(ShowFixture, FetchFailureAsJsonErrorObject) {
 
 TEST_F(ShowFixture, HumanPathShowsProgressSummaryAndErrors) {
   auto r = RunCli(args(kFlow1, {"--pass", "admin", "--no-color"}));
-  // No view is part of this build yet: the summary, then a clear failure.
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.code, 0);
+  // The view alone on standard output: text report, an empty line, the tree.
+  EXPECT_EQ(r.out.rfind("════", 0), 0u);
+  EXPECT_NE(r.out.find("\n\nFLOW DIAGRAM:\n"), std::string::npos);
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.err.find("FLOW DIAGRAM"), std::string::npos);
   EXPECT_NE(r.err.find("[5/5] Fetching action type + logic definitions..."), std::string::npos);
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
   EXPECT_NE(r.err.find("\nFlow: Incident Escalation (flow, published)\n"
@@ -48,8 +51,13 @@ TEST_F(ShowFixture, HumanPathShowsProgressSummaryAndErrors) {
 
   auto color = RunCli(args(kFlow1, {"--pass", "admin"}));
   EXPECT_NE(color.err.find("\x1b[36m[1/5]\x1b[0m Fetching flow record..."), std::string::npos);
+  EXPECT_NE(color.out.find("\x1b[1m\x1b[96mFLOW:\x1b[0m"), std::string::npos);
   auto noColorEnv = RunCli(args(kFlow1, {"--pass", "admin"}), {{"NO_COLOR", "1"}});
   EXPECT_EQ(noColorEnv.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(noColorEnv.out.find('\x1b'), std::string::npos);
+  auto emptyNoColor = RunCli(args(kFlow1, {"--pass", "admin", "--format", "tree"}), {{"NO_COLOR", ""}});
+  EXPECT_NE(emptyNoColor.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(emptyNoColor.out.rfind("\x1b[1m\x1b[96mFLOW DIAGRAM:", 0), 0u);
   auto yaml = RunCli(args(kFlow1, {"--pass", "admin", "--format", "yaml"}));
   EXPECT_EQ(yaml.err.find('\x1b'), std::string::npos);
 
