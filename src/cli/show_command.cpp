@@ -6,6 +6,7 @@
 #include "model/flow_json.h"
 #include "render/text.h"
 #include "render/tree.h"
+#include "render/yaml.h"
 #include "sn/fetch_pipeline.h"
 
 namespace cli {
@@ -22,6 +23,8 @@ bool writeView(Io& io, const model::Flow& f, const ShowArgs& a) {
     render::Text(io.out, f, a.inputs, a.values, a.color);
   } else if (a.format == "tree") {
     render::Tree(io.out, f, a.inputs, a.values, a.color);
+  } else if (a.format == "yaml") {
+    render::YAML(io.out, f, a.inputs, a.values, a.color);
   } else {
     return false;
   }
