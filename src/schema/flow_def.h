@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/error.h"
+
+namespace schema {
+
+struct TriggerDef {
+  std::string Type, Table, Conditions, Comment;
+};
+
+struct VariableDef {
+  std::string Name, Label, Type;
+  bool Mandatory = false;
+  std::string Default, Reference;
+  int64_t MaxLength = 0;
+  bool Array = false;
+  std::string Help, Hint;
+};
+
+// A stage's reference to a step: its 1-based order number or its id.
+struct StepRef {
+  int64_t Index = 0;
+  std::string ID;
+};
+
+struct StageDef {
+  std::string Label, Value;
+  std::vector<StepRef> Steps;
+  std::optional<bool> AlwaysShow;
+};
+
+// The value of one step input: plain text, a script, a display pair, a
+// relative date or a field map.
+struct InputValue {
+  std::string String, Display, Value, Script, DateType;
+  int64_t Duration = 0;
+  std::string DurationType, Schedule;
+  std::map<std::string, std::string> FieldMap;
+  bool IsComplex = false;
+};
+
+struct StepDef;
+struct ElseIfDef {
+  std::string Condition;
+  std::map<std::string, InputValue> Inputs;
+  std::vector<StepDef> Then;
+};
+
+struct StepDef {
+  std::string ID, UUID, Comment;
+  std::string Action, Subflow, If, ForEach, DoUntil, Parallel, Try, Wait, Decision, End,
+      SetFlowVariables, AssignOutputs;
+  std::string Name;
+  std::map<std::string, InputValue> Inputs;
+  std::vector<StepDef> Then;
+  std::vector<ElseIfDef> ElseIfs;
+  std::vector<StepDef> Else;
+  std::vector<StepDef> Do;
+  std::vector<StepDef> Catch;
+  std::vector<std::vector<StepDef>> Branches;
+
+  // The name of the first non-empty type key ("action", "if", ...), or empty.
+  std::string StepType() const;
+  // How many of the twelve type keys are non-empty.
+  int TypeKeyCount() const;
+};
+
+struct StepMeta {
+  std::string SysID, Type;
+};
+
+struct ContainerMeta {
+  std::string Kind, UIID, SysID, ConnectedTo, ParentUIID;
+};
+
+struct FlowMeta {
+  std::string TriggerSysID, TopLevelTryUIID;
+  std::map<std::string, StepMeta> Steps;
+  std::map<std::string, ContainerMeta> Containers;
+  std::map<std::string, std::string> Inputs, Outputs, Variables, Stages;
+};
+
+struct FlowDef {
+  std::string Schema, SysID, Name, Type, Status, Description, RunAs, Access, Priority;
+  std::optional<bool> Active;
+  std::string Scope;
+  std::optional<TriggerDef> Trigger;
+  std::vector<VariableDef> Inputs, Outputs, Variables;
+  std::vector<StageDef> Stages;
+  std::vector<StepDef> Steps;
+  std::optional<FlowMeta> Metadata;
+};
+
+struct SchemaVersion {
+  std::string Name, Date, Description;
+};
+const std::vector<SchemaVersion>& SchemaVersions();
+bool SchemaSupported(std::string_view name);
+std::string schemaNames();
+
+int CountSteps(const std::vector<StepDef>& steps);
+
+// The largest flow definition file that is read.
+constexpr int64_t kMaxDefinitionFileSize = 10485760;  // 10 MiB
+
+// Reads one document ("parse YAML: ..." on failure).
+util::Result<FlowDef> Parse(std::string_view data);
+// Reads one document from a file, at most 10 MiB.
+util::Result<FlowDef> ParseFile(const std::string& path);
+
+// Writes a document in the fixed layout: 4-space indentation, keys in
+// declaration order, map keys in natural order, no "---", final line feed.
+std::string Write(const FlowDef& def);
+
+}  // namespace schema

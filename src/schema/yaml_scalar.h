@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace schema {
+
+// Whether a plain scalar with this text would read as something other than a
+// string: null, a boolean, an integer, a float, a timestamp, a base-60 number
+// or an old YAML 1.1 boolean word.
+bool ResolvesToNonString(std::string_view s);
+
+enum class ScalarStyle { Plain, SingleQuoted, DoubleQuoted, Literal };
+
+// The style in which a string value is written in block context.
+ScalarStyle ChooseStringStyle(std::string_view s);
+
+// The scalar's text in the given style (a literal block is only its header
+// hints; see WriteLiteralLines).
+std::string SingleQuoted(std::string_view s);
+std::string DoubleQuoted(std::string_view s);
+// "|" with the indentation hint (when the text starts with a space or a line
+// break) and the chomping hint "-" or "+". `indentOffset` is how much deeper
+// than its key the block's lines stand.
+std::string LiteralHeader(std::string_view s, int indentOffset = 4);
+
+// Plain YAML resolution of a scalar, as the reader sees it.
+enum class PlainKind { Null, Bool, Int, Float, Timestamp, String };
+PlainKind ResolvePlain(std::string_view s);
+
+}  // namespace schema
