@@ -109,8 +109,9 @@ TEST(AppTest, CommandsNotInThisBuildFail) {
   }
   // The dispatch order: --init wins over --validate.
   auto both = RunCli({"--init", "--validate", "x.yaml"});
-  EXPECT_EQ(both.code, 1);
-  EXPECT_EQ(both.err.find("--validate"), std::string::npos);
+  EXPECT_EQ(both.code, 0);
+  EXPECT_EQ(both.out.rfind("# tavrine YAML Flow Definition\n", 0), 0u);
+  EXPECT_EQ(both.err, "");
 }
 
 TEST(AppTest, BinaryEndToEnd) {

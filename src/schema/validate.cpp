@@ -1,0 +1,293 @@
+#include "schema/validate.h"
+
+#include <algorithm>
+#include <set>
+
+#include "schema/vocabulary.h"
+#include "util/text.h"
+
+namespace schema {
+
+namespace {
+
+using Errors = std::vector<std::string>;
+using util::Quote;
+
+std::string idx(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
+
+void validateTrigger(const TriggerDef& t, Errors& errs) {
+  if (t.Type.empty()) {
+    errs.push_back("trigger.type is required");
+    return;
+  }
+  const std::string key = ResolveTriggerAlias(t.Type);
+  const auto& v = Vocab();
+  if (v.triggerDefinitionIDs.count(key) == 0) {
+    errs.push_back("trigger.type " + Quote(t.Type) + " is not a known trigger type; valid types: " +
+                   SortedKeys(v.triggerAliases));
+  }
+  if ((v.tableRequiredTriggers.count(t.Type) > 0 || v.tableRequiredTriggers.count(key) > 0) && t.Table.empty()) {
+    errs.push_back("trigger.table is required for trigger type " + Quote(t.Type));
+  }
+}
+
+void validateVariables(const std::vector<VariableDef>& vars, const std::string& kind, Errors& errs) {
+  std::set<std::string> names;
+  for (size_t i = 0; i < vars.size(); ++i) {
+    const VariableDef& v = vars[i];
+    const std::string at = idx(kind, i);
+    if (v.Name.empty()) {
+      errs.push_back(at + ": name is required");
+      continue;
+    }
+    if (!MatchesNamePattern(v.Name)) errs.push_back(at + ": name " + Quote(v.Name) + " must match ^[a-z][a-z0-9_]*$");
+    if (!names.insert(v.Name).second) errs.push_back(at + ": duplicate name " + Quote(v.Name));
+    if (!v.Type.empty() && Vocab().variableTypes.count(v.Type) == 0) {
+      errs.push_back(at + ": unknown type " + Quote(v.Type) + " for " + Quote(v.Name) +
+                     "; valid types: " + SortedKeys(Vocab().variableTypes));
+    }
+  }
+}
+
+void validateStages(const FlowDef& d, Errors& errs) {
+  std::set<std::string> topLevel;
+  for (const auto& s : d.Steps) {
+    if (!s.ID.empty()) topLevel.insert(s.ID);
+  }
+  std::set<std::string> seen;
+  for (size_t j = 0; j < d.Stages.size(); ++j) {
+    const StageDef& st = d.Stages[j];
+    const std::string at = idx("stages", j);
+    if (st.Label.empty()) errs.push_back(at + ": label is required");
+    if (!st.Value.empty()) {
+      if (!seen.insert(st.Value).second) errs.push_back(at + ": duplicate value " + Quote(st.Value));
+    } else {
+      errs.push_back(at + ": value is required");
+    }
+    for (size_t k = 0; k < st.Steps.size(); ++k) {
+      const StepRef& r = st.Steps[k];
+      const std::string ref = idx(at + ".steps", k);
+      if (!r.ID.empty()) {
+        if (topLevel.count(r.ID) == 0) {
+          errs.push_back(ref + ": step id " + Quote(r.ID) + " not found in top-level steps; available IDs: " +
+                         SortedKeys(topLevel));
+        }
+      } else if (r.Index < 1) {
+        errs.push_back(ref + ": step index must be >= 1, got " + std::to_string(r.Index));
+      }
+    }
+  }
+}
+
+void validateConditionOperator(const std::map<std::string, InputValue>& inputs, const std::string& path,
+                               Errors& errs) {
+  auto it = inputs.find("operator");
+  if (it == inputs.end() || it->second.String.empty()) return;
+  std::string_view op = it->second.String;
+  while (!op.empty() && (op.front() == '"' || op.front() == '\'')) op.remove_prefix(1);
+  while (!op.empty() && (op.back() == '"' || op.back() == '\'')) op.remove_suffix(1);
+  if (Vocab().conditionOperators.count(std::string(op)) > 0) return;
+  errs.push_back(path + ": unknown operator " + Quote(op) +
+                 "; valid operators: =, !=, >, <, >=, <=, LIKE, NOT LIKE, STARTSWITH, ENDSWITH, IN, NOT IN, "
+                 "ISEMPTY, ISNOTEMPTY, BETWEEN, SAMEAS, CHANGESFROM, CHANGESTO");
+}
+
+void validateSteps(const std::vector<StepDef>& steps, std::set<std::string>& ids, const std::string& path,
+                   int depth, Errors& errs) {
+  if (depth > kMaxNestingDepth) {
+    errs.push_back(path + ": maximum nesting depth (" + std::to_string(kMaxNestingDepth) + ") exceeded");
+    return;
+  }
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const StepDef& s = steps[i];
+    const std::string at = idx(path, i);
+    const int n = s.TypeKeyCount();
+    if (n == 0) {
+      errs.push_back(at + ": must have exactly one type key (action, subflow, if, etc.)");
+      continue;
+    }
+    if (n > 1) {
+      errs.push_back(at + ": must have exactly one type key, found " + std::to_string(n));
+      continue;
+    }
+    if (!s.ID.empty()) {
+      if (ids.count(s.ID) > 0) errs.push_back(at + ": duplicate step id " + Quote(s.ID));
+      ids.insert(s.ID);
+    }
+    const std::string type = s.StepType();
+    auto nested = [&](const std::vector<StepDef>& list, const std::string& p) {
+      validateSteps(list, ids, p, depth + 1, errs);
+    };
+    if (type == "if") {
+      if (s.Then.empty()) errs.push_back(at + ": 'if' step requires 'then' block");
+      validateConditionOperator(s.Inputs, at, errs);
+      nested(s.Then, at + ".then");
+      for (size_t j = 0; j < s.ElseIfs.size(); ++j) {
+        const ElseIfDef& e = s.ElseIfs[j];
+        const std::string ep = idx(at + ".else_if", j);
+        if (e.Condition.empty()) errs.push_back(ep + ": condition is required");
+        if (e.Then.empty()) errs.push_back(ep + ": 'then' block is required");
+        validateConditionOperator(e.Inputs, ep, errs);
+        nested(e.Then, ep + ".then");
+      }
+      if (!s.Else.empty()) nested(s.Else, at + ".else");
+    } else if (type == "try") {
+      if (s.Do.empty()) errs.push_back(at + ": 'try' step requires 'do' block");
+      if (s.Catch.empty()) errs.push_back(at + ": 'try' step requires 'catch' block");
+      nested(s.Do, at + ".do");
+      nested(s.Catch, at + ".catch");
+    } else if (type == "action") {
+      if (Vocab().actionAliases.count(s.Action) == 0) {
+        const std::string alias = closestAlias(s.Action, Vocab().actionAliases);
+        if (!alias.empty()) {
+          errs.push_back(at + ": unknown action " + Quote(s.Action) + "; did you mean " + Quote(alias) +
+                         "? Known aliases: " + SortedKeys(Vocab().actionAliases));
+        }
+      }
+    } else if (type == "do_until") {
+      if (s.Do.empty()) errs.push_back(at + ": 'do_until' step requires 'do' block");
+      validateConditionOperator(s.Inputs, at, errs);
+      nested(s.Do, at + ".do");
+    } else if (type == "for_each") {
+      if (s.Do.empty()) errs.push_back(at + ": 'for_each' step requires 'do' block");
+      nested(s.Do, at + ".do");
+    } else if (type == "parallel") {
+      if (s.Branches.empty()) errs.push_back(at + ": 'parallel' step requires 'branches' block");
+      for (size_t j = 0; j < s.Branches.size(); ++j) {
+        const std::string bp = idx(at + ".branches", j);
+        if (s.Branches[j].empty()) errs.push_back(bp + ": branch must not be empty");
+        nested(s.Branches[j], bp);
+      }
+    } else if (type == "assign_outputs") {
+      if (s.Inputs.empty()) errs.push_back(at + ": 'assign_outputs' requires 'inputs' map");
+    } else if (type == "set_flow_variables") {
+      if (s.Inputs.empty()) errs.push_back(at + ": 'set_flow_variables' requires 'inputs' map");
+    }
+  }
+}
+
+void checkPillRef(const std::string& text, const std::string& input, const std::set<std::string>& defined,
+                  Errors& errs) {
+  if (text.empty()) return;
+  for (const auto& name : extractStepPillRefs(text)) {
+    if (defined.count(name) == 0) {
+      errs.push_back("pill reference $" + name + " (in input " + Quote(input) + ") refers to undefined step id");
+    }
+  }
+}
+
+void validatePillRefsInSteps(const std::vector<StepDef>& steps, std::set<std::string>& defined, int depth,
+                             Errors& errs) {
+  if (depth > kMaxNestingDepth) return;
+  for (const auto& s : steps) {
+    if (!s.ID.empty()) defined.insert(s.ID);
+    // Inputs in key order, so the errors of one step always come out the same.
+    for (const auto& [name, value] : s.Inputs) checkPillRef(value.String, name, defined, errs);
+    validatePillRefsInSteps(s.Then, defined, depth + 1, errs);
+    for (const auto& e : s.ElseIfs) {
+      for (const auto& [name, value] : e.Inputs) checkPillRef(value.String, name, defined, errs);
+      validatePillRefsInSteps(e.Then, defined, depth + 1, errs);
+    }
+    validatePillRefsInSteps(s.Else, defined, depth + 1, errs);
+    validatePillRefsInSteps(s.Do, defined, depth + 1, errs);
+    validatePillRefsInSteps(s.Catch, defined, depth + 1, errs);
+    for (const auto& b : s.Branches) validatePillRefsInSteps(b, defined, depth + 1, errs);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> Validate(const FlowDef& d) {
+  Errors errs;
+  if (!d.Schema.empty() && !SchemaSupported(d.Schema)) {
+    errs.push_back("unknown schema version " + Quote(d.Schema) + "; upgrade tavrine or use a supported version: " +
+                   schemaNames());
+  }
+  if (!d.SysID.empty() && !MatchesSysIDPattern(d.SysID)) {
+    errs.push_back("sys_id must be a 32-character hex string, got " + Quote(d.SysID));
+  }
+  if (d.Name.empty()) errs.push_back("name is required");
+  const std::string type = d.Type.empty() ? "flow" : d.Type;
+  if (type != "flow" && type != "subflow") errs.push_back("type must be 'flow' or 'subflow', got " + Quote(type));
+  if (!d.Status.empty() && d.Status != "draft" && d.Status != "published") {
+    errs.push_back("status must be 'draft' or 'published', got " + Quote(d.Status));
+  }
+  if (!d.RunAs.empty() && d.RunAs != "user" && d.RunAs != "system") {
+    errs.push_back("run_as must be 'user' or 'system', got " + Quote(d.RunAs));
+  }
+  if (!d.Access.empty() && d.Access != "public" && d.Access != "package_private") {
+    errs.push_back("access must be 'public' or 'package_private', got " + Quote(d.Access));
+  }
+  if (!d.Priority.empty() && d.Priority != "HIGH" && d.Priority != "MEDIUM") {
+    errs.push_back("priority must be 'HIGH' or 'MEDIUM', got " + Quote(d.Priority));
+  }
+  if (type == "flow") {
+    if (!d.Trigger) errs.push_back("trigger is required when type is 'flow'");
+    else validateTrigger(*d.Trigger, errs);
+  } else if (d.Trigger) {
+    errs.push_back("trigger is not allowed when type is 'subflow'");
+  }
+  validateVariables(d.Inputs, "input", errs);
+  validateVariables(d.Outputs, "output", errs);
+  validateVariables(d.Variables, "variable", errs);
+  validateStages(d, errs);
+  if (d.Steps.empty()) errs.push_back("steps list is required and must not be empty");
+  std::set<std::string> ids;
+  validateSteps(d.Steps, ids, "steps", 0, errs);
+  return errs;
+}
+
+std::vector<std::string> ValidatePillRefs(const FlowDef& d) {
+  Errors errs;
+  std::set<std::string> defined;
+  validatePillRefsInSteps(d.Steps, defined, 0, errs);
+  return errs;
+}
+
+int editDistance(const std::string& a, const std::string& b) {
+  if (a.empty()) return static_cast<int>(b.size());
+  if (b.empty()) return static_cast<int>(a.size());
+  std::vector<int> prev(b.size() + 1), cur(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) prev[j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    cur[0] = static_cast<int>(i);
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      cur[j] = std::min({prev[j - 1] + cost, prev[j] + 1, cur[j - 1] + 1});
+    }
+    std::swap(prev, cur);
+  }
+  return prev[b.size()];
+}
+
+std::string closestAlias(const std::string& text, const std::map<std::string, std::string>& aliases) {
+  const std::string lowered = util::ToLower(text);
+  int bound = std::min<int>(3, static_cast<int>(lowered.size()) / 2 + 1);
+  std::string best;
+  for (const auto& [alias, name] : aliases) {  // ascending byte order: ties go to the first alias
+    const int d = editDistance(lowered, alias);
+    if (d < bound) {
+      best = alias;
+      bound = d;
+    }
+  }
+  return best;
+}
+
+std::vector<std::string> extractStepPillRefs(const std::string& text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (true) {
+    const size_t dollar = text.find('$', pos);
+    if (dollar == std::string::npos) break;
+    const size_t start = dollar + 1;
+    const size_t end = text.find_first_of(". \"'}", start);
+    const std::string name = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!name.empty() && name != "trigger" && name != "input" && name != "variable") out.push_back(name);
+    if (end == std::string::npos) break;
+    pos = end;
+  }
+  return out;
+}
+
+}  // namespace schema
