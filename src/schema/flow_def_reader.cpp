@@ -1,5 +1,3 @@
-#include <yaml-cpp/yaml.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -7,6 +5,7 @@
 
 #include "schema/flow_def.h"
 #include "schema/yaml_scalar.h"
+#include "schema/yaml_tree.h"
 #include "schema/yaml_values.h"
 #include "util/text.h"
 
@@ -27,22 +26,26 @@ struct Fatal {
 // lenient YAML decoder does: a bad value leaves its field empty and is reported.
 class Decoder {
  public:
-  explicit Decoder(size_t budget) : budget_(budget) {}
+  Decoder(const YamlTree& t, size_t budget) : t_(t), budget_(budget) {}
   std::vector<std::string> errors;
 
   void visit() {
     if (++visits_ > budget_) throw Fatal{"document too large after expanding aliases"};
   }
 
-  static std::string tagOf(const YAML::Node& n) {
-    switch (n.Type()) {
-      case YAML::NodeType::Map: return "!!map";
-      case YAML::NodeType::Sequence: return "!!seq";
-      case YAML::NodeType::Null: return "!!null";
-      default: break;
-    }
-    if (n.Tag() != "?") return "!!str";
-    switch (ResolvePlain(n.Scalar())) {
+  using Node = int;
+  const YamlNode& at(Node n) const { return t_.at(n); }
+  bool isNull(Node n) const { return t_.isNull(n); }
+  bool isScalar(Node n) const { return n >= 0 && at(n).kind == YamlNode::Kind::Scalar; }
+  bool isMap(Node n) const { return n >= 0 && at(n).kind == YamlNode::Kind::Mapping; }
+  bool isSeq(Node n) const { return n >= 0 && at(n).kind == YamlNode::Kind::Sequence; }
+
+  std::string tagOf(Node n) const {
+    if (isMap(n)) return "!!map";
+    if (isSeq(n)) return "!!seq";
+    if (isNull(n)) return "!!null";
+    if (!at(n).plain) return "!!str";
+    switch (ResolvePlain(at(n).text)) {
       case PlainKind::Null: return "!!null";
       case PlainKind::Bool: return "!!bool";
       case PlainKind::Int: return "!!int";
@@ -52,29 +55,30 @@ class Decoder {
     }
   }
 
-  void typeError(const YAML::Node& n, const std::string& into) {
+  void typeError(Node n, const std::string& into) {
     std::string what = tagOf(n);
-    if (n.Type() == YAML::NodeType::Scalar) {
-      std::string value = n.Scalar();
+    if (isScalar(n)) {
+      std::string value(at(n).text);
       if (value.size() > 10) value = value.substr(0, 7) + "...";
       what += " `" + value + "`";
     }
-    errors.push_back("line " + std::to_string(n.Mark().line + 1) + ": cannot unmarshal " + what + " into " + into);
+    errors.push_back("line " + std::to_string(at(n).line) + ": cannot unmarshal " + what + " into " + into);
   }
 
-  std::string str(const YAML::Node& n) {
+  std::string str(Node n) {
     visit();
-    if (n.Type() == YAML::NodeType::Scalar) return n.Scalar();
-    if (n.Type() == YAML::NodeType::Map || n.Type() == YAML::NodeType::Sequence) typeError(n, "string");
+    if (isNull(n)) return "";
+    if (isScalar(n)) return std::string(at(n).text);
+    typeError(n, "string");
     return "";
   }
 
-  bool boolean(const YAML::Node& n) {
+  bool boolean(Node n) {
     visit();
-    if (n.Type() == YAML::NodeType::Null) return false;
-    if (n.Type() == YAML::NodeType::Scalar) {
-      const std::string& t = n.Scalar();
-      if (n.Tag() == "?" && ResolvePlain(t) == PlainKind::Bool) return util::ToLower(t) == "true";
+    if (isNull(n)) return false;
+    if (isScalar(n)) {
+      const std::string_view t = at(n).text;
+      if (at(n).plain && ResolvePlain(t) == PlainKind::Bool) return util::ToLower(t) == "true";
       for (const char* y : {"y", "Y", "yes", "Yes", "YES", "on", "On", "ON"}) {
         if (t == y) return true;
       }
@@ -86,113 +90,125 @@ class Decoder {
     return false;
   }
 
-  std::optional<bool> optionalBool(const YAML::Node& n) {
-    if (n.Type() == YAML::NodeType::Null) return std::nullopt;
+  std::optional<bool> optionalBool(Node n) {
+    if (isNull(n)) return std::nullopt;
     return boolean(n);
   }
 
-  int64_t integer(const YAML::Node& n) {
+  int64_t integer(Node n) {
     visit();
-    if (n.Type() == YAML::NodeType::Null) return 0;
-    if (n.Type() == YAML::NodeType::Scalar && n.Tag() == "?") {
-      const PlainKind k = ResolvePlain(n.Scalar());
-      if (k == PlainKind::Int || k == PlainKind::Float) return toInt(n);
+    if (isNull(n)) return 0;
+    if (isScalar(n) && at(n).plain) {
+      const PlainKind k = ResolvePlain(at(n).text);
+      if (k == PlainKind::Int || k == PlainKind::Float) return toInt(t_, n);
     }
     typeError(n, "int");
     return 0;
   }
 
   template <class F>
-  void mapping(const YAML::Node& n, const char* into, F onKey) {
+  void mapping(Node n, const char* into, F onKey) {
     visit();
-    if (n.Type() == YAML::NodeType::Null) return;
-    if (n.Type() != YAML::NodeType::Map) {
+    if (isNull(n)) return;
+    if (!isMap(n)) {
       typeError(n, into);
       return;
     }
-    for (const auto& kv : n) onKey(keyText(kv.first), kv.second);
+    const auto& items = at(n).items;
+    for (size_t i = 0; i + 1 < items.size(); i += 2) onKey(keyText(t_, items[i]), items[i + 1]);
   }
 
   template <class T, class F>
-  std::vector<T> list(const YAML::Node& n, const char* into, F item) {
+  std::vector<T> list(Node n, const char* into, F item) {
     visit();
     std::vector<T> out;
-    if (n.Type() == YAML::NodeType::Null) return out;
-    if (n.Type() != YAML::NodeType::Sequence) {
+    if (isNull(n)) return out;
+    if (!isSeq(n)) {
       typeError(n, into);
       return out;
     }
-    for (const auto& e : n) out.push_back(item(e));
+    for (const Node e : at(n).items) out.push_back(item(e));
     return out;
   }
 
-  std::map<std::string, std::string> stringMap(const YAML::Node& n) {
+  std::map<std::string, std::string> stringMap(Node n) {
     std::map<std::string, std::string> out;
-    mapping(n, "map[string]string", [&](const std::string& k, const YAML::Node& v) { out[k] = str(v); });
+    mapping(n, "map[string]string", [&](const std::string& k, Node v) { out[k] = str(v); });
     return out;
   }
 
-  StepRef stepRef(const YAML::Node& n) {
+  StepRef stepRef(Node n) {
     visit();
     StepRef r;
-    if (n.Type() == YAML::NodeType::Null) return r;
-    if (n.Type() != YAML::NodeType::Scalar) throw Fatal{"stage step ref must be an integer or string"};
-    if (n.Tag() == "?") {
-      const PlainKind k = ResolvePlain(n.Scalar());
+    if (isNull(n)) return r;
+    if (!isScalar(n)) throw Fatal{"stage step ref must be an integer or string"};
+    if (at(n).plain) {
+      const PlainKind k = ResolvePlain(at(n).text);
       if (k == PlainKind::Int || k == PlainKind::Float) {
-        r.Index = toInt(n);
+        r.Index = toInt(t_, n);
         return r;
       }
     }
-    r.ID = n.Scalar();
+    r.ID = std::string(at(n).text);
     return r;
   }
 
-  InputValue inputValue(const YAML::Node& n) {
+  // The value of a key of a mapping node, or -1.
+  Node member(Node m, const char* key) const {
+    const auto& items = at(m).items;
+    Node found = -1;
+    for (size_t i = 0; i + 1 < items.size(); i += 2) {
+      if (isScalar(items[i]) && at(items[i]).text == key) found = items[i + 1];
+    }
+    return found;
+  }
+
+  InputValue inputValue(Node n) {
     visit();
     InputValue v;
-    if (n.Type() == YAML::NodeType::Null) return v;
-    if (n.Type() == YAML::NodeType::Scalar) {
-      v.String = n.Scalar();
+    if (isNull(n)) return v;
+    if (isScalar(n)) {
+      v.String = std::string(at(n).text);
       return v;
     }
-    if (n.Type() != YAML::NodeType::Map) {
+    if (!isMap(n)) {
       typeError(n, "map[string]interface {}");
       return v;
     }
     countNodes(n);
     v.IsComplex = true;
-    if (const YAML::Node s = n["script"]; s) {
-      v.Script = toString(s);
-    } else if (const YAML::Node d = n["display"]; d) {
-      v.Display = toString(d);
-      if (const YAML::Node val = n["value"]; val) v.Value = toString(val);
-    } else if (const YAML::Node dt = n["date_type"]; dt) {
-      v.DateType = toString(dt);
-      if (const YAML::Node dur = n["duration"]; dur) v.Duration = toInt(dur);
-      if (const YAML::Node t = n["duration_type"]; t) v.DurationType = toString(t);
-      if (const YAML::Node s2 = n["schedule"]; s2) v.Schedule = toString(s2);
-    } else if (n.size() > 0) {
-      for (const auto& kv : n) v.FieldMap[keyText(kv.first)] = toString(kv.second);
-      v.String = mapToEncodedQuery(n);
+    if (const Node s = member(n, "script"); s >= 0) {
+      v.Script = toString(t_, s);
+    } else if (const Node d = member(n, "display"); d >= 0) {
+      v.Display = toString(t_, d);
+      v.Value = toString(t_, member(n, "value"));
+    } else if (const Node dt = member(n, "date_type"); dt >= 0) {
+      v.DateType = toString(t_, dt);
+      if (const Node dur = member(n, "duration"); dur >= 0) v.Duration = toInt(t_, dur);
+      v.DurationType = toString(t_, member(n, "duration_type"));
+      v.Schedule = toString(t_, member(n, "schedule"));
+    } else if (!at(n).items.empty()) {
+      const auto& items = at(n).items;
+      for (size_t i = 0; i + 1 < items.size(); i += 2) v.FieldMap[keyText(t_, items[i])] = toString(t_, items[i + 1]);
+      v.String = mapToEncodedQuery(t_, n);
       v.IsComplex = false;
     }
     return v;
   }
 
-  std::map<std::string, InputValue> inputs(const YAML::Node& n) {
+  std::map<std::string, InputValue> inputs(Node n) {
     std::map<std::string, InputValue> out;
-    mapping(n, "map[string]InputValue", [&](const std::string& k, const YAML::Node& v) { out[k] = inputValue(v); });
+    mapping(n, "map[string]InputValue", [&](const std::string& k, Node v) { out[k] = inputValue(v); });
     return out;
   }
 
-  std::vector<StepDef> steps(const YAML::Node& n) {
-    return list<StepDef>(n, "[]StepDef", [&](const YAML::Node& e) { return step(e); });
+  std::vector<StepDef> steps(Node n) {
+    return list<StepDef>(n, "[]StepDef", [&](Node e) { return step(e); });
   }
 
-  StepDef step(const YAML::Node& n) {
+  StepDef step(Node n) {
     StepDef s;
-    mapping(n, "StepDef", [&](const std::string& k, const YAML::Node& v) {
+    mapping(n, "StepDef", [&](const std::string& k, Node v) {
       if (k == "id") s.ID = str(v);
       else if (k == "uuid") s.UUID = str(v);
       else if (k == "comment") s.Comment = str(v);
@@ -212,9 +228,9 @@ class Decoder {
       else if (k == "inputs") s.Inputs = inputs(v);
       else if (k == "then") s.Then = steps(v);
       else if (k == "else_if") {
-        s.ElseIfs = list<ElseIfDef>(v, "[]ElseIfDef", [&](const YAML::Node& e) {
+        s.ElseIfs = list<ElseIfDef>(v, "[]ElseIfDef", [&](Node e) {
           ElseIfDef d;
-          mapping(e, "ElseIfDef", [&](const std::string& ek, const YAML::Node& ev) {
+          mapping(e, "ElseIfDef", [&](const std::string& ek, Node ev) {
             if (ek == "condition") d.Condition = str(ev);
             else if (ek == "inputs") d.Inputs = inputs(ev);
             else if (ek == "then") d.Then = steps(ev);
@@ -225,16 +241,16 @@ class Decoder {
       else if (k == "do") s.Do = steps(v);
       else if (k == "catch") s.Catch = steps(v);
       else if (k == "branches") {
-        s.Branches = list<std::vector<StepDef>>(v, "[][]StepDef", [&](const YAML::Node& b) { return steps(b); });
+        s.Branches = list<std::vector<StepDef>>(v, "[][]StepDef", [&](Node b) { return steps(b); });
       }
     });
     return s;
   }
 
-  std::vector<VariableDef> variables(const YAML::Node& n) {
-    return list<VariableDef>(n, "[]VariableDef", [&](const YAML::Node& e) {
+  std::vector<VariableDef> variables(Node n) {
+    return list<VariableDef>(n, "[]VariableDef", [&](Node e) {
       VariableDef d;
-      mapping(e, "VariableDef", [&](const std::string& k, const YAML::Node& v) {
+      mapping(e, "VariableDef", [&](const std::string& k, Node v) {
         if (k == "name") d.Name = str(v);
         else if (k == "label") d.Label = str(v);
         else if (k == "type") d.Type = str(v);
@@ -250,24 +266,24 @@ class Decoder {
     });
   }
 
-  FlowMeta meta(const YAML::Node& n) {
+  FlowMeta meta(Node n) {
     FlowMeta m;
-    mapping(n, "FlowMeta", [&](const std::string& k, const YAML::Node& v) {
+    mapping(n, "FlowMeta", [&](const std::string& k, Node v) {
       if (k == "trigger_sys_id") m.TriggerSysID = str(v);
       else if (k == "top_level_try_uiid") m.TopLevelTryUIID = str(v);
       else if (k == "steps") {
-        mapping(v, "map[string]StepMeta", [&](const std::string& sk, const YAML::Node& sv) {
+        mapping(v, "map[string]StepMeta", [&](const std::string& sk, Node sv) {
           StepMeta sm;
-          mapping(sv, "StepMeta", [&](const std::string& f, const YAML::Node& fv) {
+          mapping(sv, "StepMeta", [&](const std::string& f, Node fv) {
             if (f == "sys_id") sm.SysID = str(fv);
             else if (f == "type") sm.Type = str(fv);
           });
           m.Steps[sk] = sm;
         });
       } else if (k == "containers") {
-        mapping(v, "map[string]ContainerMeta", [&](const std::string& ck, const YAML::Node& cv) {
+        mapping(v, "map[string]ContainerMeta", [&](const std::string& ck, Node cv) {
           ContainerMeta cm;
-          mapping(cv, "ContainerMeta", [&](const std::string& f, const YAML::Node& fv) {
+          mapping(cv, "ContainerMeta", [&](const std::string& f, Node fv) {
             if (f == "kind") cm.Kind = str(fv);
             else if (f == "uiid") cm.UIID = str(fv);
             else if (f == "sys_id") cm.SysID = str(fv);
@@ -284,9 +300,9 @@ class Decoder {
     return m;
   }
 
-  FlowDef flow(const YAML::Node& n) {
+  FlowDef flow(Node n) {
     FlowDef d;
-    mapping(n, "FlowDef", [&](const std::string& k, const YAML::Node& v) {
+    mapping(n, "FlowDef", [&](const std::string& k, Node v) {
       if (k == "schema") d.Schema = str(v);
       else if (k == "sys_id") d.SysID = str(v);
       else if (k == "name") d.Name = str(v);
@@ -299,12 +315,12 @@ class Decoder {
       else if (k == "active") d.Active = optionalBool(v);
       else if (k == "scope") d.Scope = str(v);
       else if (k == "trigger") {
-        if (v.Type() == YAML::NodeType::Null) {
+        if (isNull(v)) {
           d.Trigger.reset();
           return;
         }
         TriggerDef t;
-        mapping(v, "TriggerDef", [&](const std::string& tk, const YAML::Node& tv) {
+        mapping(v, "TriggerDef", [&](const std::string& tk, Node tv) {
           if (tk == "type") t.Type = str(tv);
           else if (tk == "table") t.Table = str(tv);
           else if (tk == "conditions") t.Conditions = str(tv);
@@ -315,20 +331,20 @@ class Decoder {
       else if (k == "outputs") d.Outputs = variables(v);
       else if (k == "variables") d.Variables = variables(v);
       else if (k == "stages") {
-        d.Stages = list<StageDef>(v, "[]StageDef", [&](const YAML::Node& e) {
+        d.Stages = list<StageDef>(v, "[]StageDef", [&](Node e) {
           StageDef st;
-          mapping(e, "StageDef", [&](const std::string& sk, const YAML::Node& sv) {
+          mapping(e, "StageDef", [&](const std::string& sk, Node sv) {
             if (sk == "label") st.Label = str(sv);
             else if (sk == "value") st.Value = str(sv);
             else if (sk == "steps") {
-              st.Steps = list<StepRef>(sv, "[]StepRef", [&](const YAML::Node& r) { return stepRef(r); });
+              st.Steps = list<StepRef>(sv, "[]StepRef", [&](Node r) { return stepRef(r); });
             } else if (sk == "always_show") st.AlwaysShow = optionalBool(sv);
           });
           return st;
         });
       } else if (k == "steps") d.Steps = steps(v);
       else if (k == "_metadata") {
-        if (v.Type() != YAML::NodeType::Null) d.Metadata = meta(v);
+        if (!isNull(v)) d.Metadata = meta(v);
       }
     });
     return d;
@@ -336,15 +352,14 @@ class Decoder {
 
  private:
   // Counts the nodes under a value that is read as a whole, for the budget.
-  void countNodes(const YAML::Node& n) {
+  void countNodes(Node n) {
     visit();
-    if (n.IsMap()) {
-      for (const auto& kv : n) countNodes(kv.second);
-    } else if (n.IsSequence()) {
-      for (const auto& e : n) countNodes(e);
+    if (isMap(n) || isSeq(n)) {
+      for (const Node e : at(n).items) countNodes(e);
     }
   }
 
+  const YamlTree& t_;
   size_t budget_;
   size_t visits_ = 0;
 };
@@ -352,10 +367,11 @@ class Decoder {
 }  // namespace
 
 util::Result<FlowDef> Parse(std::string_view data) {
+  auto tree = ReadYamlTree(data);
+  if (!tree) return tree.error().Wrap("parse YAML");
   try {
-    const YAML::Node root = YAML::Load(std::string(data));
-    Decoder dec(std::max(kMinVisitBudget, data.size() * kVisitsPerByte));
-    FlowDef def = dec.flow(root);
+    Decoder dec(*tree, std::max(kMinVisitBudget, data.size() * kVisitsPerByte));
+    FlowDef def = tree->root < 0 ? FlowDef{} : dec.flow(tree->root);
     if (!dec.errors.empty()) {
       std::string msg = "yaml: unmarshal errors:";
       for (const auto& e : dec.errors) msg += "\n  " + e;
@@ -364,12 +380,6 @@ util::Result<FlowDef> Parse(std::string_view data) {
     return def;
   } catch (const Fatal& f) {
     return util::Error("parse YAML: " + f.message);
-  } catch (const YAML::Exception& e) {
-    std::string msg = e.msg;
-    if (!e.mark.is_null()) msg = "line " + std::to_string(e.mark.line + 1) + ": " + msg;
-    return util::Error("parse YAML: yaml: " + msg);
-  } catch (const std::exception& e) {
-    return util::Error(std::string("parse YAML: ") + e.what());
   }
 }
 

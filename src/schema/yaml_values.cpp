@@ -1,7 +1,5 @@
 #include "schema/yaml_values.h"
 
-#include <yaml-cpp/yaml.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -13,8 +11,6 @@
 namespace schema {
 
 namespace {
-
-bool isPlain(const YAML::Node& n) { return n.Tag() == "?"; }
 
 // Reads a plain integer (sign, 0x/0o/0b/0 prefixes, underscores ignored).
 bool plainInteger(const std::string& text, int64_t& out) {
@@ -54,8 +50,9 @@ double plainFloat(const std::string& text) {
 
 }  // namespace
 
-std::string keyText(const YAML::Node& key) {
-  return key.Type() == YAML::NodeType::Scalar ? key.Scalar() : toString(key);
+std::string keyText(const YamlTree& t, int key) {
+  const YamlNode& n = t.at(key);
+  return n.kind == YamlNode::Kind::Scalar ? std::string(n.text) : toString(t, key);
 }
 
 std::string FormatPlainFloat(double v) {
@@ -77,14 +74,13 @@ std::string FormatPlainFloat(double v) {
   return std::string(buf, q);
 }
 
-std::string toString(const YAML::Node& v) {
-  switch (v.Type()) {
-    case YAML::NodeType::Null:
-    case YAML::NodeType::Undefined:
-      return "";
-    case YAML::NodeType::Scalar: {
-      const std::string& text = v.Scalar();
-      if (!isPlain(v)) return text;
+std::string toString(const YamlTree& t, int node) {
+  if (node < 0) return "";
+  const YamlNode& v = t.at(node);
+  switch (v.kind) {
+    case YamlNode::Kind::Scalar: {
+      const std::string text(v.text);
+      if (!v.plain) return text;
       switch (ResolvePlain(text)) {
         case PlainKind::Null: return "";
         case PlainKind::Bool: return util::ToLower(text);
@@ -96,14 +92,16 @@ std::string toString(const YAML::Node& v) {
         default: return text;
       }
     }
-    case YAML::NodeType::Sequence: {
+    case YamlNode::Kind::Sequence: {
       std::vector<std::string> items;
-      for (const auto& item : v) items.push_back(toString(item));
+      for (const int item : v.items) items.push_back(toString(t, item));
       return "[" + util::Join(items, " ") + "]";
     }
-    case YAML::NodeType::Map: {
+    case YamlNode::Kind::Mapping: {
       std::vector<std::pair<std::string, std::string>> items;
-      for (const auto& kv : v) items.emplace_back(keyText(kv.first), toString(kv.second));
+      for (size_t i = 0; i + 1 < v.items.size(); i += 2) {
+        items.emplace_back(keyText(t, v.items[i]), toString(t, v.items[i + 1]));
+      }
       std::sort(items.begin(), items.end());
       std::vector<std::string> parts;
       for (const auto& [k, val] : items) parts.push_back(k + ":" + val);
@@ -113,11 +111,13 @@ std::string toString(const YAML::Node& v) {
   return "";
 }
 
-int64_t toInt(const YAML::Node& v) {
-  if (v.Type() != YAML::NodeType::Scalar) return 0;
-  const std::string& text = v.Scalar();
+int64_t toInt(const YamlTree& t, int node) {
+  if (node < 0) return 0;
+  const YamlNode& v = t.at(node);
+  if (v.kind != YamlNode::Kind::Scalar) return 0;
+  const std::string text(v.text);
   int64_t n = 0;
-  if (!isPlain(v)) return util::ParseInt64(text, n) ? n : 0;
+  if (!v.plain) return util::ParseInt64(text, n) ? n : 0;
   switch (ResolvePlain(text)) {
     case PlainKind::Int: return plainInteger(text, n) ? n : 0;
     case PlainKind::Float: {
@@ -131,16 +131,16 @@ int64_t toInt(const YAML::Node& v) {
   }
 }
 
-std::string mapToEncodedQuery(const YAML::Node& mapping) {
+std::string mapToEncodedQuery(const YamlTree& t, int mapping) {
   std::vector<std::pair<std::string, std::string>> entries;
-  for (const auto& kv : mapping) {
-    std::string value = toString(kv.second);
+  const YamlNode& m = t.at(mapping);
+  for (size_t i = 0; i + 1 < m.items.size(); i += 2) {
     std::string escaped;
-    for (const char c : value) {
+    for (const char c : toString(t, m.items[i + 1])) {
       if (c == '^') escaped += "\\^";
       else escaped.push_back(c);
     }
-    entries.emplace_back(keyText(kv.first), escaped);
+    entries.emplace_back(keyText(t, m.items[i]), escaped);
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/error.h"
+
+namespace schema {
+
+// One node of a read YAML document. Aliases point at the anchored node, so the
+// nodes form a graph; children are indexes into YamlTree::nodes.
+struct YamlNode {
+  enum class Kind { Scalar, Sequence, Mapping } kind = Kind::Scalar;
+  bool plain = true;  // an untagged plain scalar, whose meaning depends on its text
+  std::string_view text;  // scalars: into the tree's text arena
+  std::vector<int> items;  // sequence items, or mapping keys and values alternating
+  int line = 0;            // 1-based
+};
+
+struct YamlTree {
+  std::deque<YamlNode> nodes;  // a deque: nodes never move as the document grows
+  int root = -1;  // -1: an empty document
+  // Scalar texts, in chunks that never move, so nodes can refer to them.
+  std::vector<std::unique_ptr<char[]>> arena;
+  size_t arenaUsed = 0, arenaSize = 0;
+  std::string_view keep(const char* data, size_t len);
+  const YamlNode& at(int i) const { return nodes[static_cast<size_t>(i)]; }
+  // A plain scalar that reads as null (or no node at all).
+  bool isNull(int i) const;
+};
+
+// The deepest nesting of collections that is read.
+constexpr int kMaxYamlDepth = 1000;
+
+// Reads the first document of a YAML stream ("yaml: line N: ..." on errors).
+util::Result<YamlTree> ReadYamlTree(std::string_view text);
+
+}  // namespace schema
