@@ -8,6 +8,7 @@
 #include "model/label_cache.h"
 #include "model/pills.h"
 #include "model/step_tree.h"
+#include "model/step_walk.h"
 #include "model/text_helpers.h"
 #include "model/values.h"
 
@@ -80,12 +81,6 @@ std::vector<Variable> buildVariables(const std::vector<R>& records,
   return out;
 }
 
-void walk(std::vector<StepPtr>& steps, const std::function<void(Step&)>& fn) {
-  for (auto& s : steps) {
-    fn(*s);
-    walk(s->Children, fn);
-  }
-}
 
 }  // namespace
 
@@ -184,7 +179,7 @@ void wireActionInputs(std::vector<StepPtr>& roots, const std::vector<sn::SNActio
   for (const auto& r : records) {
     if (!r.ModelID.Value.empty()) byModel[r.ModelID.Value].push_back(&r);
   }
-  walk(roots, [&](Step& s) {
+  ForEachStep(roots, [&](Step& s) {
     auto it = byModel.find(s.ActionTypeSID);
     if (it == byModel.end() && !s.CompiledSnapshot.empty()) it = byModel.find(s.CompiledSnapshot);
     if (it == byModel.end()) return;
@@ -202,7 +197,7 @@ void wireActionInputs(std::vector<StepPtr>& roots, const std::vector<sn::SNActio
       s.Inputs.push_back(std::move(in));
     }
   });
-  walk(roots, [](Step& s) {
+  ForEachStep(roots, [](Step& s) {
     if (s.Inputs.size() > 1) {
       std::stable_sort(s.Inputs.begin(), s.Inputs.end(),
                        [](const StepInput& a, const StepInput& b) { return a.Order < b.Order; });

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "model/step_walk.h"
 #include "model/text_helpers.h"
 #include "util/text.h"
 
@@ -33,12 +34,6 @@ std::string attrOrEmpty(const StringMap& m, const char* key) {
   return it == m.end() ? "" : it->second;
 }
 
-void walk(std::vector<StepPtr>& steps, const std::function<void(Step&)>& fn) {
-  for (auto& s : steps) {
-    fn(*s);
-    walk(s->Children, fn);
-  }
-}
 }  // namespace
 
 std::string ArrowedLabel(std::string_view label) {
@@ -219,7 +214,7 @@ void enrichStepInputsFromPills(std::vector<StepPtr>& roots, const std::vector<Da
       for (const auto& input : inputNames) wirings[stepID][input] = Wiring{arrowed, p.Name, p.Type};
     }
   }
-  walk(roots, [&](Step& s) {
+  ForEachStep(roots, [&](Step& s) {
     auto it = wirings.find(s.UIID);
     if (it == wirings.end()) return;
     std::unordered_map<std::string, size_t> byLowerName;

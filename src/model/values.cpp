@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "model/step_walk.h"
 #include "util/json_read.h"
 #include "util/text.h"
 
@@ -124,12 +125,6 @@ std::string firstChars(std::string_view s, size_t n) {
   return std::string(s.substr(0, i));
 }
 
-void walk(std::vector<StepPtr>& steps, const std::function<void(Step&)>& fn) {
-  for (auto& s : steps) {
-    fn(*s);
-    walk(s->Children, fn);
-  }
-}
 
 }  // namespace
 
@@ -288,7 +283,7 @@ StepValue pfInputToStepValue(const std::string& category, const sn::PFInput& in)
 
 void wireProcessFlowValues(std::vector<StepPtr>& roots, const sn::ProcessFlowData& pf) {
   std::unordered_map<std::string, Step*> byUIID;
-  walk(roots, [&](Step& s) {
+  ForEachStep(roots, [&](Step& s) {
     if (!s.UIID.empty()) byUIID[s.UIID] = &s;
   });
   auto apply = [&](const sn::PFInstanceBase& inst) {
@@ -321,7 +316,7 @@ void wireProcessFlowStages(Flow& flow, const sn::ProcessFlowData& pf) {
 }
 
 void resolveStepValues(std::vector<StepPtr>& roots, const PillDisplayMap& displays) {
-  walk(roots, [&](Step& s) {
+  ForEachStep(roots, [&](Step& s) {
     for (auto& v : s.Values) {
       v.Value = ResolvePillReferences(v.Value, displays);
       v.DisplayValue = ResolvePillReferences(v.DisplayValue, displays);
