@@ -47,6 +47,11 @@ TEST(LabelCacheTest, EmptyAndBadTexts) {
                           R"([{"choices":[{"order":"1"}]}])", R"([{"usedInstances":{"s":"x"}}])", "[5]"}) {
     EXPECT_FALSE(model::ParseLabelCache(bad).ok()) << bad;
   }
+  // Damaged caches from an instance: nested far too deep, or cut off.
+  for (const std::string& bad : {std::string(100000, '[') + std::string(100000, ']'),
+                                std::string(R"([{"name":"a","label":"b")")}) {
+    EXPECT_FALSE(model::ParseLabelCache(bad).ok()) << bad;
+  }
 }
 
 TEST(TriggerInfoTest, TableAndFields) {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "schema/flow_def.h"
+#include "schema/template.h"
 
 namespace {
 
@@ -214,6 +215,22 @@ TEST(RoundTripTest, GeneratedDocuments) {
       ADD_FAILURE() << "seed " << seed << "\n" << text;
       return;
     }
+  }
+}
+
+TEST(RoundTripTest, TemplatesSurviveRewriting) {
+  for (const char* kind : {"flow", "subflow"}) {
+    auto text = GenerateTemplate(kind, "Round \"trip\"");
+    ASSERT_TRUE(text.ok());
+    auto first = Parse(*text);
+    ASSERT_TRUE(first.ok());
+    const std::string written = Write(*first);
+    auto second = Parse(written);
+    ASSERT_TRUE(second.ok()) << written;
+    EXPECT_EQ(Write(*second), written);
+    EXPECT_EQ(second->Name, "Round \"trip\"");
+    expectSame(first->Steps, second->Steps, kind);
+    EXPECT_EQ(second->Steps[1].Inputs.at("values").String, first->Steps[1].Inputs.at("values").String);
   }
 }
 
