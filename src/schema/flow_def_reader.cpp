@@ -114,7 +114,7 @@ class Decoder {
       typeError(n, into);
       return;
     }
-    const auto& items = at(n).items;
+    const auto items = t_.items(n);
     for (size_t i = 0; i + 1 < items.size(); i += 2) onKey(keyText(t_, items[i]), items[i + 1]);
   }
 
@@ -127,7 +127,8 @@ class Decoder {
       typeError(n, into);
       return out;
     }
-    for (const Node e : at(n).items) out.push_back(item(e));
+    out.reserve(t_.items(n).size());
+    for (const Node e : t_.items(n)) out.push_back(item(e));
     return out;
   }
 
@@ -155,7 +156,7 @@ class Decoder {
 
   // The value of a key of a mapping node, or -1.
   Node member(Node m, const char* key) const {
-    const auto& items = at(m).items;
+    const auto items = t_.items(m);
     Node found = -1;
     for (size_t i = 0; i + 1 < items.size(); i += 2) {
       if (isScalar(items[i]) && at(items[i]).text == key) found = items[i + 1];
@@ -187,8 +188,8 @@ class Decoder {
       if (const Node dur = member(n, "duration"); dur >= 0) v.Duration = toInt(t_, dur);
       v.DurationType = toString(t_, member(n, "duration_type"));
       v.Schedule = toString(t_, member(n, "schedule"));
-    } else if (!at(n).items.empty()) {
-      const auto& items = at(n).items;
+    } else if (!t_.items(n).empty()) {
+      const auto items = t_.items(n);
       for (size_t i = 0; i + 1 < items.size(); i += 2) v.FieldMap[keyText(t_, items[i])] = toString(t_, items[i + 1]);
       v.String = mapToEncodedQuery(t_, n);
       v.IsComplex = false;
@@ -355,7 +356,7 @@ class Decoder {
   void countNodes(Node n) {
     visit();
     if (isMap(n) || isSeq(n)) {
-      for (const Node e : at(n).items) countNodes(e);
+      for (const Node e : t_.items(n)) countNodes(e);
     }
   }
 

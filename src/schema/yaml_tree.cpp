@@ -46,14 +46,17 @@ util::Result<YamlTree> ReadYamlTree(std::string_view text) {
   yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 
   YamlTree tree;
-  std::vector<int> open;  // collections being read
+  // Collections being read, with the items gathered for each so far; the
+  // buffers are kept per depth so their memory is reused.
+  std::vector<int> open;
+  std::vector<std::vector<int>> pending;
   std::map<std::string, int> anchors;
   auto attach = [&](int idx) {
     if (open.empty()) {
       if (tree.root < 0) tree.root = idx;
       return;
     }
-    tree.nodes[static_cast<size_t>(open.back())].items.push_back(idx);
+    pending[open.size() - 1].push_back(idx);
   };
   auto add = [&](YamlNode n, const yaml_char_t* anchor) {
     const int idx = static_cast<int>(tree.nodes.size());
@@ -61,6 +64,15 @@ util::Result<YamlTree> ReadYamlTree(std::string_view text) {
     if (anchor != nullptr) anchors[reinterpret_cast<const char*>(anchor)] = idx;
     attach(idx);
     return idx;
+  };
+  auto close = [&]() {
+    std::vector<int>& items = pending[open.size() - 1];
+    YamlNode& n = tree.nodes[static_cast<size_t>(open.back())];
+    n.first = static_cast<uint32_t>(tree.children.size());
+    n.count = static_cast<uint32_t>(items.size());
+    tree.children.insert(tree.children.end(), items.begin(), items.end());
+    items.clear();
+    open.pop_back();
   };
 
   bool inDocument = false;
@@ -103,11 +115,12 @@ util::Result<YamlTree> ReadYamlTree(std::string_view text) {
         n.kind = seq ? YamlNode::Kind::Sequence : YamlNode::Kind::Mapping;
         const int idx = add(std::move(n), seq ? ev.data.sequence_start.anchor : ev.data.mapping_start.anchor);
         open.push_back(idx);
+        if (pending.size() < open.size()) pending.emplace_back();
         break;
       }
       case YAML_SEQUENCE_END_EVENT:
       case YAML_MAPPING_END_EVENT:
-        open.pop_back();
+        close();
         break;
       case YAML_ALIAS_EVENT: {
         const std::string name = reinterpret_cast<const char*>(ev.data.alias.anchor);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <deque>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,19 +17,26 @@ namespace schema {
 struct YamlNode {
   enum class Kind { Scalar, Sequence, Mapping } kind = Kind::Scalar;
   bool plain = true;  // an untagged plain scalar, whose meaning depends on its text
+  int line = 0;           // 1-based
   std::string_view text;  // scalars: into the tree's text arena
-  std::vector<int> items;  // sequence items, or mapping keys and values alternating
-  int line = 0;            // 1-based
+  // Collections: their items (sequence items, or mapping keys and values
+  // alternating) are children[first, first + count) of the tree.
+  uint32_t first = 0, count = 0;
 };
 
 struct YamlTree {
   std::deque<YamlNode> nodes;  // a deque: nodes never move as the document grows
   int root = -1;  // -1: an empty document
+  std::vector<int> children;
   // Scalar texts, in chunks that never move, so nodes can refer to them.
   std::vector<std::unique_ptr<char[]>> arena;
   size_t arenaUsed = 0, arenaSize = 0;
   std::string_view keep(const char* data, size_t len);
   const YamlNode& at(int i) const { return nodes[static_cast<size_t>(i)]; }
+  std::span<const int> items(int i) const {
+    const YamlNode& n = at(i);
+    return std::span<const int>(children.data() + n.first, n.count);
+  }
   // A plain scalar that reads as null (or no node at all).
   bool isNull(int i) const;
 };

@@ -94,13 +94,14 @@ std::string toString(const YamlTree& t, int node) {
     }
     case YamlNode::Kind::Sequence: {
       std::vector<std::string> items;
-      for (const int item : v.items) items.push_back(toString(t, item));
+      for (const int item : t.items(node)) items.push_back(toString(t, item));
       return "[" + util::Join(items, " ") + "]";
     }
     case YamlNode::Kind::Mapping: {
       std::vector<std::pair<std::string, std::string>> items;
-      for (size_t i = 0; i + 1 < v.items.size(); i += 2) {
-        items.emplace_back(keyText(t, v.items[i]), toString(t, v.items[i + 1]));
+      const auto kv = t.items(node);
+      for (size_t i = 0; i + 1 < kv.size(); i += 2) {
+        items.emplace_back(keyText(t, kv[i]), toString(t, kv[i + 1]));
       }
       std::sort(items.begin(), items.end());
       std::vector<std::string> parts;
@@ -133,14 +134,14 @@ int64_t toInt(const YamlTree& t, int node) {
 
 std::string mapToEncodedQuery(const YamlTree& t, int mapping) {
   std::vector<std::pair<std::string, std::string>> entries;
-  const YamlNode& m = t.at(mapping);
-  for (size_t i = 0; i + 1 < m.items.size(); i += 2) {
+  const auto kv = t.items(mapping);
+  for (size_t i = 0; i + 1 < kv.size(); i += 2) {
     std::string escaped;
-    for (const char c : toString(t, m.items[i + 1])) {
+    for (const char c : toString(t, kv[i + 1])) {
       if (c == '^') escaped += "\\^";
       else escaped.push_back(c);
     }
-    entries.emplace_back(keyText(t, m.items[i]), escaped);
+    entries.emplace_back(keyText(t, kv[i]), escaped);
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
