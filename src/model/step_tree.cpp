@@ -170,7 +170,7 @@ StepTree buildStepTree(const std::vector<sn::SNActionInstance>& actions,
                        const std::vector<sn::SNFlowLogic>& logic, const ActionTypeDefs& actionTypes,
                        const LogicDefs& logicDefs, const std::vector<DataPill>& pills) {
   StepTree tree;
-  const StepOutputGroups groups = GroupStepOutputs(pills);
+  StepOutputGroups groups = GroupStepOutputs(pills);
 
   std::vector<StepPtr> steps;
   // Parent ui id per step, by position in `steps` (sys_ids need not be unique).
@@ -278,9 +278,18 @@ StepTree buildStepTree(const std::vector<sn::SNActionInstance>& actions,
     steps.push_back(c);
   }
 
+  // Each step takes the lists grouped under its ui id; a ui id that several
+  // steps share gives each of them a copy.
+  std::unordered_map<std::string, int> uiidUses;
+  for (const auto& s : steps) ++uiidUses[s->UIID];
   for (auto& s : steps) {
-    if (auto it = groups.Outputs.find(s->UIID); it != groups.Outputs.end()) s->Outputs = it->second;
-    if (auto it = groups.DotWalks.find(s->UIID); it != groups.DotWalks.end()) s->RecordDotWalks = it->second;
+    const bool shared = uiidUses[s->UIID] > 1;
+    if (auto it = groups.Outputs.find(s->UIID); it != groups.Outputs.end()) {
+      s->Outputs = shared ? it->second : std::move(it->second);
+    }
+    if (auto it = groups.DotWalks.find(s->UIID); it != groups.DotWalks.end()) {
+      s->RecordDotWalks = shared ? it->second : std::move(it->second);
+    }
     s->HasErrorHandler = groups.ErrorHandlers.count(s->UIID) > 0;
   }
 
