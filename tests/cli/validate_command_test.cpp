@@ -67,6 +67,14 @@ TEST_F(ValidateFixture, ErrorsWithSuggestions) {
             "\"suggestion\":\"Stage step indices are 1-based order numbers [§4]\"}]}\n");
   auto colored = testsupport::RunCli({"--validate", path});
   EXPECT_NE(colored.err.find("  \x1b[31m✗\x1b[0m name is required\n    \x1b[2m→ Add"), std::string::npos);
+  // The same through the built program.
+  auto binary = testsupport::RunBinary({"--validate", path, "--output", "json"});
+  EXPECT_EQ(binary.code, 1);
+  EXPECT_EQ(binary.out, json.out);
+  EXPECT_EQ(binary.err, "");
+  auto binaryText = testsupport::RunBinary({"--validate", path}, "NO_COLOR=1");
+  EXPECT_EQ(binaryText.code, 1);
+  EXPECT_EQ(binaryText.err, r.err);
 }
 
 TEST_F(ValidateFixture, UnreadableFiles) {
@@ -74,6 +82,9 @@ TEST_F(ValidateFixture, UnreadableFiles) {
   auto json = testsupport::RunCli({"--validate", missing, "--output", "json"});
   EXPECT_EQ(json.code, 1);
   EXPECT_EQ(json.out, "{\"valid\":false,\"errors\":[{\"message\":\"YAML syntax: stat file: No such file or directory\"}]}\n");
+  auto binary = testsupport::RunBinary({"--validate", missing, "--output", "json"});
+  EXPECT_EQ(binary.code, 1);
+  EXPECT_EQ(binary.out, json.out);
   auto text = testsupport::RunCli({"--validate", file("broken.yaml", "name: [unclosed\n"), "--no-color"});
   EXPECT_EQ(text.code, 1);
   EXPECT_NE(text.err.find("  ✗ YAML syntax: parse YAML: "), std::string::npos);
