@@ -77,3 +77,28 @@ TEST(ClientTest, TrailingSlashesAreRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpTransportTest, CredentialsStayWithTheInstanceAcrossRedirects) {
+  // The second server answers on another host name of this machine.
+  fake::Config otherCfg;
+  otherCfg.host = "127.0.0.1";
+  auto other = testsupport::StartSampleInstance(otherCfg);
+  ASSERT_TRUE(other);
+  fake::Config cfg;
+  cfg.redirects["sys_hub_flow"] = "http://localhost:" + std::to_string(other->Port()) + "/api/now/table/sys_hub_flow";
+  auto inst = testsupport::StartSampleInstance(cfg);
+  ASSERT_TRUE(inst);
+  auto client = sn::NewClient(inst->BaseURL(), "admin", "admin", testsupport::TestClientOptions());
+  auto rows = sn::query<sn::SNFlow>(util::Context::Background(), client, "sys_hub_flow", {});
+  // The redirect is followed, but without the Authorization header, so the
+  // other host refuses it.
+  ASSERT_FALSE(rows.ok());
+  EXPECT_TRUE(rows.error().Is(util::ErrorKind::Unauthorized));
+  ASSERT_FALSE(other->Requests().empty());
+  EXPECT_EQ(other->Requests().back().authorization, "");
+  EXPECT_EQ(inst->Requests().back().authorization, sn::BasicAuthHeader("admin", "admin"));
+}
+
+}  // namespace

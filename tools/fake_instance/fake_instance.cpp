@@ -344,6 +344,10 @@ void FakeInstance::install() {
 
   s.Get(R"(/api/now/table/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
     const std::string table = req.matches[1];
+    if (auto r = config_.redirects.find(table); r != config_.redirects.end()) {
+      res.set_redirect(r->second, 302);
+      return;
+    }
     if (!authorized(req.get_header_value("Authorization"))) {
       res.status = 401;
       res.set_content(R"({"error":{"message":"User Not Authenticated"},"status":"failure"})", "application/json");
