@@ -60,6 +60,7 @@ util::Result<OAuthAuth::Token> OAuthAuth::fetchToken() {
 
   auto resp = http_->Send(req);
   if (!resp) return resp.error().Wrap("OAuth2 token request failed");
+  if (resp->bodyError) return resp->bodyError->Wrap("read OAuth2 token response");
   if (resp->status != 200) {
     return util::Error("OAuth2 token request failed (HTTP " + std::to_string(resp->status) +
                        "): " + util::CutWithEllipsis(resp->body, kTokenErrorBodyLimit));

@@ -194,17 +194,20 @@ util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
 
   if (cancelled) return *cancelled;
   if (code == CURLE_WRITE_ERROR && t.capped) code = CURLE_OK;  // body cut at the cap
+  std::optional<util::Error> failure;
   if (code != CURLE_OK) {
     std::string msg = errbuf[0] != '\0' ? errbuf : curl_easy_strerror(code);
-    if (code == CURLE_OPERATION_TIMEDOUT) {
-      return util::Error("request timed out: " + msg, util::ErrorKind::DeadlineExceeded);
-    }
-    return util::Error(msg);
+    failure = code == CURLE_OPERATION_TIMEDOUT
+                  ? util::Error("request timed out: " + msg, util::ErrorKind::DeadlineExceeded)
+                  : util::Error(msg);
+    // No answer at all: the request itself failed.
+    if (status == 0) return *failure;
   }
   HttpResponse resp;
   resp.status = status;
   resp.headers = std::move(t.headers);
   resp.body = std::move(t.body);
+  resp.bodyError = std::move(failure);
   return resp;
 }
 

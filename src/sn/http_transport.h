@@ -32,6 +32,8 @@ struct HttpResponse {
   long status = 0;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;  // at most kMaxResponseBody bytes
+  // Set when the answer's head arrived but reading its body failed.
+  std::optional<util::Error> bodyError;
 };
 
 struct HttpSettings {

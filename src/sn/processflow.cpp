@@ -197,6 +197,7 @@ util::Result<ProcessFlowResponse> FetchProcessFlow(const Client& c, const std::s
 
   auto resp = c.Http().Send(req);
   if (!resp) return resp.error().Wrap("processflow HTTP request");
+  if (resp->bodyError) return resp->bodyError->Wrap("read processflow response");
   switch (resp->status) {
     case 200: {
       auto decoded = DecodeProcessFlowResponse(resp->body);

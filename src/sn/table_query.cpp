@@ -131,6 +131,7 @@ util::Result<std::vector<T>> doQueryWithHeaders(const util::Context& ctx, const 
 
   auto resp = client.Http().Send(req);
   if (!resp) return resp.error().Wrap("HTTP request");
+  if (resp->bodyError) return resp->bodyError->Wrap("read response");
   switch (resp->status) {
     case 200: {
       auto rows = DecodeTableResponse<T>(resp->body);

@@ -94,6 +94,15 @@ TEST_F(QueryFixture, StatusHandling) {
   EXPECT_TRUE(denied.error().Is(util::ErrorKind::Unauthorized));
 }
 
+TEST_F(QueryFixture, BodyCutOffIsAReadError) {
+  fake::Config cfg;
+  cfg.truncatedTables.insert("sys_hub_flow");
+  auto c = client(cfg);
+  auto rows = sn::query<sn::SNFlow>(util::Context::Background(), c, "sys_hub_flow", {});
+  ASSERT_FALSE(rows.ok());
+  EXPECT_EQ(rows.error().message().rfind("read response: ", 0), 0u) << rows.error().message();
+}
+
 TEST_F(QueryFixture, EmptyResultAndBadJson) {
   auto c = client();
   inst->SetTable("empty_table", nlohmann::json::array());

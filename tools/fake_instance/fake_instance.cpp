@@ -382,6 +382,13 @@ void FakeInstance::install() {
       });
       return;
     }
+    if (config_.truncatedTables.count(table) > 0) {
+      res.set_content_provider(1000, "application/json", [](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset > 0) return false;  // drops the connection before the rest
+        return sink.write("{\"result\":[", 11);
+      });
+      return;
+    }
     if (auto big = config_.oversizeTables.find(table); big != config_.oversizeTables.end()) {
       const size_t size = big->second;
       res.set_content_provider(size, "application/json", [](size_t offset, size_t length, httplib::DataSink& sink) {

@@ -35,6 +35,7 @@ struct Config {
   std::map<std::string, int> tableStatus;   // table -> status answered instead of rows
   std::map<std::string, int> queryStatus;   // sysparm_query substring -> status
   std::map<std::string, std::string> redirects;  // table -> URL answered with 302
+  std::set<std::string> truncatedTables;    // the body stops halfway through its announced length
   int rateLimitFirst = 0;                   // the first N table requests answer 429
   std::set<std::string> hangTables;         // answer 200 and a body that never ends
   std::map<std::string, size_t> oversizeTables;  // table -> body size in bytes
