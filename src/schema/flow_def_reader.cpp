@@ -115,7 +115,12 @@ class Decoder {
       return;
     }
     const auto items = t_.items(n);
-    for (size_t i = 0; i + 1 < items.size(); i += 2) onKey(keyText(t_, items[i]), items[i + 1]);
+    for (size_t i = 0; i + 1 < items.size(); i += 2) {
+      // A collection used as a key is rendered as text: count it against the
+      // budget first, as it may stand for an alias bomb.
+      if (!isScalar(items[i])) countNodes(items[i]);
+      onKey(keyText(t_, items[i]), items[i + 1]);
+    }
   }
 
   template <class T, class F>

@@ -113,8 +113,9 @@ TEST(ParseTest, HostileInput) {
     laughs += std::string(1, c) + ": &" + c + " [*" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" +
               prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + "]\n";
   }
+  const std::string laughsAsKey = laughs + "? *k\n: v\n";
   laughs += "steps:\n  - action: x\n    inputs:\n      v: {all: *k}\n";
-  for (const std::string& text : {deep, "steps: [" + std::string(3000, '{') + "]", laughs,
+  for (const std::string& text : {deep, "steps: [" + std::string(3000, '{') + "]", laughs, laughsAsKey,
                                   std::string("\x00\x01\xff\xfe", 4), std::string("steps: {a: 1}"),
                                   std::string("- 1\n- 2\n"), std::string("name: [unclosed")}) {
     auto r = schema::Parse(text);
