@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "util/json_read.h"
+#include "util/strict_json.h"
 #include "util/text.h"
 
 namespace model {
@@ -11,39 +12,11 @@ namespace {
 
 using nlohmann::json;
 
-struct ShapeError {
-  std::string message;
-};
+// Label cache members match without regard to letter case.
+constexpr util::StrictJson kFields(util::StrictJson::Match::IgnoreCase);
 
 [[noreturn]] void wrongType(const json& v, std::string_view key, const char* want) {
-  throw ShapeError{std::string("cannot unmarshal ") + v.type_name() + " into \"" +
-                   std::string(key) + "\" of type " + want};
-}
-
-const json* get(const json& obj, std::string_view key) {
-  const json* v = util::FindMemberCI(obj, key);
-  return v == nullptr || v->is_null() ? nullptr : v;
-}
-
-void str(const json& obj, std::string_view key, std::string& out) {
-  if (const json* v = get(obj, key)) {
-    if (!v->is_string()) wrongType(*v, key, "string");
-    out = v->get<std::string>();
-  }
-}
-
-void boolean(const json& obj, std::string_view key, bool& out) {
-  if (const json* v = get(obj, key)) {
-    if (!v->is_boolean()) wrongType(*v, key, "bool");
-    out = v->get<bool>();
-  }
-}
-
-void number(const json& obj, std::string_view key, double& out) {
-  if (const json* v = get(obj, key)) {
-    if (!v->is_number()) wrongType(*v, key, "number");
-    out = v->get<double>();
-  }
+  util::ThrowJsonShape(v, "\"" + std::string(key) + "\" of type " + want);
 }
 
 StringMap stringMap(const json& v, std::string_view key) {
@@ -64,17 +37,16 @@ Choice readChoice(const json& c) {
   Choice ch;
   if (c.is_null()) return ch;
   if (!c.is_object()) wrongType(c, "choices", "object");
-  str(c, "label", ch.Label);
-  str(c, "value", ch.Value);
-  number(c, "order", ch.Order);
-  str(c, "image", ch.Image);
-  boolean(c, "missing", ch.Missing);
-  boolean(c, "reference", ch.IsRef);
-  boolean(c, "selected", ch.Selected);
-  str(c, "rawLabel", ch.RawLabel);
-  if (const json* p = get(c, "parameters")) ch.Parameters = stringMap(*p, "parameters");
-  bool used = false;
-  boolean(c, "used", used);  // checked for its type, then dropped
+  ch.Label = kFields.String(c, "label");
+  ch.Value = kFields.String(c, "value");
+  ch.Order = kFields.Number(c, "order");
+  ch.Image = kFields.String(c, "image");
+  ch.Missing = kFields.Bool(c, "missing");
+  ch.IsRef = kFields.Bool(c, "reference");
+  ch.Selected = kFields.Bool(c, "selected");
+  ch.RawLabel = kFields.String(c, "rawLabel");
+  if (const json* p = kFields.Member(c, "parameters")) ch.Parameters = stringMap(*p, "parameters");
+  (void)kFields.Bool(c, "used");  // checked for its type, then dropped
   return ch;
 }
 
@@ -82,20 +54,18 @@ DataPill readPill(const json& p) {
   DataPill pill;
   if (!p.is_null() && !p.is_object()) wrongType(p, "pill", "object");
   if (p.is_object()) {
-    str(p, "name", pill.Name);
-    str(p, "label", pill.Label);
-    str(p, "type", pill.Type);
-    str(p, "base_type", pill.BaseType);
-    str(p, "reference", pill.Reference);
-    str(p, "reference_display", pill.RefDisplay);
-    str(p, "parent_table_name", pill.ParentTable);
-    str(p, "column_name", pill.ColumnName);
-    if (const json* choices = get(p, "choices")) {
-      if (!choices->is_array()) wrongType(*choices, "choices", "array");
+    pill.Name = kFields.String(p, "name");
+    pill.Label = kFields.String(p, "label");
+    pill.Type = kFields.String(p, "type");
+    pill.BaseType = kFields.String(p, "base_type");
+    pill.Reference = kFields.String(p, "reference");
+    pill.RefDisplay = kFields.String(p, "reference_display");
+    pill.ParentTable = kFields.String(p, "parent_table_name");
+    pill.ColumnName = kFields.String(p, "column_name");
+    if (const json* choices = kFields.Array(p, "choices")) {
       for (const auto& c : *choices) pill.Choices.push_back(readChoice(c));
     }
-    if (const json* used = get(p, "usedInstances")) {
-      if (!used->is_object()) wrongType(*used, "usedInstances", "object");
+    if (const json* used = kFields.Object(p, "usedInstances")) {
       for (auto it = used->begin(); it != used->end(); ++it) {
         std::vector<std::string> names;
         if (!it->is_null()) {
@@ -112,7 +82,7 @@ DataPill readPill(const json& p) {
         pill.UsedBy[it.key()] = std::move(names);
       }
     }
-    if (const json* attrs = get(p, "attributes")) pill.Attributes = stringMap(*attrs, "attributes");
+    if (const json* attrs = kFields.Member(p, "attributes")) pill.Attributes = stringMap(*attrs, "attributes");
   }
   auto attr = [&](const char* k) -> std::string {
     auto it = pill.Attributes.find(k);
@@ -147,7 +117,7 @@ util::Result<std::vector<DataPill>> ParseLabelCache(std::string_view text) {
   try {
     pills.reserve(doc->size());
     for (const auto& p : *doc) pills.push_back(readPill(p));
-  } catch (const ShapeError& e) {
+  } catch (const util::JsonShapeError& e) {
     return util::Error(e.message);
   }
   return pills;

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
 #include "model/step_walk.h"
 #include "util/json_read.h"
+#include "util/strict_json.h"
 #include "util/text.h"
 
 namespace model {
@@ -18,71 +20,70 @@ namespace {
 
 using nlohmann::json;
 
-struct ShapeError {};
-
-const json* get(const json& obj, std::string_view key) {
-  const json* v = util::FindMemberCI(obj, key);
-  return v == nullptr || v->is_null() ? nullptr : v;
-}
-
-std::string str(const json& obj, std::string_view key) {
-  const json* v = get(obj, key);
-  if (v == nullptr) return "";
-  if (!v->is_string()) throw ShapeError{};
-  return v->get<std::string>();
-}
-
-bool boolean(const json& obj, std::string_view key) {
-  const json* v = get(obj, key);
-  if (v == nullptr) return false;
-  if (!v->is_boolean()) throw ShapeError{};
-  return v->get<bool>();
-}
-
-void checkNumber(const json& obj, std::string_view key) {
-  const json* v = get(obj, key);
-  if (v != nullptr && !v->is_number()) throw ShapeError{};
-}
-
-std::string dumpRaw(const json& v) {
-  return v.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+// Value entry members match without regard to letter case.
+constexpr util::StrictJson kFields(util::StrictJson::Match::IgnoreCase);
 
 // Checks the types of one entry and its children before anything is built.
 void checkEntry(const json& e) {
   if (e.is_null()) return;
-  if (!e.is_object()) throw ShapeError{};
-  for (const char* k : {"name", "value", "displayValue", "displayField"}) (void)str(e, k);
-  (void)boolean(e, "scriptActive");
-  if (const json* children = get(e, "children")) {
-    if (!children->is_array()) throw ShapeError{};
+  if (!e.is_object()) util::ThrowJsonShape(e, "value entry");
+  for (const char* k : {"name", "value", "displayValue", "displayField"}) (void)kFields.String(e, k);
+  (void)kFields.Bool(e, "scriptActive");
+  if (const json* children = kFields.Array(e, "children")) {
     for (const auto& c : *children) checkEntry(c);
   }
-  if (const json* p = get(e, "parameter")) {
-    if (!p->is_object()) throw ShapeError{};
-    for (const char* k : {"label", "name", "type", "typeLabel", "reference"}) (void)str(*p, k);
-    checkNumber(*p, "order");
-    checkNumber(*p, "maxsize");
-    (void)boolean(*p, "mandatory");
+  if (const json* p = kFields.Object(e, "parameter")) {
+    for (const char* k : {"label", "name", "type", "typeLabel", "reference"}) (void)kFields.String(*p, k);
+    (void)kFields.Number(*p, "order");
+    (void)kFields.Number(*p, "maxsize");
+    (void)kFields.Bool(*p, "mandatory");
   }
+}
+
+// The script of a value entry from its decoded "script" member: an object
+// mapping names to {"script": "..."} (the entry's own name first, then the
+// first in ascending name order), or a plain string.
+std::string scriptFromJson(const json& j, const std::string& name) {
+  auto scriptOf = [](const json& v) -> const json* {
+    return v.is_object() ? util::FindMemberCI(v, "script") : nullptr;
+  };
+  if (j.is_object()) {
+    for (const auto& [k, v] : j.items()) {
+      if (v.is_null()) continue;
+      const json* s = scriptOf(v);
+      if (!v.is_object() || (s != nullptr && !s->is_null() && !s->is_string())) return "";
+    }
+    auto text = [&](const json& v) -> std::string {
+      const json* s = scriptOf(v);
+      return s != nullptr && s->is_string() ? s->get<std::string>() : "";
+    };
+    if (auto it = j.find(name); it != j.end()) {
+      if (std::string own = text(*it); !own.empty()) return own;
+    }
+    for (const auto& [k, v] : j.items()) {
+      if (std::string s = text(v); !s.empty()) return s;
+    }
+    return "";
+  }
+  return j.is_string() ? j.get<std::string>() : "";
 }
 
 StepValue entryToStepValue(const std::string& category, const json& e) {
   StepValue v;
   v.Category = category;
   if (e.is_null()) return v;
-  v.Name = str(e, "name");
-  v.Value = str(e, "value");
-  v.DisplayValue = str(e, "displayValue");
-  if (v.DisplayValue.empty()) v.DisplayValue = str(e, "displayField");
-  v.ScriptActive = boolean(e, "scriptActive");
-  if (const json* p = get(e, "parameter")) {
-    v.Label = str(*p, "label");
-    v.Type = str(*p, "type");
-    v.Mandatory = boolean(*p, "mandatory");
+  v.Name = kFields.String(e, "name");
+  v.Value = kFields.String(e, "value");
+  v.DisplayValue = kFields.String(e, "displayValue");
+  if (v.DisplayValue.empty()) v.DisplayValue = kFields.String(e, "displayField");
+  v.ScriptActive = kFields.Bool(e, "scriptActive");
+  if (const json* p = kFields.Object(e, "parameter")) {
+    v.Label = kFields.String(*p, "label");
+    v.Type = kFields.String(*p, "type");
+    v.Mandatory = kFields.Bool(*p, "mandatory");
   }
   if (v.Label.empty()) v.Label = v.Name;
-  if (const json* s = util::FindMemberCI(e, "script")) v.Script = extractScript(dumpRaw(*s), v.Name);
+  if (const json* s = util::FindMemberCI(e, "script")) v.Script = scriptFromJson(*s, v.Name);
   return v;
 }
 
@@ -90,7 +91,7 @@ void flattenEntries(const json& entries, const std::string& category, std::vecto
   for (const auto& e : entries) {
     out.push_back(entryToStepValue(category, e));
     if (!e.is_object()) continue;
-    if (const json* children = get(e, "children")) flattenEntries(*children, category, out);
+    if (const json* children = kFields.Member(e, "children")) flattenEntries(*children, category, out);
   }
 }
 
@@ -99,18 +100,17 @@ const std::pair<const char*, const char*> kShapeALists[] = {
     {"outputsToAssign", "output"}, {"dynamicInputs", "dynamic"},
     {"decisionTableInputs", "decision"}, {"workflowInputs", "workflow"}};
 
-// Shape A: an object of up to six entry lists. Throws ShapeError when it is not one.
+// Shape A: an object of up to six entry lists. Throws JsonShapeError when it is not one.
 std::vector<StepValue> dictValuesToStepValues(const json& doc) {
-  if (!doc.is_object()) throw ShapeError{};
+  if (!doc.is_object()) util::ThrowJsonShape(doc, "values object");
   for (const auto& [key, category] : kShapeALists) {
-    if (const json* list = get(doc, key)) {
-      if (!list->is_array()) throw ShapeError{};
+    if (const json* list = kFields.Array(doc, key)) {
       for (const auto& e : *list) checkEntry(e);
     }
   }
   std::vector<StepValue> out;
   for (const auto& [key, category] : kShapeALists) {
-    if (const json* list = get(doc, key)) flattenEntries(*list, category, out);
+    if (const json* list = kFields.Member(doc, key)) flattenEntries(*list, category, out);
   }
   return out;
 }
@@ -129,32 +129,28 @@ std::string firstChars(std::string_view s, size_t n) {
 }  // namespace
 
 util::Result<std::string> decompressBase64Gzip(std::string_view stored) {
+  static const bool sodiumReady = sodium_init() >= 0;
+  if (!sodiumReady) return util::Error("base64: cannot initialise decoder");
   std::string raw(stored.size(), '\0');
   size_t rawLen = 0;
-  if (sodium_init() < 0) return util::Error("base64: cannot initialise decoder");
   if (sodium_base642bin(reinterpret_cast<unsigned char*>(raw.data()), raw.size(), stored.data(),
-                        stored.size(), "\r\n", &rawLen, nullptr,
-                        sodium_base64_VARIANT_ORIGINAL) != 0) {
+                        stored.size(), "\r\n", &rawLen, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
     return util::Error("illegal base64 data");
   }
   raw.resize(rawLen);
+  if (raw.empty()) return util::Error("EOF");
+  auto isGzipStart = [](const unsigned char* p, size_t n) { return n < 2 || (p[0] == 0x1f && p[1] == 0x8b); };
+  if (!isGzipStart(reinterpret_cast<const unsigned char*>(raw.data()), raw.size())) {
+    return util::Error("gzip: invalid header");
+  }
 
   z_stream zs{};
   if (inflateInit2(&zs, 15 + 16) != Z_OK) return util::Error("gzip: cannot initialise decompressor");
-  std::string out;
+  std::unique_ptr<z_stream, int (*)(z_stream*)> end(&zs, inflateEnd);
   zs.next_in = reinterpret_cast<Bytef*>(raw.data());
   zs.avail_in = static_cast<uInt>(raw.size());
-  if (raw.empty()) {
-    inflateEnd(&zs);
-    return util::Error("EOF");
-  }
-  if (raw.size() >= 2 && (static_cast<unsigned char>(raw[0]) != 0x1f ||
-                          static_cast<unsigned char>(raw[1]) != 0x8b)) {
-    inflateEnd(&zs);
-    return util::Error("gzip: invalid header");
-  }
+  std::string out;
   char buf[65536];
-  std::optional<util::Error> failure;
   while (true) {
     zs.next_out = reinterpret_cast<Bytef*>(buf);
     zs.avail_out = sizeof buf;
@@ -162,40 +158,27 @@ util::Result<std::string> decompressBase64Gzip(std::string_view stored) {
     const size_t produced = sizeof buf - zs.avail_out;
     const size_t room = kMaxDecompressedValues - out.size();
     out.append(buf, std::min(produced, room));
-    if (produced >= room && (produced > room || rc != Z_STREAM_END || zs.avail_in > 0)) {
-      break;  // the cap is reached: the rest is not read
-    }
-    if (rc == Z_STREAM_END) {
-      if (zs.avail_in == 0) break;
-      // Another gzip member follows.
-      if (zs.avail_in < 2 || zs.next_in[0] != 0x1f || zs.next_in[1] != 0x8b) {
-        failure = util::Error("gzip: invalid header");
-        break;
-      }
+    const bool finished = rc == Z_STREAM_END && zs.avail_in == 0;
+    // At the cap with more to come: the rest is not read.
+    if (produced > room || (out.size() == kMaxDecompressedValues && !finished)) return out;
+    if (finished) return out;
+    if (rc == Z_STREAM_END) {  // another gzip member follows
+      if (!isGzipStart(zs.next_in, zs.avail_in) || zs.avail_in < 2) return util::Error("gzip: invalid header");
       inflateReset(&zs);
       continue;
     }
     if (rc == Z_DATA_ERROR) {
       const std::string msg = zs.msg != nullptr ? zs.msg : "corrupt input";
       if (msg == "incorrect data check" || msg == "incorrect length check") {
-        failure = util::Error("gzip: invalid checksum");
-      } else {
-        failure = util::Error("flate: " + msg);
+        return util::Error("gzip: invalid checksum");
       }
-      break;
+      return util::Error("flate: " + msg);
     }
     if (rc == Z_BUF_ERROR || (rc == Z_OK && zs.avail_in == 0 && produced == 0)) {
-      failure = util::Error("unexpected EOF");
-      break;
+      return util::Error("unexpected EOF");
     }
-    if (rc != Z_OK) {
-      failure = util::Error(std::string("gzip: ") + (zs.msg != nullptr ? zs.msg : "read error"));
-      break;
-    }
+    if (rc != Z_OK) return util::Error(std::string("gzip: ") + (zs.msg != nullptr ? zs.msg : "read error"));
   }
-  inflateEnd(&zs);
-  if (failure) return *failure;
-  return out;
 }
 
 util::Result<std::vector<StepValue>> DecodeCompressedValues(std::string_view stored) {
@@ -211,7 +194,7 @@ util::Result<std::vector<StepValue>> DecodeCompressedValues(std::string_view sto
   try {
     auto values = dictValuesToStepValues(*doc);
     if (!values.empty() || text->size() <= 2) return values;
-  } catch (const ShapeError&) {
+  } catch (const util::JsonShapeError&) {
   }
   if (!doc->is_array()) return unrecognized();
   try {
@@ -219,7 +202,7 @@ util::Result<std::vector<StepValue>> DecodeCompressedValues(std::string_view sto
     std::vector<StepValue> values;
     flattenEntries(*doc, "input", values);
     return values;
-  } catch (const ShapeError&) {
+  } catch (const util::JsonShapeError&) {
     return unrecognized();
   }
 }
@@ -227,44 +210,7 @@ util::Result<std::vector<StepValue>> DecodeCompressedValues(std::string_view sto
 std::string extractScript(std::string_view rawScript, const std::string& name) {
   if (rawScript.empty()) return "";
   auto doc = util::ParseJson(rawScript);
-  if (!doc) return "";
-  const json& j = *doc;
-  // An object mapping names to {"script": "..."}.
-  bool isScriptMap = j.is_null() || j.is_object();
-  if (j.is_object()) {
-    for (const auto& [k, v] : j.items()) {
-      if (v.is_null()) continue;
-      if (!v.is_object()) {
-        isScriptMap = false;
-        break;
-      }
-      const json* s = get(v, "script");
-      if (s != nullptr && !s->is_string()) {
-        isScriptMap = false;
-        break;
-      }
-    }
-  }
-  if (isScriptMap) {
-    if (!j.is_object()) return "";
-    auto scriptOf = [&](const json& v) -> std::string {
-      if (!v.is_object()) return "";
-      const json* s = get(v, "script");
-      return s == nullptr ? "" : s->get<std::string>();
-    };
-    if (auto it = j.find(name); it != j.end()) {
-      std::string own = scriptOf(*it);
-      if (!own.empty()) return own;
-    }
-    // Members are visited in ascending name order so the choice is stable.
-    for (const auto& [k, v] : j.items()) {
-      std::string s = scriptOf(v);
-      if (!s.empty()) return s;
-    }
-    return "";
-  }
-  if (j.is_string()) return j.get<std::string>();
-  return "";
+  return doc ? scriptFromJson(*doc, name) : "";
 }
 
 StepValue pfInputToStepValue(const std::string& category, const sn::PFInput& in) {

@@ -2,6 +2,7 @@
 
 #include "sn/table_query.h"
 #include "util/json_read.h"
+#include "util/strict_json.h"
 #include "util/text.h"
 
 namespace sn {
@@ -10,92 +11,40 @@ namespace {
 
 using nlohmann::json;
 
-struct DecodeError {
-  std::string message;
-};
-
-[[noreturn]] void wrongType(const json& v, const char* key, const char* want) {
-  throw DecodeError{std::string("cannot unmarshal ") + v.type_name() + " into member \"" + key +
-                    "\" of type " + want};
-}
-
-// Returns the member when present and not null.
-const json* member(const json& obj, const char* key) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-void readString(const json& obj, const char* key, std::string& out) {
-  if (const json* v = member(obj, key)) {
-    if (!v->is_string()) wrongType(*v, key, "string");
-    out = v->get<std::string>();
-  }
-}
-
-void readBool(const json& obj, const char* key, bool& out) {
-  if (const json* v = member(obj, key)) {
-    if (!v->is_boolean()) wrongType(*v, key, "bool");
-    out = v->get<bool>();
-  }
-}
-
-int64_t toInt(const json& v, const char* key) {
-  if (v.is_number_integer() && !(v.is_number_unsigned() && v.get<uint64_t>() > INT64_MAX)) {
-    return v.get<int64_t>();
-  }
-  wrongType(v, key, "int");
-}
-
-void readInt(const json& obj, const char* key, int64_t& out) {
-  if (const json* v = member(obj, key)) out = toInt(*v, key);
-}
-
-const json* objectMember(const json& obj, const char* key) {
-  const json* v = member(obj, key);
-  if (v != nullptr && !v->is_object()) wrongType(*v, key, "object");
-  return v;
-}
-
-const json* arrayMember(const json& obj, const char* key) {
-  const json* v = member(obj, key);
-  if (v != nullptr && !v->is_array()) wrongType(*v, key, "array");
-  return v;
-}
+// Processflow members have fixed names and JSON types.
+constexpr util::StrictJson kFields(util::StrictJson::Match::Exact);
 
 void requireObject(const json& v, const char* what) {
-  if (!v.is_object()) {
-    throw DecodeError{std::string("cannot unmarshal ") + v.type_name() + " into " + what};
-  }
+  if (!v.is_object()) util::ThrowJsonShape(v, what);
 }
 
 PFInput decodeInput(const json& j) {
   PFInput in;
   if (j.is_null()) return in;
   requireObject(j, "PFInput");
-  readString(j, "name", in.Name);
-  readString(j, "value", in.Value);
-  readString(j, "displayValue", in.DisplayValue);
-  readBool(j, "scriptActive", in.ScriptActive);
-  if (const json* s = member(j, "script")) in.Script = *s;
-  readString(j, "label", in.Label);
-  readString(j, "internalType", in.InternalType);
-  readBool(j, "mandatory", in.Mandatory);
-  readInt(j, "order", in.Order);
-  if (const json* p = objectMember(j, "parameter")) {
-    readString(*p, "label", in.Parameter.Label);
-    readString(*p, "name", in.Parameter.Name);
-    readString(*p, "type", in.Parameter.Type);
-    readString(*p, "type_label", in.Parameter.TypeLabel);
-    readBool(*p, "mandatory", in.Parameter.Mandatory);
-    readString(*p, "reference", in.Parameter.Reference);
+  in.Name = kFields.String(j, "name");
+  in.Value = kFields.String(j, "value");
+  in.DisplayValue = kFields.String(j, "displayValue");
+  in.ScriptActive = kFields.Bool(j, "scriptActive");
+  if (const json* s = kFields.Member(j, "script")) in.Script = *s;
+  in.Label = kFields.String(j, "label");
+  in.InternalType = kFields.String(j, "internalType");
+  in.Mandatory = kFields.Bool(j, "mandatory");
+  in.Order = kFields.Int(j, "order");
+  if (const json* p = kFields.Object(j, "parameter")) {
+    in.Parameter.Label = kFields.String(*p, "label");
+    in.Parameter.Name = kFields.String(*p, "name");
+    in.Parameter.Type = kFields.String(*p, "type");
+    in.Parameter.TypeLabel = kFields.String(*p, "type_label");
+    in.Parameter.Mandatory = kFields.Bool(*p, "mandatory");
+    in.Parameter.Reference = kFields.String(*p, "reference");
   }
   return in;
 }
 
 std::vector<PFInput> decodeInputs(const json& obj) {
   std::vector<PFInput> inputs;
-  if (const json* arr = arrayMember(obj, "inputs")) {
+  if (const json* arr = kFields.Array(obj, "inputs")) {
     for (const auto& e : *arr) inputs.push_back(decodeInput(e));
   }
   return inputs;
@@ -104,16 +53,16 @@ std::vector<PFInput> decodeInputs(const json& obj) {
 template <class T>
 std::vector<T> decodeInstances(const json& data, const char* key) {
   std::vector<T> out;
-  const json* arr = arrayMember(data, key);
+  const json* arr = kFields.Array(data, key);
   if (arr == nullptr) return out;
   for (const auto& e : *arr) {
     T inst;
     if (!e.is_null()) {
       requireObject(e, key);
-      readString(e, "id", inst.ID);
-      readString(e, "uiUniqueIdentifier", inst.UIUniqueIdentifier);
-      readString(e, "name", inst.Name);
-      readString(e, "order", inst.Order);
+      inst.ID = kFields.String(e, "id");
+      inst.UIUniqueIdentifier = kFields.String(e, "uiUniqueIdentifier");
+      inst.Name = kFields.String(e, "name");
+      inst.Order = kFields.String(e, "order");
       inst.Inputs = decodeInputs(e);
     }
     out.push_back(std::move(inst));
@@ -123,42 +72,42 @@ std::vector<T> decodeInstances(const json& data, const char* key) {
 
 ProcessFlowData decodeData(const json& d) {
   ProcessFlowData data;
-  readString(d, "id", data.ID);
-  readString(d, "name", data.Name);
+  data.ID = kFields.String(d, "id");
+  data.Name = kFields.String(d, "name");
   data.ActionInstances = decodeInstances<PFActionInstance>(d, "actionInstances");
   data.FlowLogicInstances = decodeInstances<PFFlowLogicInstance>(d, "flowLogicInstances");
   data.SubFlowInstances = decodeInstances<PFSubFlowInstance>(d, "subFlowInstances");
-  if (const json* arr = arrayMember(d, "triggerInstances")) {
+  if (const json* arr = kFields.Array(d, "triggerInstances")) {
     for (const auto& e : *arr) {
       PFTriggerInstance t;
       if (!e.is_null()) {
         requireObject(e, "triggerInstances");
-        readString(e, "id", t.ID);
-        readString(e, "name", t.Name);
-        readString(e, "type", t.Type);
-        readString(e, "triggerType", t.TriggerType);
-        readString(e, "triggerDefinitionId", t.TriggerDefinitionID);
-        readString(e, "flowSysId", t.FlowSysID);
-        readString(e, "comment", t.Comment);
+        t.ID = kFields.String(e, "id");
+        t.Name = kFields.String(e, "name");
+        t.Type = kFields.String(e, "type");
+        t.TriggerType = kFields.String(e, "triggerType");
+        t.TriggerDefinitionID = kFields.String(e, "triggerDefinitionId");
+        t.FlowSysID = kFields.String(e, "flowSysId");
+        t.Comment = kFields.String(e, "comment");
         t.Inputs = decodeInputs(e);
       }
       data.TriggerInstances.push_back(std::move(t));
     }
   }
-  if (const json* stages = objectMember(d, "stages")) {
+  if (const json* stages = kFields.Object(d, "stages")) {
     for (const auto& [key, s] : stages->items()) {
       PFStage st;
       if (!s.is_null()) {
         requireObject(s, "stages");
-        readString(s, "id", st.ID);
-        readString(s, "stageId", st.StageID);
-        readString(s, "label", st.Label);
-        readString(s, "value", st.Value);
-        readInt(s, "order", st.Order);
-        if (const json* idx = arrayMember(s, "componentIndexes")) {
-          for (const auto& i : *idx) st.ComponentIndexes.push_back(toInt(i, "componentIndexes"));
+        st.ID = kFields.String(s, "id");
+        st.StageID = kFields.String(s, "stageId");
+        st.Label = kFields.String(s, "label");
+        st.Value = kFields.String(s, "value");
+        st.Order = kFields.Int(s, "order");
+        if (const json* idx = kFields.Array(s, "componentIndexes")) {
+          for (const auto& i : *idx) st.ComponentIndexes.push_back(util::StrictJson::ToInt(i, "componentIndexes"));
         }
-        readBool(s, "alwaysShow", st.AlwaysShow);
+        st.AlwaysShow = kFields.Bool(s, "alwaysShow");
       }
       data.Stages[key] = std::move(st);
     }
@@ -176,10 +125,10 @@ util::Result<ProcessFlowResponse> DecodeProcessFlowResponse(std::string_view bod
     const json& j = *doc;
     if (j.is_null()) return resp;
     requireObject(j, "ProcessFlowResponse");
-    if (const json* result = objectMember(j, "result")) {
-      if (const json* data = objectMember(*result, "data")) resp.Result.Data = decodeData(*data);
+    if (const json* result = kFields.Object(j, "result")) {
+      if (const json* data = kFields.Object(*result, "data")) resp.Result.Data = decodeData(*data);
     }
-  } catch (const DecodeError& e) {
+  } catch (const util::JsonShapeError& e) {
     return util::Error(e.message);
   }
   return resp;
