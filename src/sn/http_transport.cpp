@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <mutex>
+
+#include "util/text.h"
 
 namespace sn {
 
@@ -44,13 +45,8 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
   if (line.rfind("HTTP/", 0) == 0) {
     t->headers.clear();  // a new response after a redirect or 100-continue
   } else if (const size_t colon = line.find(':'); colon != std::string::npos) {
-    auto trim = [](std::string s) {
-      while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
-      size_t i = 0;
-      while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-      return s.substr(i);
-    };
-    t->headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    const std::string_view view(line);
+    t->headers.emplace_back(util::TrimSpace(view.substr(0, colon)), util::TrimSpace(view.substr(colon + 1)));
   }
   return size * n;
 }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "util/text.h"
+
 namespace fake {
 
 namespace {
@@ -32,18 +34,10 @@ std::pair<std::string, std::string> fieldOf(const nlohmann::json& row, const std
   return {it->dump(), it->dump()};
 }
 
-std::vector<std::string> split(const std::string& s, const std::string& sep) {
+std::vector<std::string> split(std::string_view s, std::string_view sep) {
   std::vector<std::string> out;
-  size_t start = 0;
-  while (true) {
-    const size_t p = s.find(sep, start);
-    if (p == std::string::npos) {
-      out.push_back(s.substr(start));
-      return out;
-    }
-    out.push_back(s.substr(start, p - start));
-    start = p + sep.size();
-  }
+  for (auto piece : util::Split(s, sep)) out.emplace_back(piece);
+  return out;
 }
 
 bool conditionHolds(const nlohmann::json& row, const std::string& cond) {
