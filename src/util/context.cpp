@@ -1,14 +1,7 @@
 #include "util/context.h"
 
-#include <algorithm>
-#include <thread>
 
 namespace util {
-
-namespace {
-// How often SleepFor looks at the context; bounds how late a cancellation is seen.
-constexpr auto kSleepPollInterval = std::chrono::milliseconds(10);
-}  // namespace
 
 Error ErrCancelled() { return Error("context canceled", ErrorKind::Cancelled); }
 Error ErrDeadlineExceeded() {
@@ -38,16 +31,6 @@ std::optional<Error> Context::Err() const {
     if (s->deadline && Clock::now() >= *s->deadline) return ErrDeadlineExceeded();
   }
   return std::nullopt;
-}
-
-bool Context::SleepFor(Clock::duration d) const {
-  const auto end = Clock::now() + d;
-  while (!Done()) {
-    const auto now = Clock::now();
-    if (now >= end) return true;
-    std::this_thread::sleep_for(std::min<Clock::duration>(end - now, kSleepPollInterval));
-  }
-  return false;
 }
 
 }  // namespace util

@@ -31,9 +31,6 @@ class Context {
   std::optional<Error> Err() const;
   bool Done() const { return Err().has_value(); }
 
-  // Sleeps for `d` or until the context is done; returns false when it is done.
-  bool SleepFor(Clock::duration d) const;
-
  private:
   struct State {
     std::shared_ptr<State> parent;

@@ -18,8 +18,9 @@ TEST(ContextTest, CancelReachesDerivedContexts) {
 
 TEST(ContextTest, DeadlinePasses) {
   auto ctx = util::Context::Background().WithTimeout(std::chrono::milliseconds(20));
-  EXPECT_TRUE(ctx.SleepFor(std::chrono::milliseconds(1)));
-  EXPECT_FALSE(ctx.SleepFor(std::chrono::seconds(5)));
+  EXPECT_FALSE(ctx.Done());
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_TRUE(ctx.Done());
   EXPECT_TRUE(ctx.Err()->Is(util::ErrorKind::DeadlineExceeded));
 }
 
