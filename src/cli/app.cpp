@@ -44,7 +44,7 @@ int Run(const std::vector<std::string>& args, Io& io) {
   auto B = [&](const char* name) { return flags.Bool(name); };
 
   if (!flags.Args().empty() && flags.Args().front() == "update") {
-    if (auto st = update::SelfUpdate(build::kVersion, build::kEdition); !st) {
+    if (auto st = update::SelfUpdate(build::kVersion, build::kEdition, io.err); !st) {
       io.err << "Update failed: " << st.error().message() << "\n";
       return 1;
     }
@@ -61,7 +61,7 @@ int Run(const std::vector<std::string>& args, Io& io) {
   const std::string& output = S("output");
   if (output != "json") {
     if (auto info = update::CheckForUpdate(build::kVersion)) {
-      update::PrintUpdateBanner(build::kVersion, *info, io.err);
+      update::PrintUpdateBanner(build::kVersion, *info, io.err, io.getenv("NO_COLOR"));
     }
   }
 

@@ -1,13 +1,148 @@
 #include "update/update_check.h"
 
+#include "platform/os.h"
+#include "update/http_get.h"
+#include "update/release_version.h"
+#include "util/json_read.h"
+#include "util/json_writer.h"
+#include "util/strict_json.h"
+
 namespace update {
 
-// The release check is not part of this build: it reports nothing.
-std::optional<ReleaseInfo> CheckForUpdate(const std::string&) { return std::nullopt; }
+namespace {
 
-void PrintUpdateBanner(const std::string& version, const ReleaseInfo& info, std::ostream& out) {
-  out << "A new version of tavrine is available: " << info.Version << " (you have " << version
-      << ")\n";
+constexpr const char* kStateDirName = ".tavrine";
+constexpr const char* kCacheFileName = ".update-check";
+constexpr const char* kVersionPath = "/api/v1/version";
+constexpr const char* kDownloadPagePath = "/download";
+
+constexpr util::StrictJson kMembers(util::StrictJson::Match::IgnoreCase);
+
+TimePoint now(const Settings& settings) {
+  return settings.now ? settings.now() : std::chrono::system_clock::now();
+}
+
+util::Result<std::string> cachePath(const Settings& settings) {
+  auto dir = configDir(settings);
+  if (!dir) return dir.error();
+  return platform::JoinPath(*dir, kCacheFileName);
+}
+
+// Parses a JSON object whose members are all strings; null reads as an empty
+// object. Member names match without regard to letter case.
+util::Result<nlohmann::json> parseObject(const std::string& text, const char* what) {
+  auto doc = util::ParseJson(text);
+  if (!doc) return doc.error();
+  if (doc->is_null()) return nlohmann::json::object();
+  if (!doc->is_object()) {
+    return util::Error(std::string("cannot unmarshal ") + doc->type_name() + " into " + what);
+  }
+  return std::move(*doc);
+}
+
+}  // namespace
+
+util::Result<VersionInfo> decodeVersionInfo(const std::string& body) {
+  auto doc = parseObject(body, "version info");
+  if (!doc) return doc.error();
+  try {
+    return VersionInfo{kMembers.String(*doc, "latest"), kMembers.String(*doc, "download")};
+  } catch (const util::JsonShapeError& e) {
+    return util::Error(e.message);
+  }
+}
+
+util::Result<std::string> configDir(const Settings& settings) {
+  std::string home = settings.homeDir;
+  if (home.empty()) {
+    std::error_code ec;
+    home = platform::HomeDir(ec);
+    if (ec) return util::Error("home directory: " + ec.message());
+  }
+  return platform::JoinPath(home, kStateDirName);
+}
+
+util::Result<cacheEntry> loadCache(const Settings& settings) {
+  auto path = cachePath(settings);
+  if (!path) return path.error();
+  std::error_code ec;
+  const std::string text = platform::ReadWholeFile(*path, ec);
+  if (ec) return util::Error("read " + *path + ": " + ec.message());
+  auto doc = parseObject(text, "cache entry");
+  if (!doc) return doc.error().Wrap("decode cache");
+  try {
+    return cacheEntry{kMembers.String(*doc, "latest"), kMembers.String(*doc, "checked_at")};
+  } catch (const util::JsonShapeError& e) {
+    return util::Error("decode cache: " + e.message);
+  }
+}
+
+util::Status saveCache(const Settings& settings, const cacheEntry& entry) {
+  auto dir = configDir(settings);
+  if (!dir) return dir.error();
+  std::error_code ec;
+  platform::MakePrivateDirs(*dir, ec);
+  if (ec) return util::Error("create " + *dir + ": " + ec.message());
+  std::string text;
+  {
+    util::JsonWriter w(text);
+    w.BeginObject();
+    w.Key("latest");
+    w.String(entry.Latest);
+    w.Key("checked_at");
+    w.String(entry.CheckedAt);
+    w.EndObject();
+  }
+  const std::string path = platform::JoinPath(*dir, kCacheFileName);
+  platform::WritePrivateFile(path, text, ec);
+  if (ec) return util::Error("write " + path + ": " + ec.message());
+  return {};
+}
+
+util::Result<VersionInfo> fetchVersion(const Settings& settings) {
+  auto answer = GetText(settings.baseURL + kVersionPath, settings.versionTimeout, kMaxVersionAnswer);
+  if (!answer) return answer.error().Wrap("checking latest version");
+  if (answer->status != 200) {
+    return util::Error("version check returned HTTP " + std::to_string(answer->status));
+  }
+  if (answer->bodyFailure) return answer->bodyFailure->Wrap("parsing version response");
+  auto info = decodeVersionInfo(answer->body);
+  if (!info) return info.error().Wrap("parsing version response");
+  return info;
+}
+
+std::optional<VersionInfo> CheckForUpdate(const std::string& version) {
+  return CheckForUpdate(version, BuildSettings());
+}
+
+std::optional<VersionInfo> CheckForUpdate(const std::string& version, const Settings& settings) {
+  // A build without an update service never looks.
+  if (settings.baseURL.empty()) return std::nullopt;
+
+  if (auto cached = loadCache(settings)) {
+    // A time in the future counts as recent too.
+    if (auto at = parseRFC3339(cached->CheckedAt); at && now(settings) - *at < kCheckInterval) {
+      if (!isNewer(cached->Latest, version)) return std::nullopt;
+      return VersionInfo{cached->Latest, settings.baseURL + kDownloadPagePath};
+    }
+  }
+
+  auto info = fetchVersion(settings);
+  if (!info) return std::nullopt;
+  // A cache that cannot be written only means asking again next time.
+  (void)saveCache(settings, cacheEntry{info->Latest, formatLocalRFC3339(now(settings))});
+  if (!isNewer(info->Latest, version)) return std::nullopt;
+  return std::move(*info);
+}
+
+void PrintUpdateBanner(const std::string& version, const VersionInfo& info, std::ostream& out,
+                       const std::string& noColor) {
+  const bool color = noColor.empty();
+  const char* on = color ? "\x1b[2m" : "";
+  const char* off = color ? "\x1b[0m" : "";
+  out << on << "A newer version of tavrine is available: v" << withoutV(info.Latest) << " (you have v"
+      << withoutV(version) << ")" << off << "\n";
+  out << on << "Update: tavrine update" << off << "\n";
 }
 
 }  // namespace update

@@ -4,6 +4,7 @@
 
 #include "cli/options.h"
 #include "support/test_support.h"
+#include "version.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ TEST(AppTest, NoArgumentsPrintsUsage) {
 TEST(AppTest, VersionAndParserExitCodes) {
   auto v = RunCli({"--version"});
   EXPECT_EQ(v.code, 0);
-  EXPECT_EQ(v.out, "tavrine v0.1a (linux/amd64)\nEdition: Community\nCommit:  37e3509\nBuilt:   2026-04-16T12:46:16Z\n");
+  EXPECT_EQ(v.out, std::string("tavrine v0.1a (linux/amd64)\nEdition: Community\nCommit:  ") + build::kCommit +
+                       "\nBuilt:   " + build::kBuildDate + "\n");
   EXPECT_EQ(RunCli({"--bogus"}).code, 2);
   EXPECT_EQ(RunCli({"--help"}).code, 0);
 }

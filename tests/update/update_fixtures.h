@@ -1,0 +1,90 @@
+#pragma once
+
+#include <httplib.h>
+#include <sodium.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Local stand-ins for what the update code talks to: the update service, a
+// listener that never answers, a signing key pair and a scratch directory.
+namespace updatetest {
+
+// An HTTP update service whose answers the test sets per path; any other path
+// answers 404.
+class ReleaseService {
+ public:
+  ReleaseService();
+  ~ReleaseService();
+  ReleaseService(const ReleaseService&) = delete;
+  ReleaseService& operator=(const ReleaseService&) = delete;
+
+  std::string BaseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  void Answer(const std::string& path, int status, std::string body);
+  void Redirect(const std::string& path, const std::string& location);
+  // The version endpoint's answer.
+  void Latest(const std::string& version);
+  // The paths asked for, in order.
+  std::vector<std::string> Requests() const;
+
+ private:
+  struct Reply {
+    int status = 404;
+    std::string body;
+    std::string location;
+  };
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  mutable std::mutex mu_;
+  std::map<std::string, Reply> replies_;
+  std::vector<std::string> requests_;
+};
+
+// A TCP port that takes connections but never answers.
+class SilentListener {
+ public:
+  SilentListener();
+  ~SilentListener();
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  std::string BaseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// An Ed25519 key pair made for one test.
+struct KeyPair {
+  unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+  unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+
+  KeyPair();
+  std::string PublicBase64() const;
+  // The raw 64-byte detached signature of `message`.
+  std::string Sign(const std::string& message) const;
+};
+
+std::string Base64(const std::string& bytes);
+
+// A fresh directory, removed with everything in it at the end of the test.
+struct ScratchDir {
+  std::string path;
+  ScratchDir();
+  ~ScratchDir();
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+  // The names of the entries in the directory.
+  std::vector<std::string> Entries() const;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& data);
+bool Exists(const std::string& path);
+// The permission bits of a file.
+unsigned Mode(const std::string& path);
+
+}  // namespace updatetest
