@@ -25,9 +25,12 @@ schema::ContainerMeta linkedBlock(const char* kind, const Step& s) {
 
 void collectContainers(const Step& s, ContainerMap& out);
 
+// Blocks among an If's or Try's children that continue a nested If or Try are
+// keyed under that nested block, where the document places them.
 void collectIfContainers(const Step& s, ContainerMap& out) {
+  const std::vector<model::StepPtr> children = attachContinuationBlocks(s.Children);
   int elseIfIndex = 0;
-  for (const auto& c : s.Children) {
+  for (const auto& c : children) {
     if (c->Kind == StepKind::ElseIf) {
       if (!c->UIID.empty()) {
         out[s.UIID + ":else_if:" + std::to_string(elseIfIndex)] = linkedBlock("else_if", *c);
@@ -39,7 +42,7 @@ void collectIfContainers(const Step& s, ContainerMap& out) {
       collectContainerMetadata(c->Children, out);
     }
   }
-  for (const auto& c : s.Children) {
+  for (const auto& c : children) {
     if (c->Kind != StepKind::ElseIf && c->Kind != StepKind::Else) collectContainers(*c, out);
   }
 }
@@ -64,7 +67,7 @@ void collectContainers(const Step& s, ContainerMap& out) {
       }
       return;
     case StepKind::Try:
-      for (const auto& c : s.Children) {
+      for (const auto& c : attachContinuationBlocks(s.Children)) {
         if (c->Kind == StepKind::Catch && !c->UIID.empty()) {
           out[s.UIID + ":catch"] = linkedBlock("catch", *c);
           collectContainerMetadata(c->Children, out);

@@ -43,6 +43,22 @@ TEST(ContainerMetadataTest, IfBlocks) {
   EXPECT_EQ(got.at("U:else").Kind, "else");
 }
 
+// Blocks stored beside the block they continue, and blocks of a nested If
+// stored among the outer If's children, are keyed under the block they
+// continue, as the document places them.
+TEST(ContainerMetadataTest, BlocksAreKeyedUnderTheBlockTheyContinue) {
+  auto nested = step(StepKind::If, "N");
+  auto outer = step(StepKind::If, "O", {nested, step(StepKind::Else, "NE", {}, "N"), step(StepKind::Else, "OE", {}, "O")});
+  auto t = step(StepKind::Try, "T");
+  std::map<std::string, schema::ContainerMeta> got;
+  convert::collectContainerMetadata(
+      {outer, step(StepKind::ElseIf, "OI", {}, "O"), t, step(StepKind::Catch, "TC", {}, "T")}, got);
+  EXPECT_EQ(keys(got), (std::vector<std::string>{"N:else", "O:else", "O:else_if:0", "T:catch"}));
+  EXPECT_EQ(got.at("N:else").UIID, "NE");
+  EXPECT_EQ(got.at("O:else").UIID, "OE");
+  EXPECT_EQ(got.at("O:else_if:0").UIID, "OI");
+}
+
 TEST(ContainerMetadataTest, ParallelBranchesAndCatch) {
   auto p = step(StepKind::Parallel, "P",
                 {step(StepKind::Parallel, "B0"), step(StepKind::Parallel, ""), step(StepKind::Parallel, "B2")});
