@@ -1,10 +1,78 @@
 #include "cli/commands.h"
+#include "cli/fetch_flow.h"
+#include "convert/flow_to_yaml.h"
+#include "convert/read_back.h"
+#include "model/assembly.h"
+#include "schema/flow_def.h"
+#include "schema/vocabulary.h"
+#include "util/text.h"
 
 namespace cli {
 
-int runExport(Io& io, const ExportArgs&) {
-  io.err << "Error: --export is not built yet\n";
-  return 1;
+namespace {
+
+void printNotes(Io& io, const convert::ExportNotes& notes) {
+  for (const auto& n : notes) {
+    io.err << "Warning: ";
+    if (!n.step.empty()) io.err << "step " << util::Quote(n.step) << ": ";
+    if (!n.input.empty()) io.err << util::Quote(n.input) << ": ";
+    io.err << n.what << "\n";
+  }
+}
+
+}  // namespace
+
+int runExport(Io& io, const ExportArgs& a) {
+  if (!schema::MatchesSysIDPattern(a.sysID)) {
+    io.err << "Error: sys_id must be a 32-character hex string, got " << util::Quote(a.sysID) << "\n";
+    return 1;
+  }
+  if (a.instance.empty()) {
+    io.err << "Error: --instance is required for --export\n";
+    return 1;
+  }
+  auto client = buildClient(io, a.instance, a.user, a.pass, a.clientID, a.clientSecret);
+  if (!client) {
+    io.err << "Error: " << client.error().message() << "\n";
+    return 1;
+  }
+  const bool color = !a.noColor && io.getenv("NO_COLOR").empty();
+  auto data = FetchFlowWithProgress(io, a.ctx, *client, a.sysID, false, "Fetching flow...", color);
+  if (!data) {
+    io.err << "Error: " << data.error().message() << "\n";
+    return 1;
+  }
+  auto built = model::BuildFlow(*data);
+  if (!built) {
+    io.err << "Error building flow model: " << built.error().message() << "\n";
+    return 1;
+  }
+  const model::Flow& flow = **built;
+
+  convert::ExportNotes notes;
+  const schema::FlowDef def = convert::FlowToYAML(flow, a.withUUID, &notes);
+  const std::string text = schema::Write(def);
+  // What the document says is what a reader of it gets, or a warning says otherwise.
+  if (auto readBack = schema::Parse(text)) {
+    const convert::ExportNotes changed = convert::CompareReadBack(def, *readBack);
+    notes.insert(notes.end(), changed.begin(), changed.end());
+  } else {
+    notes.push_back({"", "", "the written document does not read back: " + readBack.error().message()});
+  }
+
+  io.out << text;
+  io.out.flush();
+  if (!io.out) {
+    io.err << "Error: write the document to standard output failed\n";
+    return 1;
+  }
+  printNotes(io, notes);
+  if (a.withUUID) {
+    io.err << "Exported " << flow.Name << " with identity metadata (sys_id, step UIUIDs, _metadata)\n";
+  } else {
+    io.err << "Exported " << flow.Name << " (clean, no identity metadata)\n";
+  }
+  return 0;
 }
 
 }  // namespace cli

@@ -1,7 +1,5 @@
-#include <sstream>
-
 #include "cli/commands.h"
-#include "cli/progress_bar.h"
+#include "cli/fetch_flow.h"
 #include "model/assembly.h"
 #include "model/flow_json.h"
 #include "render/text.h"
@@ -47,16 +45,7 @@ int showJSON(Io& io, const ShowArgs& a) {
 int runShow(Io& io, const ShowArgs& a) {
   if (a.json) return showJSON(io, a);
 
-  ProgressBar bar(io.err, sn::kFetchStages, "Fetching flow record...", a.color);
-  auto progress = [&](int stage, int total, const std::string& message) {
-    bar.Describe(StageDescription(stage, total, message, a.color));
-    bar.Set(stage - 1);
-  };
-  // Warnings wait until the bar is erased, so they do not break its line.
-  std::ostringstream warnings;
-  auto data = sn::FetchAllCtx(a.ctx, a.client, a.sysID, a.inputs, progress, warnings);
-  bar.Finish();
-  io.err << warnings.str() << "\n";
+  auto data = FetchFlowWithProgress(io, a.ctx, a.client, a.sysID, a.inputs, "Fetching flow record...", a.color);
   if (!data) {
     io.err << "Error: " << data.error().message() << "\n";
     return 1;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "model/flow.h"
+
+namespace convert {
+
+// The text a step's id is made from: its name, or a word for its kind when
+// the step is unnamed.
+std::string stepNameSeed(const model::Step& step);
+
+// An id-safe form of a text: lower-cased, every run of characters other than
+// ASCII letters and digits turned into one "_", no leading or trailing "_",
+// and "_" in front of a leading digit.
+std::string slugifyID(std::string_view text);
+
+// Hands out ids that are unique across one exported document.
+class IdNamer {
+ public:
+  // A new id made from `seed`, with "_2", "_3"... added when it was taken.
+  std::string take(std::string_view seed);
+
+ private:
+  std::set<std::string> given_;
+};
+
+}  // namespace convert
