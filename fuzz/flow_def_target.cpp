@@ -1,4 +1,7 @@
+#include <string>
 #include <string_view>
+
+#include "fuzz/check.h"
 
 #include "fuzz/targets.h"
 #include "schema/flow_def.h"
