@@ -1,5 +1,6 @@
 #include "model/pills.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -171,33 +172,61 @@ PillDisplayMap BuildPillDisplayMap(const std::vector<DataPill>& pills) {
   return m;
 }
 
-std::string ResolvePillReferences(std::string_view text, const PillDisplayMap& displays) {
+PillResolver::PillResolver(const PillDisplayMap& displays) {
+  entries_.reserve(displays.size());
+  for (const auto& [name, display] : displays) {
+    entries_.push_back(Entry{std::string(name.rbegin(), name.rend()), &display});
+  }
+  std::sort(entries_.begin(), entries_.end(),
+            [](const Entry& a, const Entry& b) { return a.reversedName < b.reversedName; });
+}
+
+std::pair<size_t, const std::string*> PillResolver::leftmostKnown(std::string_view text, size_t from,
+                                                                  size_t close) const {
+  std::pair<size_t, const std::string*> best{std::string_view::npos, nullptr};
+  // [lo, hi) holds the names that end with the `depth` characters before `close`;
+  // being sorted by reversed name, a name of exactly that length comes first.
+  auto lo = entries_.begin(), hi = entries_.end();
+  for (size_t depth = 0; lo != hi && depth + 2 + from <= close; ++depth) {
+    const size_t open = close - depth - 2;
+    if (lo->reversedName.size() == depth && text[open] == '{' && text[open + 1] == '{') {
+      best = {open, lo->display};
+    }
+    if (lo->reversedName.size() == depth) ++lo;
+    const char c = text[close - depth - 1];
+    lo = std::partition_point(lo, hi, [&](const Entry& e) { return e.reversedName[depth] < c; });
+    hi = std::partition_point(lo, hi, [&](const Entry& e) { return e.reversedName[depth] == c; });
+  }
+  return best;
+}
+
+std::string PillResolver::Resolve(std::string_view text) const {
   size_t open = text.find("{{");
   if (open == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
   size_t copied = 0;
-  size_t close = 0;  // the first "}}" at or after open + 2, found again only when passed
-  bool closeKnown = false;
   while (open != std::string_view::npos) {
-    if (!closeKnown || close < open + 2) {
-      close = text.find("}}", open + 2);
-      closeKnown = true;
-    }
+    // Every "{{" from `open` up to close - 2 pairs with this same "}}".
+    const size_t close = text.find("}}", open + 2);
     if (close == std::string_view::npos) break;
-    auto it = displays.find(std::string(text.substr(open + 2, close - open - 2)));
-    if (it != displays.end()) {
-      out.append(text.substr(copied, open - copied));
-      out += it->second;
+    const auto [found, display] = leftmostKnown(text, open, close);
+    if (display != nullptr) {
+      out.append(text.substr(copied, found - copied));
+      out += *display;
       copied = close + 2;
       open = text.find("{{", copied);
     } else {
-      // Not a known name: a reference may still start at the next "{".
-      open = text.find("{{", open + 1);
+      open = text.find("{{", close - 1);
     }
   }
   out.append(text.substr(copied));
   return out;
+}
+
+std::string ResolvePillReferences(std::string_view text, const PillDisplayMap& displays) {
+  if (text.find("{{") == std::string_view::npos) return std::string(text);
+  return PillResolver(displays).Resolve(text);
 }
 
 void enrichStepInputsFromPills(std::vector<StepPtr>& roots, const std::vector<DataPill>& pills) {

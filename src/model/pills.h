@@ -36,8 +36,32 @@ using PillDisplayMap = std::unordered_map<std::string, std::string>;
 
 std::string formatPillDisplay(std::string_view name, std::string_view arrowedLabel);
 PillDisplayMap BuildPillDisplayMap(const std::vector<DataPill>& pills);
-// Replaces every "{{name}}" whose name is in the map by its display text, in one
-// pass over the text.
+
+// Replaces pill references in texts. Built once from a display map, then used
+// for every value: the texts are scanned once, left to right, and a "{{name}}"
+// whose name is in the map becomes its display text. Where several "{{" share
+// one closing "}}" (as in "{{{a}}"), the leftmost that forms a known name wins.
+// The cost is linear in the text (times the logarithm of the number of pills),
+// even for long runs of braces.
+class PillResolver {
+ public:
+  explicit PillResolver(const PillDisplayMap& displays);
+  std::string Resolve(std::string_view text) const;
+
+ private:
+  // The leftmost "{{" in [from, close - 2] whose name up to `close` is known,
+  // with its display text, found by walking the names backwards from `close`.
+  std::pair<size_t, const std::string*> leftmostKnown(std::string_view text, size_t from,
+                                                      size_t close) const;
+
+  struct Entry {
+    std::string reversedName;
+    const std::string* display;
+  };
+  std::vector<Entry> entries_;  // sorted by reversed name
+};
+
+// One-off form of PillResolver::Resolve.
 std::string ResolvePillReferences(std::string_view text, const PillDisplayMap& displays);
 
 void enrichStepInputsFromPills(std::vector<StepPtr>& roots, const std::vector<DataPill>& pills);

@@ -125,6 +125,49 @@ std::string firstChars(std::string_view s, size_t n) {
   return std::string(s.substr(0, i));
 }
 
+// Inflates the gzip members in `raw` in turn and hands the output to `take`
+// piece by piece, at most kMaxDecompressedValues bytes in all; the rest is
+// not read.
+template <class Take>
+util::Status inflateGzip(std::string_view raw, Take take) {
+  auto isGzipStart = [](const unsigned char* p, size_t n) { return n < 2 || (p[0] == 0x1f && p[1] == 0x8b); };
+  z_stream zs{};
+  if (inflateInit2(&zs, 15 + 16) != Z_OK) return util::Error("gzip: cannot initialise decompressor");
+  std::unique_ptr<z_stream, int (*)(z_stream*)> end(&zs, inflateEnd);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+  zs.avail_in = static_cast<uInt>(raw.size());
+  size_t total = 0;
+  char buf[65536];
+  while (true) {
+    zs.next_out = reinterpret_cast<Bytef*>(buf);
+    zs.avail_out = sizeof buf;
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    const size_t produced = sizeof buf - zs.avail_out;
+    const size_t room = kMaxDecompressedValues - total;
+    take(buf, std::min(produced, room));
+    total += std::min(produced, room);
+    const bool finished = rc == Z_STREAM_END && zs.avail_in == 0;
+    // At the cap with more to come: the rest is not read.
+    if (produced > room || (total == kMaxDecompressedValues && !finished)) return {};
+    if (finished) return {};
+    if (rc == Z_STREAM_END) {  // another gzip member follows
+      if (!isGzipStart(zs.next_in, zs.avail_in) || zs.avail_in < 2) return util::Error("gzip: invalid header");
+      inflateReset(&zs);
+      continue;
+    }
+    if (rc == Z_DATA_ERROR) {
+      const std::string msg = zs.msg != nullptr ? zs.msg : "corrupt input";
+      if (msg == "incorrect data check" || msg == "incorrect length check") {
+        return util::Error("gzip: invalid checksum");
+      }
+      return util::Error("flate: " + msg);
+    }
+    if (rc == Z_BUF_ERROR || (rc == Z_OK && zs.avail_in == 0 && produced == 0)) {
+      return util::Error("unexpected EOF");
+    }
+    if (rc != Z_OK) return util::Error(std::string("gzip: ") + (zs.msg != nullptr ? zs.msg : "read error"));
+  }
+}
 
 }  // namespace
 
@@ -144,41 +187,20 @@ util::Result<std::string> decompressBase64Gzip(std::string_view stored) {
     return util::Error("gzip: invalid header");
   }
 
-  z_stream zs{};
-  if (inflateInit2(&zs, 15 + 16) != Z_OK) return util::Error("gzip: cannot initialise decompressor");
-  std::unique_ptr<z_stream, int (*)(z_stream*)> end(&zs, inflateEnd);
-  zs.next_in = reinterpret_cast<Bytef*>(raw.data());
-  zs.avail_in = static_cast<uInt>(raw.size());
-  std::string out;
-  char buf[65536];
-  while (true) {
-    zs.next_out = reinterpret_cast<Bytef*>(buf);
-    zs.avail_out = sizeof buf;
-    const int rc = inflate(&zs, Z_NO_FLUSH);
-    const size_t produced = sizeof buf - zs.avail_out;
-    const size_t room = kMaxDecompressedValues - out.size();
-    out.append(buf, std::min(produced, room));
-    const bool finished = rc == Z_STREAM_END && zs.avail_in == 0;
-    // At the cap with more to come: the rest is not read.
-    if (produced > room || (out.size() == kMaxDecompressedValues && !finished)) return out;
-    if (finished) return out;
-    if (rc == Z_STREAM_END) {  // another gzip member follows
-      if (!isGzipStart(zs.next_in, zs.avail_in) || zs.avail_in < 2) return util::Error("gzip: invalid header");
-      inflateReset(&zs);
-      continue;
-    }
-    if (rc == Z_DATA_ERROR) {
-      const std::string msg = zs.msg != nullptr ? zs.msg : "corrupt input";
-      if (msg == "incorrect data check" || msg == "incorrect length check") {
-        return util::Error("gzip: invalid checksum");
-      }
-      return util::Error("flate: " + msg);
-    }
-    if (rc == Z_BUF_ERROR || (rc == Z_OK && zs.avail_in == 0 && produced == 0)) {
-      return util::Error("unexpected EOF");
-    }
-    if (rc != Z_OK) return util::Error(std::string("gzip: ") + (zs.msg != nullptr ? zs.msg : "read error"));
-  }
+  // Two passes over the stream: the first only measures the output, so the
+  // second can write it into a buffer of exactly that size. A growing buffer
+  // would hold up to twice the cap while it moves.
+  size_t total = 0;
+  auto measured = inflateGzip(raw, [&](const char*, size_t n) { total += n; });
+  if (!measured) return measured.error();
+  std::string out(total, '\0');
+  size_t filled = 0;
+  auto copied = inflateGzip(raw, [&](const char* p, size_t n) {
+    std::copy(p, p + n, out.data() + filled);
+    filled += n;
+  });
+  if (!copied) return copied.error();
+  return out;
 }
 
 util::Result<std::vector<StepValue>> DecodeCompressedValues(std::string_view stored) {
@@ -262,10 +284,11 @@ void wireProcessFlowStages(Flow& flow, const sn::ProcessFlowData& pf) {
 }
 
 void resolveStepValues(std::vector<StepPtr>& roots, const PillDisplayMap& displays) {
+  const PillResolver resolver(displays);
   ForEachStep(roots, [&](Step& s) {
     for (auto& v : s.Values) {
-      v.Value = ResolvePillReferences(v.Value, displays);
-      v.DisplayValue = ResolvePillReferences(v.DisplayValue, displays);
+      v.Value = resolver.Resolve(v.Value);
+      v.DisplayValue = resolver.Resolve(v.DisplayValue);
     }
   });
 }

@@ -2,12 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sn/table_query.h"
+#include "util/text.h"
+
 namespace sn {
 
 namespace {
 util::Error cannotUnmarshal(const nlohmann::json& j) {
   return util::Error("DisplayValue: cannot unmarshal " +
-                     j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                     util::CutWithEllipsis(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                                           kAPIErrorBodyLimit));
 }
 
 // A member that is missing or null stays empty; anything but a string is an error.

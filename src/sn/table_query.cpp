@@ -7,7 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "util/json_read.h"
+#include "sn/table_rows.h"
 #include "util/text.h"
 
 namespace sn {
@@ -88,35 +88,19 @@ util::Result<std::string> BuildTableURL(const std::string& baseURL, const std::s
 
 template <class T>
 util::Result<std::vector<T>> DecodeTableResponse(std::string_view body) {
-  auto doc = util::ParseJson(body);
-  if (!doc) return doc.error();
-  const nlohmann::json& j = *doc;
-  if (!j.is_object()) {
-    if (j.is_null()) return std::vector<T>{};
-    return util::Error(std::string("cannot unmarshal ") + j.type_name() + " into table response");
-  }
-  std::vector<T> rows;
-  auto result = j.find("result");
-  if (result == j.end() || result->is_null()) return rows;
-  if (!result->is_array()) {
-    return util::Error(std::string("cannot unmarshal ") + result->type_name() +
-                       " into result rows");
-  }
-  rows.reserve(result->size());
-  for (const auto& row : *result) {
-    T rec{};
-    if (row.is_object()) {
+  struct Rows : RowSink {
+    std::vector<T> rows;
+    void Reset() override { rows.clear(); }
+    void BeginRow() override { rows.emplace_back(); }
+    DisplayValue* Field(std::string_view name) override {
       for (const auto& f : T::Fields()) {
-        auto it = row.find(f.json);
-        if (it == row.end()) continue;
-        if (auto st = DecodeDisplayValue(*it, rec.*(f.member)); !st) return st.error();
+        if (name == f.json) return &(rows.back().*(f.member));
       }
-    } else if (!row.is_null()) {
-      return util::Error(std::string("cannot unmarshal ") + row.type_name() + " into a row");
+      return nullptr;
     }
-    rows.push_back(std::move(rec));
-  }
-  return rows;
+  } sink;
+  if (auto st = DecodeTableRows(body, sink); !st) return st.error();
+  return std::move(sink.rows);
 }
 
 template <class T>

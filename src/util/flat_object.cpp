@@ -70,6 +70,8 @@ class FlatSax : public nlohmann::json_sax<json> {
 
 std::optional<std::map<std::string, FlatValue>> ParseFlatObject(std::string_view text) {
   FlatSax sax;
+  const std::optional<std::string> repaired = RepairLoneSurrogates(text);
+  if (repaired) text = *repaired;
   const bool ok = json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json,
                                   true, false);
   if (!ok || !sax.topIsObject) return std::nullopt;

@@ -31,13 +31,74 @@ std::string JsonExceptionMessage(const std::exception& e) {
     const size_t close = msg.find("] ");
     if (close != std::string::npos) msg.erase(0, close + 2);
   }
+  // "...; last read: '<token text>'[; expected ...]": the token text can be as
+  // long as the input. The message already names the line and column.
+  if (const size_t lastRead = msg.find("; last read: '"); lastRead != std::string::npos) {
+    msg.resize(lastRead);
+  }
   return msg;
+}
+
+namespace {
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The UTF-16 code unit of a "\uXXXX" escape starting at text[i], or -1.
+int escapedUnit(std::string_view text, size_t i) {
+  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
+  int unit = 0;
+  for (size_t k = i + 2; k < i + 6; ++k) {
+    const int d = hexDigit(text[k]);
+    if (d < 0) return -1;
+    unit = unit * 16 + d;
+  }
+  return unit;
+}
+}  // namespace
+
+std::optional<std::string> RepairLoneSurrogates(std::string_view text) {
+  std::optional<std::string> fixed;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!inString) {
+      inString = c == '"';
+      continue;
+    }
+    if (c == '"') {
+      inString = false;
+      continue;
+    }
+    if (c != '\\') continue;
+    const int unit = escapedUnit(text, i);
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      ++i;  // any other escape: skip the escaped character
+      continue;
+    }
+    if (unit <= 0xDBFF) {
+      const int low = escapedUnit(text, i + 6);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        i += 11;  // a proper pair
+        continue;
+      }
+    }
+    if (!fixed) fixed.emplace(text);
+    fixed->replace(i, 6, "\\ufffd");
+    i += 5;
+  }
+  return fixed;
 }
 
 Result<nlohmann::json> ParseJson(std::string_view text) {
   if (nestsDeeperThan(text, kMaxJsonDepth)) {
     return Error("JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   }
+  const std::optional<std::string> repaired = RepairLoneSurrogates(text);
+  if (repaired) text = *repaired;
   try {
     return nlohmann::json::parse(text.begin(), text.end());
   } catch (const std::exception& e) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "util/error.h"
@@ -11,11 +13,20 @@ namespace util {
 // and writes values recursively, so deeper input could exhaust the stack.
 constexpr size_t kMaxJsonDepth = 1000;
 
-// Parses JSON text, rejecting input nested deeper than kMaxJsonDepth.
+// Parses JSON text, rejecting input nested deeper than kMaxJsonDepth. A lone
+// surrogate escape in a string reads as U+FFFD (see RepairLoneSurrogates).
 Result<nlohmann::json> ParseJson(std::string_view text);
 
-// The message of a nlohmann-json exception without its "[json.exception...] " tag.
+// The message of a nlohmann-json exception without its "[json.exception...] "
+// tag and without the text it last read: a parse error names the position
+// only, so a broken answer never ends up quoted whole in a message.
 std::string JsonExceptionMessage(const std::exception& e);
+
+// A copy of `text` in which every "\uXXXX" escape of a lone UTF-16 surrogate
+// inside a JSON string is replaced by "\ufffd" (same length, so positions
+// stay), or nothing when there is none. The JSON reader rejects such escapes,
+// which would fail a whole answer for one damaged character.
+std::optional<std::string> RepairLoneSurrogates(std::string_view text);
 
 }  // namespace util
 

@@ -1,0 +1,102 @@
+#include "sn/table_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sn/records.h"
+#include "sn/table_query.h"
+
+namespace {
+
+const std::string kFFFD = "\xEF\xBF\xBD";
+
+TEST(TableRowsTest, DecodesRowsWithoutTheIgnoredMembers) {
+  struct Case {
+    std::string body;
+    size_t rows;
+    std::string name, nameDisplay;  // of the last row
+  };
+  const Case cases[] = {
+      {R"({"result":[{"sys_id":"a","name":{"value":"n","display_value":"N","link":{"x":[1,{"y":null}]}},
+          "other":{"deep":[1,2,{"name":5}]}}]})", 1, "n", "N"},
+      {R"({"result":[{"name":{"value":"v","display_value":null}}]})", 1, "v", ""},
+      {R"({"result":[{"name":null}]})", 1, "", ""},
+      {R"({"result":null})", 0, "", ""},
+      {"null", 0, "", ""},
+      {"{}", 0, "", ""},
+      {R"({"other":[{"name":5}],"result":[null,{}]})", 2, "", ""},
+      {R"({"result":[{"name":"a"}],"result":[]})", 0, "", ""},
+      {R"({"result":[{"name":"a","name":"b"}]})", 1, "b", "b"},
+      // Lone surrogate escapes read as U+FFFD; pairs stay pairs.
+      {R"({"result":[{"name":"\udcff x"}]})", 1, kFFFD + " x", kFFFD + " x"},
+      {R"({"result":[{"name":"\ud800\u0041\ud83d\ude00"}]})", 1, kFFFD + "A\xF0\x9F\x98\x80",
+       kFFFD + "A\xF0\x9F\x98\x80"},
+      {R"({"result":[{"name":{"value":"\\udcff","display_value":"\ud800"}}]})", 1, "\\udcff", kFFFD},
+  };
+  for (const auto& c : cases) {
+    auto rows = sn::DecodeTableResponse<sn::SNFlow>(c.body);
+    ASSERT_TRUE(rows.ok()) << c.body << ": " << rows.error().message();
+    ASSERT_EQ(rows->size(), c.rows) << c.body;
+    if (c.rows == 0) continue;
+    EXPECT_EQ(rows->back().Name.Value, c.name) << c.body;
+    EXPECT_EQ(rows->back().Name.DisplayValue, c.nameDisplay) << c.body;
+  }
+}
+
+TEST(TableRowsTest, RejectsWrongShapes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"result":[{"name":{"value":5}}]})", R"(DisplayValue: cannot unmarshal {"value":5})"},
+      {R"({"result":[{"name":{"display_value":{"a":[1,"b"]},"value":"x"}}]})",
+       R"(DisplayValue: cannot unmarshal {"display_value":{"a":[1,"b"]},"value":"x"})"},
+      {R"({"result":[{"name":[1,"a",null]}]})", R"(DisplayValue: cannot unmarshal [1,"a",null])"},
+      {R"({"result":[{"name":true}]})", "DisplayValue: cannot unmarshal true"},
+      {R"({"result":[{"name":1.50}]})", "DisplayValue: cannot unmarshal 1.50"},
+      {R"({"result":{}})", "cannot unmarshal object into result rows"},
+      {R"({"result":"x"})", "cannot unmarshal string into result rows"},
+      {"[1]", "cannot unmarshal array into table response"},
+      {"\"x\"", "cannot unmarshal string into table response"},
+      {R"({"result":[1]})", "cannot unmarshal number into a row"},
+      {R"({"result":[[]]})", "cannot unmarshal array into a row"},
+  };
+  for (const auto& [body, want] : cases) {
+    auto rows = sn::DecodeTableResponse<sn::SNFlow>(body);
+    ASSERT_FALSE(rows.ok()) << body;
+    EXPECT_EQ(rows.error().message(), want) << body;
+  }
+}
+
+TEST(TableRowsTest, ManyTinyRowsAreCapped) {
+  auto bodyOf = [](size_t n) {
+    std::string body = R"({"result":[)";
+    for (size_t i = 0; i < n; ++i) body += i == 0 ? "{}" : ",{}";
+    return body + "]}";
+  };
+  auto atCap = sn::DecodeTableResponse<sn::SNActionInput>(bodyOf(sn::kMaxTableRows));
+  ASSERT_TRUE(atCap.ok());
+  EXPECT_EQ(atCap->size(), sn::kMaxTableRows);
+  auto over = sn::DecodeTableResponse<sn::SNFlow>(bodyOf(sn::kMaxTableRows + 1));
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error().message(), "table answer has more than 100000 rows");
+}
+
+TEST(TableRowsTest, ErrorsQuoteAtMostTheCut) {
+  const std::string big(2 << 20, 'a');
+  const std::string cases[] = {
+      R"({"result":[{"name":")" + big,                       // breaks off inside a string
+      R"({"result":[{"name":")" + big + R"(", "sys_id":tru})",  // a bad literal after it
+      R"({"result":[{"name":[")" + big + R"("]}]})",          // a huge field of the wrong type
+      R"({"result":[{"name":{"value":5,"x":")" + big + R"("}}]})",
+  };
+  for (const auto& body : cases) {
+    auto rows = sn::DecodeTableResponse<sn::SNFlow>(body);
+    ASSERT_FALSE(rows.ok());
+    EXPECT_LE(rows.error().message().size(), 600u) << rows.error().message().substr(0, 700);
+  }
+  auto broken = sn::DecodeTableResponse<sn::SNFlow>(cases[0]);
+  EXPECT_NE(broken.error().message().find("column"), std::string::npos) << broken.error().message();
+  auto wrongType = sn::DecodeTableResponse<sn::SNFlow>(cases[2]);
+  EXPECT_EQ(wrongType.error().message(), "DisplayValue: cannot unmarshal [\"" + big.substr(0, 498) + "...");
+}
+
+}  // namespace
