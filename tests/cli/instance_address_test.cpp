@@ -115,7 +115,9 @@ TEST(InstanceAddressTest, CertificateAuthoritiesFromTheEnvironment) {
   for (const auto& c : cases) {
     auto r = RunBinary(showArgs(tls->BaseURL()), c.env);
     EXPECT_EQ(r.code, c.code) << c.env << "\n" << r.err;
-    if (c.code != 0) EXPECT_NE(r.err.find("Error: fetch flow record: HTTP request: "), std::string::npos) << r.err;
+    if (c.code != 0) {
+      EXPECT_NE(r.err.find("Error: fetch flow record: HTTP request: "), std::string::npos) << r.err;
+    }
   }
   std::filesystem::remove_all(caDir);
 }

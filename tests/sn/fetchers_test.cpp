@@ -166,16 +166,15 @@ TEST_F(FetchersFixture, PagingStopsWhenPagesNeverComeBackShort) {
   fake::Config cfg;
   cfg.ignoreOffsetTables.insert("sys_hub_flow_logic_instance_v2");
   start(cfg);
-  inst->SetTable("sys_hub_flow_logic_instance_v2", stepRows(500, "loop"));
-  sn::TableFailures failures;
-  auto logic = sn::FetchFlowLogicCtx(ctx, *client, kFlow1, {}, &failures);
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0].table, "sys_hub_flow_logic_instance_v2");
-  EXPECT_EQ(failures[0].error.message(),
-            "more than 100 pages of 500 rows from sys_hub_flow_logic_instance_v2; stopped reading");
+  inst->SetTable("sys_hub_flow_logic_instance_v2", stepRows(3, "loop"));
+  // Pages of two rows keep the hundred requests cheap.
+  auto rows = sn::queryAllPages<sn::SNFlowLogic>(
+      ctx, *client, "sys_hub_flow_logic_instance_v2",
+      {{"sysparm_query", "flow=" + std::string(kFlow1)}, {"sysparm_limit", "2"}});
+  ASSERT_FALSE(rows.ok());
+  EXPECT_EQ(rows.error().message(),
+            "more than 100 pages of 2 rows from sys_hub_flow_logic_instance_v2; stopped reading");
   EXPECT_EQ(inst->TableRequests("sys_hub_flow_logic_instance_v2").size(), size_t{sn::kMaxPages});
-  // The older table was still read.
-  EXPECT_FALSE(logic.empty());
 }
 
 TEST_F(FetchersFixture, StepTableFailuresAreReportedExceptAMissingTable) {

@@ -125,7 +125,7 @@ TEST(HttpTransportTest, OnlyHttpAndHttpsAreSpokenOnRedirectsToo) {
   EXPECT_EQ(inst->RequestCount(), 0u);
 
   sn::HttpTransport http;
-  for (const std::string url : {"ftp://" + self + "/", "file:///etc/hostname", self + "/api/now/table/sys_hub_flow"}) {
+  for (const std::string& url : std::vector<std::string>{"ftp://" + self + "/", "file:///etc/hostname", self + "/api/now/table/sys_hub_flow"}) {
     sn::HttpRequest req;
     req.url = url;
     auto resp = http.Send(req);
