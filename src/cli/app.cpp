@@ -117,6 +117,10 @@ int Run(const std::vector<std::string>& args, Io& io) {
     return exitError(io, output,
                      "invalid format " + util::Quote(format) + " (must be full, text, tree, or yaml)");
   }
+  // Checked last, so that every check above keeps its order; still before any request.
+  if (auto st = checkInstanceAddress(io, S("instance")); !st) {
+    return exitError(io, output, st.error().message());
+  }
   const bool color = format != "yaml" && !B("no-color") && io.getenv("NO_COLOR").empty() && !json;
   return runShow(io, ShowArgs{ctx, *client, S("sys-id"), format, B("inputs"), B("values"), color,
                               json, output});

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 #include "util/json_read.h"
@@ -33,24 +35,26 @@ OAuthAuth::OAuthAuth(std::string tokenURL, std::string clientID, std::string cli
       now_(std::move(now)) {}
 
 util::Status OAuthAuth::ApplyAuth(HttpRequest& request) {
-  auto token = getValidToken();
+  auto token = getValidToken(request.ctx);
   if (!token) return token.error();
   request.SetHeader("Authorization", "Bearer " + *token);
   return {};
 }
 
-util::Result<std::string> OAuthAuth::getValidToken() {
+util::Result<std::string> OAuthAuth::getValidToken(const std::optional<util::Context>& ctx) {
   std::lock_guard<std::mutex> lock(mu_);
   if (token_ && now_() < token_->expiresAt) return token_->accessToken;
-  auto fresh = fetchToken();
+  auto fresh = fetchToken(ctx);
   if (!fresh) return fresh.error();
   token_ = *fresh;
   return token_->accessToken;
 }
 
-util::Result<OAuthAuth::Token> OAuthAuth::fetchToken() {
-  // The token request carries no cancellation: only the client's timeout bounds it.
+util::Result<OAuthAuth::Token> OAuthAuth::fetchToken(const std::optional<util::Context>& ctx) {
+  // Cancelled with the request it authenticates: an interrupt must not wait
+  // for the token endpoint. The client's timeout bounds it as well.
   HttpRequest req;
+  req.ctx = ctx;
   req.method = "POST";
   req.url = tokenURL_;
   req.body = "grant_type=client_credentials";
@@ -88,12 +92,20 @@ util::Result<OAuthAuth::Token> OAuthAuth::fetchToken() {
     if (!it->is_number_integer()) {
       return util::Error("decode OAuth2 token response: member \"expires_in\" is not an integer");
     }
-    expiresIn = it->get<int64_t>();
+    // Above the signed range only an unsigned 64-bit value fits; it is cut below.
+    expiresIn = it->is_number_unsigned() && it->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)
+                    ? INT64_MAX
+                    : it->get<int64_t>();
   }
   if (accessToken.empty()) return util::Error("OAuth2 token response missing access_token field");
 
-  std::chrono::nanoseconds lifetime = std::chrono::seconds(expiresIn);
-  if (expiresIn <= 0) lifetime = kDefaultTokenLifetime;
+  // Compared in seconds before any conversion: a huge lifetime must not overflow.
+  std::chrono::nanoseconds lifetime = kDefaultTokenLifetime;
+  if (expiresIn > 0) {
+    lifetime = expiresIn >= std::chrono::seconds(kMaxTokenLifetime).count()
+                   ? std::chrono::nanoseconds(kMaxTokenLifetime)
+                   : std::chrono::nanoseconds(std::chrono::seconds(expiresIn));
+  }
   const auto now = now_();
   Token t;
   t.accessToken = std::move(accessToken);

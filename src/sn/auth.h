@@ -37,6 +37,8 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
 // Lifetime assumed when the token answer gives none.
 constexpr auto kDefaultTokenLifetime = std::chrono::seconds(1800);
+// Longer lifetimes are cut to this one, so that the expiry time cannot overflow.
+constexpr auto kMaxTokenLifetime = std::chrono::hours(24 * 365);
 // A token is renewed this long before it expires.
 constexpr auto kTokenExpiryMargin = std::chrono::seconds(60);
 // Bodies of failed token answers are quoted up to this many bytes.
@@ -55,8 +57,9 @@ class OAuthAuth : public Authenticator {
     std::string accessToken;
     std::chrono::steady_clock::time_point expiresAt;
   };
-  util::Result<std::string> getValidToken();
-  util::Result<Token> fetchToken();
+  // `ctx` is the cancellation of the request being authenticated.
+  util::Result<std::string> getValidToken(const std::optional<util::Context>& ctx);
+  util::Result<Token> fetchToken(const std::optional<util::Context>& ctx);
 
   std::string tokenURL_;
   std::string clientID_;

@@ -1,5 +1,6 @@
 #include "sn/client.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace sn {
@@ -18,11 +19,21 @@ Client::Client(std::string baseURL, std::shared_ptr<Authenticator> auth,
 
 util::Status Client::SetAuth(HttpRequest& request) const { return auth_->ApplyAuth(request); }
 
-void Client::RetryWait(std::chrono::seconds d) const {
+namespace {
+// How often a wait looks at its context; bounds how late an interrupt ends it.
+constexpr auto kWaitSlice = std::chrono::milliseconds(50);
+}  // namespace
+
+void Client::RetryWait(const util::Context& ctx, std::chrono::seconds d) const {
   if (options_.retryWait) {
     options_.retryWait(d);
-  } else {
-    std::this_thread::sleep_for(d);
+    return;
+  }
+  const auto until = std::chrono::steady_clock::now() + d;
+  while (!ctx.Done()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kWaitSlice, until - now));
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "sn/auth.h"
 #include "sn/http_transport.h"
+#include "util/context.h"
 
 namespace sn {
 
@@ -29,7 +30,9 @@ class Client {
   // Applies the client's credentials to a request.
   util::Status SetAuth(HttpRequest& request) const;
   HttpTransport& Http() const { return *http_; }
-  void RetryWait(std::chrono::seconds d) const;
+  // Waits `d` before the next attempt of a rate-limited query; ends early once
+  // `ctx` is cancelled, so that an interrupt is not held up by the wait.
+  void RetryWait(const util::Context& ctx, std::chrono::seconds d) const;
 
  private:
   std::string baseURL_;

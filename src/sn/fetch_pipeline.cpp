@@ -65,22 +65,38 @@ util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& clien
   std::optional<util::Result<std::vector<SNTriggerInstance>>> triggers;
   std::optional<util::Result<ProcessFlowResponse>> processFlow;
   const std::string remoteTrigger = data.Flow->RemoteTriggerID.Value;
+  // One slot per step fetcher, in the order their warnings are written.
+  TableFailures actionFailures, subFlowFailures, logicFailures;
   runConcurrently({
       [&] { snapshot = FetchFlowSnapshotCtx(ctx, client, latest); },
       [&] { triggers = FetchTriggersCtx(ctx, client, sysID, remoteTrigger, extraIDs); },
-      [&] { data.ActionInstances = FetchActionInstancesCtx(ctx, client, sysID, extraIDs); },
-      [&] { data.SubFlowInstances = FetchSubFlowInstancesCtx(ctx, client, sysID, extraIDs); },
-      [&] { data.FlowLogic = FetchFlowLogicCtx(ctx, client, sysID, extraIDs); },
-      [&] { processFlow = FetchProcessFlow(client, sysID); },
+      [&] {
+        data.ActionInstances = FetchActionInstancesCtx(ctx, client, sysID, extraIDs, &actionFailures);
+      },
+      [&] {
+        data.SubFlowInstances =
+            FetchSubFlowInstancesCtx(ctx, client, sysID, extraIDs, &subFlowFailures);
+      },
+      [&] { data.FlowLogic = FetchFlowLogicCtx(ctx, client, sysID, extraIDs, &logicFailures); },
+      // Cancelled with the command like every other request of the stage.
+      [&] { processFlow = FetchProcessFlowCtx(ctx, client, sysID); },
   });
   if (!*snapshot) return snapshot->error();
   if (!*triggers) return triggers->error();
   if (snapshot->value()) data.Snapshot = std::make_shared<SNFlowSnapshot>(std::move(*snapshot->value()));
   data.Triggers = std::move(triggers->value());
+  // The processflow view is optional: many instances do not offer it, so its
+  // failures stay silent.
   if (*processFlow) {
     data.ProcessFlow = std::make_shared<ProcessFlowData>(std::move(processFlow->value().Result.Data));
   }
   if (auto err = ctx.Err()) return *err;
+  // A step table that could not be read would otherwise show as missing steps.
+  for (const TableFailures* failures : {&actionFailures, &subFlowFailures, &logicFailures}) {
+    for (const TableFailure& f : *failures) {
+      warnings << "Warning: " << f.table << " fetch error: " << f.error.message() << "\n";
+    }
+  }
 
   // Stage 3: inputs, outputs and variables, concurrently.
   report(progress, 3, "Fetching inputs, outputs, variables...");
@@ -134,8 +150,8 @@ util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& clien
   std::vector<std::function<void()>> tasks{
       [&] { actionTypes = FetchActionTypeDefinitionsCtx(ctx, client, actionTypeIDs); },
       [&] {
-        logicDefs = query<SNFlowLogicDefinition>(ctx, client, "sys_hub_flow_logic_definition",
-                                                 {{"sysparm_limit", "100"}});
+        logicDefs = queryAllPages<SNFlowLogicDefinition>(
+            ctx, client, "sys_hub_flow_logic_definition", {{"sysparm_limit", "100"}});
       },
   };
   if (includeActionIO) {

@@ -39,8 +39,9 @@ constexpr int kFetchStages = 5;
 using ProgressFunc = std::function<void(int stage, int total, const std::string& message)>;
 
 // Gathers everything about one flow in five stages; the independent fetches of
-// a stage run concurrently (at most six at once). Non-fatal failures of the
-// last stage are written as "Warning: " lines to `warnings`.
+// a stage run concurrently (at most six at once). Non-fatal failures (a step
+// table that cannot be read, the definitions of the last stage) are written as
+// "Warning: " lines to `warnings`.
 util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& client,
                                    const std::string& sysID, bool includeActionIO,
                                    const ProgressFunc& progress, std::ostream& warnings = std::cerr);

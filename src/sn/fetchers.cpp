@@ -24,13 +24,20 @@ std::string modelClause(const std::string& flowID, const std::string& snapshotID
 template <class T>
 std::vector<T> fetchTwoGenerations(const util::Context& ctx, const Client& c,
                                    const char* newTable, const char* oldTable,
-                                   const std::string& flowID, const IDList& extraFlowIDs) {
+                                   const std::string& flowID, const IDList& extraFlowIDs,
+                                   TableFailures* failures) {
   const QueryParams params{{"sysparm_query", flowClause(flowID, extraFlowIDs) + "^ORDERBYorder"},
                            {"sysparm_limit", "500"}};
   std::vector<T> rows;
   for (const char* table : {newTable, oldTable}) {
-    auto got = query<T>(ctx, c, table, params);
-    if (!got) continue;  // e.g. an instance without this generation of the table
+    auto got = queryAllPages<T>(ctx, c, table, params);
+    if (!got) {
+      // An instance without this generation of the table answers 404.
+      if (failures != nullptr && !got.error().Is(util::ErrorKind::NotFound)) {
+        failures->push_back({table, got.error()});
+      }
+      continue;
+    }
     for (auto& r : *got) rows.push_back(std::move(r));
   }
   return rows;
@@ -52,7 +59,7 @@ util::Result<std::vector<T>> fetchByIDs(const util::Context& ctx, const Client& 
       params["sysparm_query"] += "^ORDERBYorder";
       params["sysparm_limit"] = "500";
     }
-    auto got = query<T>(ctx, c, table, params);
+    auto got = queryAllPages<T>(ctx, c, table, params);
     if (!got) return got.error();
     for (auto& r : *got) rows.push_back(std::move(r));
   }
@@ -94,25 +101,29 @@ util::Result<std::vector<SNTriggerInstance>> FetchTriggersCtx(const util::Contex
 
 std::vector<SNActionInstance> FetchActionInstancesCtx(const util::Context& ctx, const Client& c,
                                                       const std::string& flowID,
-                                                      const IDList& extraFlowIDs) {
+                                                      const IDList& extraFlowIDs,
+                                                      TableFailures* failures) {
   return fetchTwoGenerations<SNActionInstance>(ctx, c, "sys_hub_action_instance_v2",
-                                               "sys_hub_action_instance", flowID, extraFlowIDs);
+                                               "sys_hub_action_instance", flowID, extraFlowIDs,
+                                               failures);
 }
 
 std::vector<SNSubFlowInstance> FetchSubFlowInstancesCtx(const util::Context& ctx,
                                                         const Client& c,
                                                         const std::string& flowID,
-                                                        const IDList& extraFlowIDs) {
+                                                        const IDList& extraFlowIDs,
+                                                        TableFailures* failures) {
   return fetchTwoGenerations<SNSubFlowInstance>(ctx, c, "sys_hub_sub_flow_instance_v2",
                                                 "sys_hub_sub_flow_instance", flowID,
-                                                extraFlowIDs);
+                                                extraFlowIDs, failures);
 }
 
 std::vector<SNFlowLogic> FetchFlowLogicCtx(const util::Context& ctx, const Client& c,
                                            const std::string& flowID,
-                                           const IDList& extraFlowIDs) {
+                                           const IDList& extraFlowIDs,
+                                           TableFailures* failures) {
   return fetchTwoGenerations<SNFlowLogic>(ctx, c, "sys_hub_flow_logic_instance_v2",
-                                          "sys_hub_flow_logic", flowID, extraFlowIDs);
+                                          "sys_hub_flow_logic", flowID, extraFlowIDs, failures);
 }
 
 util::Result<std::vector<SNFlowInput>> FetchFlowInputsCtx(const util::Context& ctx,

@@ -16,6 +16,14 @@ constexpr size_t kActionIOBatchSize = 50;
 
 using IDList = std::vector<std::string>;
 
+// A step table that could not be read. A table that does not exist on the
+// instance (404: that generation is missing) is not a failure.
+struct TableFailure {
+  std::string table;
+  util::Error error;
+};
+using TableFailures = std::vector<TableFailure>;
+
 util::Result<SNFlow> FetchFlowCtx(const util::Context& ctx, const Client& c,
                                   const std::string& flowID);
 // No snapshot id, or no row: nothing and no error.
@@ -27,17 +35,22 @@ util::Result<std::vector<SNTriggerInstance>> FetchTriggersCtx(const util::Contex
                                                               const std::string& flowID,
                                                               const std::string& remoteTriggerID,
                                                               const IDList& extraFlowIDs);
-// The two-generation tables: rows of both, "_v2" first; failures leave rows out.
+// The two-generation tables: rows of both, "_v2" first, every page of each.
+// A table that fails leaves its rows out; unless it is missing (404), the
+// failure is added to `failures` when given.
 std::vector<SNActionInstance> FetchActionInstancesCtx(const util::Context& ctx, const Client& c,
                                                       const std::string& flowID,
-                                                      const IDList& extraFlowIDs);
+                                                      const IDList& extraFlowIDs,
+                                                      TableFailures* failures = nullptr);
 std::vector<SNSubFlowInstance> FetchSubFlowInstancesCtx(const util::Context& ctx,
                                                         const Client& c,
                                                         const std::string& flowID,
-                                                        const IDList& extraFlowIDs);
+                                                        const IDList& extraFlowIDs,
+                                                        TableFailures* failures = nullptr);
 std::vector<SNFlowLogic> FetchFlowLogicCtx(const util::Context& ctx, const Client& c,
                                            const std::string& flowID,
-                                           const IDList& extraFlowIDs);
+                                           const IDList& extraFlowIDs,
+                                           TableFailures* failures = nullptr);
 util::Result<std::vector<SNFlowInput>> FetchFlowInputsCtx(const util::Context& ctx,
                                                           const Client& c,
                                                           const std::string& flowID,

@@ -16,6 +16,8 @@ namespace {
 // again; bounds how late a cancellation is noticed.
 constexpr int kPollIntervalMs = 50;
 constexpr long kMaxRedirects = 10;
+// Every other protocol libcurl knows (file, ftp, ...) is refused, also as a redirect target.
+constexpr const char* kAllowedProtocols = "http,https";
 
 std::once_flag gCurlInit;
 
@@ -120,9 +122,20 @@ HttpTransport::~HttpTransport() {
   curl_share_cleanup(impl_->share);
 }
 
+namespace {
+// An explicit http:// or https:// scheme; libcurl would guess plain HTTP for none.
+bool hasWebScheme(const std::string& url) {
+  const std::string head = util::ToLower(url.substr(0, 8));
+  return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
+}
+}  // namespace
+
 util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
   if (request.ctx) {
     if (auto err = request.ctx->Err()) return *err;
+  }
+  if (!hasWebScheme(request.url)) {
+    return util::Error("unsupported URL: only http:// and https:// are allowed");
   }
   Handle h = impl_->acquire();
   if (h.multi == nullptr || h.easy == nullptr) return util::Error("cannot create HTTP handle");
@@ -142,6 +155,8 @@ util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_SHARE, impl_->share);
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(impl_->settings.timeout.count()));
@@ -153,6 +168,9 @@ util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
   curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
   if (!impl_->settings.caFile.empty()) {
     curl_easy_setopt(e, CURLOPT_CAINFO, impl_->settings.caFile.c_str());
+  }
+  if (!impl_->settings.caPath.empty()) {
+    curl_easy_setopt(e, CURLOPT_CAPATH, impl_->settings.caPath.c_str());
   }
   if (request.method == "POST") {
     curl_easy_setopt(e, CURLOPT_POST, 1L);

@@ -38,12 +38,16 @@ struct HttpResponse {
 
 struct HttpSettings {
   std::chrono::milliseconds timeout = kRequestTimeout;
-  // A CA bundle to trust instead of the system's (tests with their own certificate).
+  // A CA bundle to trust instead of the system's (SSL_CERT_FILE, or tests with
+  // their own certificate), and a directory of hashed CA certificates to trust
+  // as well (SSL_CERT_DIR). Certificate verification itself is never switched off.
   std::string caFile;
+  std::string caPath;
 };
 
 // The HTTP client behind every ServiceNow request: libcurl with certificate
-// verification, proxies from the environment and redirects followed. Safe for
+// verification, proxies from the environment and redirects followed. Only
+// http:// and https:// are spoken, on redirects too. Safe for
 // concurrent use; finished connections stay open in a pool for later requests.
 class HttpTransport {
  public:

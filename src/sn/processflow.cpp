@@ -135,12 +135,16 @@ util::Result<ProcessFlowResponse> DecodeProcessFlowResponse(std::string_view bod
 }
 
 util::Result<ProcessFlowResponse> FetchProcessFlow(const Client& c, const std::string& flowID) {
+  return FetchProcessFlowCtx(util::Context::Background(), c, flowID);
+}
+
+util::Result<ProcessFlowResponse> FetchProcessFlowCtx(const util::Context& ctx, const Client& c,
+                                                      const std::string& flowID) {
   HttpRequest req;
   req.method = "GET";
   req.url = c.BaseURL() + "/api/now/processflow/flow/" + flowID +
             "?sysparm_transaction_scope=global";
-  // A fresh deadline, not the command's context: an interrupt does not abort this call.
-  req.ctx = util::Context::Background().WithTimeout(kRequestTimeout);
+  req.ctx = ctx.WithTimeout(kRequestTimeout);
   if (auto st = c.SetAuth(req); !st) return st.error().Wrap("apply auth");
   req.SetHeader("Accept", "application/json");
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sn/client.h"
+#include "util/context.h"
 
 namespace sn {
 
@@ -66,8 +67,11 @@ struct ProcessFlowResponse {
 // Decodes a processflow answer; a member of the wrong JSON type fails the whole answer.
 util::Result<ProcessFlowResponse> DecodeProcessFlowResponse(std::string_view body);
 
-// Reads the designer's view of one flow. Not retried and not cancelled by the
-// command: it has its own 60-second deadline.
+// Reads the designer's view of one flow. Not retried; bounded by a 60-second
+// deadline and ended at once when `ctx` is cancelled.
+util::Result<ProcessFlowResponse> FetchProcessFlowCtx(const util::Context& ctx, const Client& c,
+                                                      const std::string& flowID);
+// The same without a command context: only the deadline bounds it.
 util::Result<ProcessFlowResponse> FetchProcessFlow(const Client& c, const std::string& flowID);
 
 }  // namespace sn

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <charconv>
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -142,14 +143,40 @@ util::Result<std::vector<T>> query(const util::Context& ctx, const Client& clien
     if (rows || !(rows.error().Is(util::ErrorKind::Api) && rows.error().apiStatus() == 429)) {
       return rows;
     }
-    client.RetryWait(kRateLimitWaitStep * attempt);
+    client.RetryWait(ctx, kRateLimitWaitStep * attempt);
     if (attempt == kQueryAttempts) return rows;
   }
+}
+
+template <class T>
+util::Result<std::vector<T>> queryAllPages(const util::Context& ctx, const Client& client,
+                                           const std::string& table, const QueryParams& params) {
+  size_t limit = 0;
+  if (auto it = params.find("sysparm_limit"); it != params.end()) {
+    const std::string& text = it->second;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), limit);
+    if (ec != std::errc() || end != text.data() + text.size()) limit = 0;
+  }
+  auto rows = query<T>(ctx, client, table, params);
+  if (!rows || limit == 0 || rows->size() < limit) return rows;
+  QueryParams next = params;
+  for (int page = 1; page < kMaxPages; ++page) {
+    next["sysparm_offset"] = std::to_string(limit * static_cast<size_t>(page));
+    auto more = query<T>(ctx, client, table, next);
+    if (!more) return more.error();
+    const bool full = more->size() >= limit;
+    for (auto& r : *more) rows->push_back(std::move(r));
+    if (!full) return rows;
+  }
+  return util::Error("more than " + std::to_string(kMaxPages) + " pages of " +
+                     std::to_string(limit) + " rows from " + table + "; stopped reading");
 }
 
 #define SN_INSTANTIATE_QUERY(T)                                                            \
   template util::Result<std::vector<T>> query<T>(const util::Context&, const Client&,      \
                                                  const std::string&, const QueryParams&);  \
+  template util::Result<std::vector<T>> queryAllPages<T>(                                  \
+      const util::Context&, const Client&, const std::string&, const QueryParams&);        \
   template util::Result<std::vector<T>> doQueryWithHeaders<T>(                             \
       const util::Context&, const Client&, const std::string&);                            \
   template util::Result<std::vector<T>> DecodeTableResponse<T>(std::string_view);

@@ -25,6 +25,18 @@ template <class T>
 util::Result<std::vector<T>> query(const util::Context& ctx, const Client& client,
                                    const std::string& table, const QueryParams& params);
 
+// Pages a limited query reads at most; an instance that keeps answering full
+// pages (one that ignores the offset, say) cannot keep the reader going forever.
+constexpr int kMaxPages = 100;
+
+// Every row of a query with a "sysparm_limit": the first request is exactly
+// `query`'s; while a page comes back full, the next one is read with
+// "sysparm_offset". A query without a limit is one request. Any failing page
+// fails the whole read, as does a reply still full after kMaxPages pages.
+template <class T>
+util::Result<std::vector<T>> queryAllPages(const util::Context& ctx, const Client& client,
+                                           const std::string& table, const QueryParams& params);
+
 // One attempt at a complete Table API URL.
 template <class T>
 util::Result<std::vector<T>> doQueryWithHeaders(const util::Context& ctx, const Client& client,

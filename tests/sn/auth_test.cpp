@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 #include "sn/client.h"
@@ -38,7 +39,9 @@ TEST(OAuthTest, TokenIsReusedUntilShortlyBeforeExpiry) {
   struct Case {
     int64_t expiresIn;
     int64_t reusedFor;
-  } cases[] = {{3600, 3540}, {30, 15}, {0, 1740}, {-1 /* member missing */, 1740}};
+  } cases[] = {{3600, 3540}, {30, 15}, {0, 1740}, {-1 /* member missing */, 1740},
+               // Lifetimes too long for the clock are cut to a year.
+               {9223372037, 365 * 86400 - 60}, {INT64_MAX, 365 * 86400 - 60}};
   for (const auto& c : cases) {
     fake::Config cfg;
     cfg.tokenLifetime = c.expiresIn;

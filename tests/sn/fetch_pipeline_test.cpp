@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
 
 #include "support/test_support.h"
 
@@ -135,6 +136,66 @@ TEST_F(PipelineFixture, CancellationStopsTheFetch) {
   EXPECT_TRUE(data.error().Is(util::ErrorKind::Cancelled));
   EXPECT_EQ(data.error().message(), "HTTP request: context canceled");
   EXPECT_EQ(calls, 2);
+}
+
+TEST_F(PipelineFixture, StepTableFailuresAreWarnings) {
+  fake::Config cfg;
+  // The older sub-flow table is missing on this instance (404): no warning for it.
+  cfg.tableStatus = {{"sys_hub_action_instance_v2", 403}, {"sys_hub_flow_logic", 500}};
+  start(cfg);
+  auto data = fetch();
+  ASSERT_TRUE(data.ok()) << data.error().message();
+  const std::string body(500, 'e');
+  EXPECT_EQ(warnings.str(),
+            "Warning: sys_hub_action_instance_v2 fetch error: ServiceNow API error 403: " + body + "...\n"
+            "Warning: sys_hub_flow_logic fetch error: ServiceNow API error 500: " + body + "...\n");
+  // The readable generations still give their rows.
+  EXPECT_FALSE(data->ActionInstances.empty());
+  EXPECT_FALSE(data->FlowLogic.empty());
+  EXPECT_EQ(data->SubFlowInstances.size(), 1u);
+}
+
+TEST_F(PipelineFixture, LogicDefinitionsAreReadPastTheFirstPage) {
+  start();
+  nlohmann::json defs = nlohmann::json::array();
+  for (int i = 0; i < 150; ++i) defs.push_back({{"sys_id", "def" + std::to_string(i)}, {"name", "If"}});
+  inst->SetTable("sys_hub_flow_logic_definition", defs);
+  auto data = fetch();
+  ASSERT_TRUE(data.ok()) << data.error().message();
+  EXPECT_EQ(data->FlowLogicDefs.size(), 150u);
+  auto reqs = inst->TableRequests("sys_hub_flow_logic_definition");
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].params.count("sysparm_offset"), 0u);
+  EXPECT_EQ(reqs[1].params.at("sysparm_offset"), "100");
+}
+
+TEST_F(PipelineFixture, CancellationEndsASlowProcessflowCall) {
+  fake::Config cfg;
+  cfg.processFlowDelay = std::chrono::seconds(120);
+  start(cfg);
+  auto ctx = util::Context::Background().WithCancel();
+  std::thread canceller([&] {
+    for (int i = 0; i < 2000; ++i) {
+      for (const auto& r : inst->Requests()) {
+        if (r.path.rfind("/api/now/processflow/flow/", 0) == 0) {
+          ctx.Cancel();
+          return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ctx.Cancel();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  auto data = fetch(false, nullptr, ctx);
+  const auto took = std::chrono::steady_clock::now() - started;
+  canceller.join();
+  ASSERT_FALSE(data.ok());
+  EXPECT_TRUE(data.error().Is(util::ErrorKind::Cancelled));
+  const std::string msg = data.error().message();
+  EXPECT_EQ(msg.substr(msg.rfind(':') == std::string::npos ? 0 : msg.rfind(':') + 2), "context canceled") << msg;
+  // Without cancellation the call would wait for the answer; the bound is generous.
+  EXPECT_LT(took, std::chrono::seconds(30));
 }
 
 }  // namespace

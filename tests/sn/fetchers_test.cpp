@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sn/table_query.h"
 #include "support/test_support.h"
 
 namespace {
@@ -113,6 +114,86 @@ TEST_F(FetchersFixture, AFailingBatchFailsTheWholeFetch) {
   ASSERT_FALSE(rows.ok());
   EXPECT_EQ(rows.error().apiStatus(), 500);
   EXPECT_EQ(inst->TableRequests("sys_hub_action_input").size(), 2u);
+}
+
+// Rows of one step table, all stored under `flow`, ordered 1..n.
+nlohmann::json stepRows(int n, const std::string& prefix, const std::string& flow = kFlow1) {
+  nlohmann::json rows = nlohmann::json::array();
+  for (int i = 1; i <= n; ++i) {
+    const std::string id = prefix + std::to_string(i);
+    rows.push_back({{"sys_id", id}, {"flow", flow}, {"ui_id", id}, {"order", std::to_string(i)}});
+  }
+  return rows;
+}
+
+TEST_F(FetchersFixture, FullPagesAreFollowedByTheNextPage) {
+  start();
+  inst->SetTable("sys_hub_action_instance_v2", stepRows(1200, "new"));
+  inst->SetTable("sys_hub_action_instance", stepRows(500, "old"));
+  nlohmann::json inputs = nlohmann::json::array();
+  for (int i = 1; i <= 501; ++i) inputs.push_back({{"sys_id", "in" + std::to_string(i)}, {"model_id", "m"}, {"order", std::to_string(i)}});
+  inst->SetTable("sys_hub_action_input", inputs);
+
+  sn::TableFailures failures;
+  auto steps = sn::FetchActionInstancesCtx(ctx, *client, kFlow1, {}, &failures);
+  EXPECT_TRUE(failures.empty());
+  ASSERT_EQ(steps.size(), 1700u);
+  for (size_t i = 0; i < 1200; ++i) ASSERT_EQ(steps[i].UIID.Value, "new" + std::to_string(i + 1));
+  EXPECT_EQ(steps[1200].UIID.Value, "old1");
+  EXPECT_EQ(steps.back().UIID.Value, "old500");
+  auto inputRows = sn::FetchActionInputsCtx(ctx, *client, {"m"});
+  ASSERT_TRUE(inputRows.ok());
+  EXPECT_EQ(inputRows->size(), 501u);
+
+  // The request log: the first request of each read exactly as a single read
+  // sends it, then the same query from the next offset until a page is short.
+  auto offsets = [&](const std::string& table) {
+    std::vector<std::string> out;
+    for (const auto& r : inst->TableRequests(table)) {
+      out.push_back(r.params.count("sysparm_offset") ? r.params.at("sysparm_offset") : "first");
+    }
+    return out;
+  };
+  EXPECT_EQ(offsets("sys_hub_action_instance_v2"), (std::vector<std::string>{"first", "500", "1000"}));
+  EXPECT_EQ(offsets("sys_hub_action_instance"), (std::vector<std::string>{"first", "500"}));
+  EXPECT_EQ(offsets("sys_hub_action_input"), (std::vector<std::string>{"first", "500"}));
+  const std::string steps0 = "flow=" + std::string(kFlow1) + "^ORDERBYorder limit=500";
+  EXPECT_EQ(queries("sys_hub_action_instance_v2"), std::vector<std::string>(3, steps0));
+  EXPECT_EQ(inst->TableRequests("sys_hub_action_instance_v2").front().params.size(), 4u);
+}
+
+TEST_F(FetchersFixture, PagingStopsWhenPagesNeverComeBackShort) {
+  fake::Config cfg;
+  cfg.ignoreOffsetTables.insert("sys_hub_flow_logic_instance_v2");
+  start(cfg);
+  inst->SetTable("sys_hub_flow_logic_instance_v2", stepRows(3, "loop"));
+  // Pages of two rows keep the hundred requests cheap.
+  auto rows = sn::queryAllPages<sn::SNFlowLogic>(
+      ctx, *client, "sys_hub_flow_logic_instance_v2",
+      {{"sysparm_query", "flow=" + std::string(kFlow1)}, {"sysparm_limit", "2"}});
+  ASSERT_FALSE(rows.ok());
+  EXPECT_EQ(rows.error().message(),
+            "more than 100 pages of 2 rows from sys_hub_flow_logic_instance_v2; stopped reading");
+  EXPECT_EQ(inst->TableRequests("sys_hub_flow_logic_instance_v2").size(), size_t{sn::kMaxPages});
+}
+
+TEST_F(FetchersFixture, StepTableFailuresAreReportedExceptAMissingTable) {
+  fake::Config cfg;
+  cfg.tableStatus = {{"sys_hub_action_instance_v2", 403}, {"sys_hub_action_instance", 500},
+                     {"sys_hub_flow_logic_instance_v2", 401}};
+  start(cfg);
+  sn::TableFailures failures;
+  EXPECT_TRUE(sn::FetchActionInstancesCtx(ctx, *client, kFlow1, {}, &failures).empty());
+  sn::FetchFlowLogicCtx(ctx, *client, kFlow1, {}, &failures);
+  // This instance has no older sub-flow table: a 404 is no failure.
+  sn::FetchSubFlowInstancesCtx(ctx, *client, kFlow1, {}, &failures);
+  ASSERT_EQ(failures.size(), 3u);
+  EXPECT_EQ(failures[0].table, "sys_hub_action_instance_v2");
+  EXPECT_EQ(failures[0].error.apiStatus(), 403);
+  EXPECT_EQ(failures[1].table, "sys_hub_action_instance");
+  EXPECT_EQ(failures[1].error.apiStatus(), 500);
+  EXPECT_EQ(failures[2].table, "sys_hub_flow_logic_instance_v2");
+  EXPECT_EQ(failures[2].error.message(), "authentication failed (401)");
 }
 
 }  // namespace

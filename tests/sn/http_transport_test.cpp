@@ -6,6 +6,7 @@
 
 #include "sn/auth.h"
 #include "sn/client.h"
+#include "sn/instance_url.h"
 #include "sn/table_query.h"
 #include "support/test_support.h"
 
@@ -99,6 +100,48 @@ TEST(HttpTransportTest, CredentialsStayWithTheInstanceAcrossRedirects) {
   ASSERT_FALSE(other->Requests().empty());
   EXPECT_EQ(other->Requests().back().authorization, "");
   EXPECT_EQ(inst->Requests().back().authorization, sn::BasicAuthHeader("admin", "admin"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HttpTransportTest, OnlyHttpAndHttpsAreSpokenOnRedirectsToo) {
+  auto inst = testsupport::StartSampleInstance();
+  ASSERT_TRUE(inst);
+  const std::string self = "127.0.0.1:" + std::to_string(inst->Port());
+  fake::Config cfg;
+  cfg.redirects["sys_hub_flow"] = "file:///etc/hostname";
+  cfg.redirects["sys_hub_flow_snapshot"] = "ftp://" + self + "/";
+  cfg.redirects["sys_hub_flow_input"] = "dict://" + self + "/";
+  auto redirecting = testsupport::StartSampleInstance(cfg);
+  ASSERT_TRUE(redirecting);
+  auto client = sn::NewClient(redirecting->BaseURL(), "admin", "admin", testsupport::TestClientOptions());
+  for (const char* table : {"sys_hub_flow", "sys_hub_flow_snapshot", "sys_hub_flow_input"}) {
+    auto rows = sn::query<sn::SNFlow>(util::Context::Background(), client, table, {});
+    ASSERT_FALSE(rows.ok()) << table;
+    EXPECT_NE(rows.error().message().find("not supported"), std::string::npos) << rows.error().message();
+  }
+  EXPECT_EQ(inst->RequestCount(), 0u);
+
+  sn::HttpTransport http;
+  for (const std::string& url : std::vector<std::string>{"ftp://" + self + "/", "file:///etc/hostname", self + "/api/now/table/sys_hub_flow"}) {
+    sn::HttpRequest req;
+    req.url = url;
+    auto resp = http.Send(req);
+    ASSERT_FALSE(resp.ok()) << url;
+    EXPECT_EQ(resp.error().message(), "unsupported URL: only http:// and https:// are allowed");
+  }
+  EXPECT_EQ(inst->RequestCount(), 0u);
+}
+
+TEST(InstanceURLTest, LoopbackHosts) {
+  for (const char* host : {"localhost", "LocalHost", "127.0.0.1", "127.1.2.3", "::1", "[::1]", "0:0:0:0:0:0:0:1"}) {
+    EXPECT_TRUE(sn::IsLoopbackHost(host)) << host;
+  }
+  for (const char* host : {"dev12345.service-now.com", "10.0.0.1", "128.0.0.1", "0.0.0.0", "[::2]", "localhost.example.com", ""}) {
+    EXPECT_FALSE(sn::IsLoopbackHost(host)) << host;
+  }
 }
 
 }  // namespace

@@ -259,6 +259,8 @@ void FakeInstance::Stop() {
 
 void FakeInstance::install() {
   auto& s = *server_;
+  // A request sent through a proxy names the whole URL ("GET http://host/path").
+  const std::string kViaProxy = "(?:https?://[^/]+)?";
   s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
     LoggedRequest l;
     l.method = req.method;
@@ -266,6 +268,7 @@ void FakeInstance::install() {
     l.target = req.target;
     for (const auto& [k, v] : req.params) l.params[k] = v;
     l.authorization = req.get_header_value("Authorization");
+    if (observer_) observer_(l);
     {
       std::lock_guard<std::mutex> lock(mu_);
       log_.push_back(std::move(l));
@@ -280,7 +283,7 @@ void FakeInstance::install() {
   });
   s.set_post_routing_handler([this](const httplib::Request&, httplib::Response&) { --inFlight_; });
 
-  s.Post("/oauth_token.do", [this](const httplib::Request& req, httplib::Response& res) {
+  s.Post(kViaProxy + "/oauth_token.do", [this](const httplib::Request& req, httplib::Response& res) {
     {
       std::lock_guard<std::mutex> lock(mu_);
       ++tokenRequests_;
@@ -316,7 +319,7 @@ void FakeInstance::install() {
     res.set_content(body.dump(), "application/json");
   });
 
-  s.Get(R"(/api/now/processflow/flow/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+  s.Get(kViaProxy + R"(/api/now/processflow/flow/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
     if (!authorized(req.get_header_value("Authorization"))) {
       res.status = 401;
       res.set_content(R"({"error":{"message":"User Not Authenticated"},"status":"failure"})", "application/json");
@@ -333,10 +336,15 @@ void FakeInstance::install() {
       }
       body = it->second;
     }
+    // A slow answer; the wait ends early when the server stops.
+    const auto until = std::chrono::steady_clock::now() + config_.processFlowDelay;
+    while (!stopping_ && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     res.set_content(body, "application/json");
   });
 
-  s.Get(R"(/api/now/table/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+  s.Get(kViaProxy + R"(/api/now/table/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
     const std::string table = req.matches[1];
     if (auto r = config_.redirects.find(table); r != config_.redirects.end()) {
       res.set_redirect(r->second, 302);
@@ -404,6 +412,10 @@ void FakeInstance::install() {
       rows = it->second;
     }
     rows = ApplyEncodedQuery(rows, req.get_param_value("sysparm_query"));
+    if (req.has_param("sysparm_offset") && config_.ignoreOffsetTables.count(table) == 0) {
+      const size_t offset = std::min(rows.size(), static_cast<size_t>(std::stoul(req.get_param_value("sysparm_offset"))));
+      rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
     if (req.has_param("sysparm_limit")) {
       const size_t limit = static_cast<size_t>(std::stoul(req.get_param_value("sysparm_limit")));
       if (rows.size() > limit) rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(limit), rows.end());

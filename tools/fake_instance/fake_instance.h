@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,8 +20,10 @@ class Server;
 namespace fake {
 
 // A local stand-in for a ServiceNow instance: the Table API subset the client
-// sends, the processflow endpoint and the OAuth2 token endpoint, over HTTP or
-// TLS, with added latency and injected faults. Test and demo use only.
+// sends (with "sysparm_limit" and "sysparm_offset" paging), the processflow
+// endpoint and the OAuth2 token endpoint, over HTTP or TLS, with added latency
+// and injected faults. It also answers requests addressed to it as an HTTP
+// proxy, so any host name can stand for it. Test and demo use only.
 struct Config {
   // Directory with tables/<table>.json (arrays of rows) and processflow/<sys_id>.json.
   std::string dataDir;
@@ -39,6 +42,8 @@ struct Config {
   int rateLimitFirst = 0;                   // the first N table requests answer 429
   std::set<std::string> hangTables;         // answer 200 and a body that never ends
   std::map<std::string, size_t> oversizeTables;  // table -> body size in bytes
+  std::set<std::string> ignoreOffsetTables;  // answer every page as the first one
+  std::chrono::milliseconds processFlowDelay{0};  // the processflow answer waits this long
   int tokenStatus = 200;                    // status of the token endpoint
   std::string tokenBody;                    // body instead of a token, when set
 };
@@ -50,6 +55,9 @@ struct LoggedRequest {
   std::map<std::string, std::string> params;
   std::string authorization;
 };
+
+// Called for every request as it arrives (the command-line server's request log).
+using RequestObserver = std::function<void(const LoggedRequest&)>;
 
 class FakeInstance {
  public:
@@ -69,6 +77,8 @@ class FakeInstance {
   void SetTable(const std::string& table, nlohmann::json rows);
   void SetProcessFlow(const std::string& sysID, std::string body);
   Config& MutableConfig() { return config_; }
+  // Set before Start.
+  void OnRequest(RequestObserver observer) { observer_ = std::move(observer); }
 
   size_t RequestCount() const;
   size_t ConnectionCount() const;
@@ -84,6 +94,7 @@ class FakeInstance {
   bool authorized(const std::string& header);
 
   Config config_;
+  RequestObserver observer_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;

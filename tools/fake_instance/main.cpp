@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <mutex>
 #include <iostream>
 #include <thread>
 
@@ -15,13 +17,14 @@ void usage() {
   std::cerr << "usage: fake_instance --data DIR [--host H] [--port N] [--latency-ms N]\n"
                "         [--cert F --key F] [--user U --pass P] [--client-id I --client-secret S]\n"
                "         [--token-lifetime N] [--status TABLE=CODE] [--rate-limit N]\n"
-               "         [--hang TABLE] [--oversize TABLE=BYTES] [--port-file F]\n";
+               "         [--hang TABLE] [--oversize TABLE=BYTES] [--processflow-delay-ms N]\n"
+               "         [--port-file F] [--log F]\n";
 }
 }  // namespace
 
 int main(int argc, char** argv) {
   fake::Config c;
-  std::string portFile;
+  std::string portFile, logFile;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> std::string {
@@ -50,10 +53,22 @@ int main(int argc, char** argv) {
     else if (a == "--rate-limit") c.rateLimitFirst = std::stoi(next());
     else if (a == "--hang") c.hangTables.insert(next());
     else if (a == "--oversize") { auto [t, v] = split(next()); c.oversizeTables[t] = std::stoull(v); }
+    else if (a == "--processflow-delay-ms") c.processFlowDelay = std::chrono::milliseconds(std::stoi(next()));
     else if (a == "--port-file") portFile = next();
+    else if (a == "--log") logFile = next();
     else { usage(); return 2; }
   }
   fake::FakeInstance inst(c);
+  // One line per request as it arrives: method and target (path and query).
+  std::ofstream log;
+  std::mutex logMu;
+  if (!logFile.empty()) {
+    log.open(logFile, std::ios::app);
+    inst.OnRequest([&](const fake::LoggedRequest& r) {
+      std::lock_guard<std::mutex> lock(logMu);
+      log << r.method << " " << r.target << std::endl;
+    });
+  }
   std::string error;
   if (!inst.Start(&error)) {
     std::cerr << "fake_instance: " << error << "\n";
