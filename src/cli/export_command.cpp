@@ -36,6 +36,10 @@ int runExport(Io& io, const ExportArgs& a) {
     io.err << "Error: " << client.error().message() << "\n";
     return 1;
   }
+  if (auto st = checkInstanceAddress(io, a.instance); !st) {
+    io.err << "Error: " << st.error().message() << "\n";
+    return 1;
+  }
   const bool color = !a.noColor && io.getenv("NO_COLOR").empty();
   auto data = FetchFlowWithProgress(io, a.ctx, *client, a.sysID, false, "Fetching flow...", color);
   if (!data) {

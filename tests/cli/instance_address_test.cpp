@@ -82,6 +82,20 @@ TEST(InstanceAddressTest, OnlyHttpAndHttpsAddressesReachTheInstance) {
   EXPECT_EQ(json.out.rfind("{\"error\":\"instance URL scheme \\\"ftp\\\" is not supported", 0), 0u) << json.out;
 }
 
+TEST(InstanceAddressTest, ExportRefusesTheSameAddressesBeforeAnyRequest) {
+  auto plain = testsupport::StartSampleInstance();
+  ASSERT_TRUE(plain);
+  const std::string hostPort = "127.0.0.1:" + std::to_string(plain->Port());
+  for (const std::string& instance : {hostPort, "ftp://" + hostPort, "http://" + hostPort + "#top"}) {
+    SCOPED_TRACE(instance);
+    auto r = RunBinary({"--instance", instance, "--export", kFlow1, "--user", "u", "--pass", "p"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("Error: instance URL", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(plain->RequestCount(), 0u);
+  }
+}
+
 // The hash-named copy of the test certificate that a CA directory needs.
 std::string certDirectory() {
   char dir[] = "/tmp/tavrine-cadir-XXXXXX";
