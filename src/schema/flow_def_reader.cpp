@@ -362,10 +362,10 @@ class Decoder {
       if (k == "trigger_sys_id") m.TriggerSysID = str(v);
       else if (k == "top_level_try_uiid") m.TopLevelTryUIID = str(v);
       else if (k == "steps") {
-        const Path steps = where.at("steps");
+        const Path stepsAt = where.at("steps");
         mapping(v, "map[string]StepMeta", [&](const std::string& sk, Node sv) {
           StepMeta sm;
-          const Path entry = steps.at(sk);
+          const Path entry = stepsAt.at(sk);
           mapping(sv, "StepMeta", [&](const std::string& f, Node fv) {
             if (f == "sys_id") sm.SysID = str(fv);
             else if (f == "type") sm.Type = str(fv);
@@ -374,10 +374,10 @@ class Decoder {
           m.Steps[sk] = sm;
         });
       } else if (k == "containers") {
-        const Path containers = where.at("containers");
+        const Path containersAt = where.at("containers");
         mapping(v, "map[string]ContainerMeta", [&](const std::string& ck, Node cv) {
           ContainerMeta cm;
-          const Path entry = containers.at(ck);
+          const Path entry = containersAt.at(ck);
           mapping(cv, "ContainerMeta", [&](const std::string& f, Node fv) {
             if (f == "kind") cm.Kind = str(fv);
             else if (f == "uiid") cm.UIID = str(fv);
