@@ -29,10 +29,10 @@ bool isSysID(const std::string& s) {
 
 int Run(const std::vector<std::string>& args, Io& io) {
   const std::string program = args.empty() ? "tavrine" : args[0];
+  const std::vector<std::string> arguments(args.begin() + (args.empty() ? 0 : 1), args.end());
   FlagSet flags;
   RegisterOptions(flags);
-  switch (flags.Parse(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()),
-                      program, io.err)) {
+  switch (flags.Parse(arguments, program, io.err)) {
     case FlagSet::Outcome::Help:
       return 0;
     case FlagSet::Outcome::Error:
@@ -49,6 +49,34 @@ int Run(const std::vector<std::string>& args, Io& io) {
       return 1;
     }
     return 0;
+  }
+
+  // With --validate every further argument is another file, and options may
+  // follow the files: the command line is read again with that in mind.
+  std::vector<std::string> validateFiles;
+  if (!S("validate").empty()) {
+    if (!flags.Args().empty()) {
+      FlagSet all;
+      RegisterOptions(all);
+      switch (all.Parse(arguments, program, io.err, /*interspersed=*/true)) {
+        case FlagSet::Outcome::Help:
+          return 0;
+        case FlagSet::Outcome::Error:
+          return 2;
+        case FlagSet::Outcome::Ok:
+          break;
+      }
+      flags = std::move(all);
+    }
+    for (const auto& given : flags.Sequence()) {
+      if ((given.name.empty() || given.name == "validate") && !given.value.empty()) {
+        validateFiles.push_back(given.value);
+      }
+    }
+  } else if (!flags.Args().empty()) {
+    io.err << "unexpected argument " << util::Quote(flags.Args().front()) << "\n";
+    flags.PrintHelp(program, io.err);
+    return 2;
   }
 
   if (B("version")) {
@@ -82,9 +110,9 @@ int Run(const std::vector<std::string>& args, Io& io) {
     io.out << *text;
     return 0;
   }
-  if (!S("validate").empty()) {
+  if (!validateFiles.empty()) {
     const bool color = !B("no-color") && io.getenv("NO_COLOR").empty();
-    return runValidate(io, S("validate"), color, output);
+    return runValidate(io, ValidateArgs{validateFiles, color, output, B("strict")});
   }
   if (!S("serve").empty()) return serveHandler(io, S("serve"), B("dev"), B("public"));
   if (!S("editor").empty()) return editorHandler(io, S("editor"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/io.h"
 #include "sn/client.h"
@@ -38,8 +39,14 @@ struct ShowArgs {
 // Fetches one flow and prints it; returns the exit code.
 int runShow(Io& io, const ShowArgs& args);
 
-// Validates a flow definition file; returns the exit code.
-int runValidate(Io& io, const std::string& path, bool color, const std::string& output);
+struct ValidateArgs {
+  std::vector<std::string> paths;  // each file is reported in turn
+  bool color = false;
+  std::string output;
+  bool strict = false;  // warnings count as errors
+};
+// Validates flow definition files; returns the exit code (1 when any fails).
+int runValidate(Io& io, const ValidateArgs& args);
 
 struct ExportArgs {
   util::Context ctx;

@@ -53,16 +53,23 @@ void FlagSet::PrintHelp(const std::string& program, std::ostream& out) const {
 }
 
 FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args, const std::string& program,
-                                std::ostream& err) {
+                                std::ostream& err, bool interspersed) {
   auto fail = [&](const std::string& message) {
     err << message << "\n";
     PrintHelp(program, err);
     return Outcome::Error;
   };
+  positional_.clear();
+  sequence_.clear();
   size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg.size() < 2 || arg[0] != '-') break;
+    if (arg.size() < 2 || arg[0] != '-') {
+      if (!interspersed) break;
+      positional_.push_back(arg);
+      sequence_.push_back({"", arg});
+      continue;
+    }
     size_t dashes = 1;
     if (arg[1] == '-') {
       dashes = 2;
@@ -105,8 +112,12 @@ FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args, const std:
       value = args[++i];
     }
     f.value = value;
+    sequence_.push_back({name, value});
   }
-  positional_.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  for (; i < args.size(); ++i) {
+    positional_.push_back(args[i]);
+    sequence_.push_back({"", args[i]});
+  }
   return Outcome::Ok;
 }
 

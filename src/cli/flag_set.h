@@ -19,12 +19,21 @@ class FlagSet {
   enum class Outcome { Ok, Help, Error };
   // Parses `args` (without the program name). On an error writes the message
   // and the help listing to `err`; for -h/--help writes the listing only.
+  // With `interspersed`, an argument that is not an option is set aside and
+  // parsing goes on; only "--" ends the options.
   Outcome Parse(const std::vector<std::string>& args, const std::string& program,
-                std::ostream& err);
+                std::ostream& err, bool interspersed = false);
 
   const std::string& String(const std::string& name) const;
   bool Bool(const std::string& name) const;
   const std::vector<std::string>& Args() const { return positional_; }
+
+  // Every value given to a string option and every positional argument, in
+  // the order of the command line; `name` is empty for a positional argument.
+  struct Given {
+    std::string name, value;
+  };
+  const std::vector<Given>& Sequence() const { return sequence_; }
 
   // "Usage of <program>:" and every option sorted by name.
   void PrintHelp(const std::string& program, std::ostream& out) const;
@@ -39,6 +48,7 @@ class FlagSet {
   };
   std::map<std::string, Flag> flags_;
   std::vector<std::string> positional_;
+  std::vector<Given> sequence_;
 };
 
 // The boolean spellings the parser accepts: 1 0 t f T F true false TRUE FALSE True False.

@@ -26,6 +26,7 @@ void RegisterOptions(FlagSet& f) {
   f.AddBool("public", "With --serve: public website mode (no app pages)");
   f.AddBool("dev", "Dev mode: skip embedded web assets, use Vite dev server");
   f.AddString("validate", "", "Validate a YAML flow definition file (offline, no SN connection)");
+  f.AddBool("strict", "With --validate: count warnings (such as unknown keys) as errors");
   f.AddString("output", "", "Machine-readable output format: json");
   f.AddBool("init", "Generate a starter YAML flow template to stdout");
   f.AddString("init-type", "flow", "Template type for --init: flow or subflow");

@@ -1,9 +1,13 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <map>
 #include <sstream>
 #include <system_error>
 
 #include "schema/flow_def.h"
+#include "schema/validate.h"
 #include "schema/yaml_scalar.h"
 #include "schema/yaml_tree.h"
 #include "schema/yaml_values.h"
@@ -22,12 +26,59 @@ struct Fatal {
   std::string message;
 };
 
+// Where a mapping stands in the document, built on the stack as the decoder
+// descends and turned into text only for a warning: "steps[0].then[1]".
+struct Path {
+  const Path* parent = nullptr;
+  std::string_view key;  // a ".key" segment (the first segment has no dot)
+  int64_t index = -1;    // an "[index]" segment when not negative
+
+  std::string str() const {
+    std::string out = parent != nullptr ? parent->str() : "";
+    if (index >= 0) return out + "[" + std::to_string(index) + "]";
+    return out + (out.empty() ? "" : ".") + std::string(key);
+  }
+  Path at(std::string_view k) const { return Path{this, k, -1}; }
+  Path item(size_t i) const { return Path{this, {}, static_cast<int64_t>(i)}; }
+};
+
+using Keys = std::initializer_list<std::string_view>;
+const Keys kFlowKeys = {"schema", "sys_id", "name", "type", "status", "description", "run_as", "access", "priority",
+                        "active", "scope", "trigger", "inputs", "outputs", "variables", "stages", "steps",
+                        "_metadata"};
+const Keys kTriggerKeys = {"type", "table", "conditions", "comment"};
+const Keys kVariableKeys = {"name", "label", "type", "mandatory", "default", "reference", "max_length", "array",
+                            "help", "hint"};
+const Keys kStageKeys = {"label", "value", "steps", "always_show"};
+const Keys kStepKeys = {"id", "uuid", "comment", "action", "subflow", "if", "for_each", "do_until", "parallel",
+                        "try", "wait", "decision", "end", "set_flow_variables", "assign_outputs", "name", "inputs",
+                        "then", "else_if", "else", "do", "catch", "branches"};
+const Keys kElseIfKeys = {"condition", "inputs", "then"};
+const Keys kMetaKeys = {"trigger_sys_id", "top_level_try_uiid", "steps", "containers", "inputs", "outputs",
+                        "variables", "stages"};
+const Keys kStepMetaKeys = {"sys_id", "type"};
+const Keys kContainerKeys = {"kind", "uiid", "sys_id", "connected_to", "parent_uiid"};
+const Keys kScriptKeys = {"script"};
+const Keys kDisplayKeys = {"display", "value"};
+const Keys kDateKeys = {"date_type", "duration", "duration_type", "schedule"};
+
 // Decodes nodes into the document's records, collecting type errors the way a
 // lenient YAML decoder does: a bad value leaves its field empty and is reported.
 class Decoder {
  public:
   Decoder(const YamlTree& t, size_t budget) : t_(t), budget_(budget) {}
   std::vector<std::string> errors;
+  std::vector<std::string> warnings;
+
+  // Keys outside a record's own are kept out of the document but reported,
+  // with the nearest known key, as a misspelling loses what it holds.
+  void unknownKey(const std::string& key, const Path* where, Keys known) {
+    std::string w = "unknown key " + util::Quote(key) + (where ? " in " + where->str() : " at the top level");
+    if (const std::string near = closestName(key, std::vector<std::string_view>(known)); !near.empty()) {
+      w += "; did you mean " + util::Quote(near) + "?";
+    }
+    warnings.push_back(std::move(w));
+  }
 
   void visit() {
     if (++visits_ > budget_) throw Fatal{"document too large after expanding aliases"};
@@ -45,12 +96,11 @@ class Decoder {
     if (isSeq(n)) return "!!seq";
     if (isNull(n)) return "!!null";
     if (!at(n).plain) return "!!str";
-    switch (ResolvePlain(at(n).text)) {
+    switch (ResolveCore(at(n).text)) {
       case PlainKind::Null: return "!!null";
       case PlainKind::Bool: return "!!bool";
       case PlainKind::Int: return "!!int";
       case PlainKind::Float: return "!!float";
-      case PlainKind::Timestamp: return "!!timestamp";
       default: return "!!str";
     }
   }
@@ -73,18 +123,14 @@ class Decoder {
     return "";
   }
 
+  // Every boolean field takes the YAML 1.2 booleans only: plain true, True,
+  // TRUE, false, False or FALSE. Quoted text and the YAML 1.1 words (yes, on,
+  // y) are strings, refused like a quoted number in an integer field.
   bool boolean(Node n) {
     visit();
     if (isNull(n)) return false;
-    if (isScalar(n)) {
-      const std::string_view t = at(n).text;
-      if (at(n).plain && ResolvePlain(t) == PlainKind::Bool) return util::ToLower(t) == "true";
-      for (const char* y : {"y", "Y", "yes", "Yes", "YES", "on", "On", "ON"}) {
-        if (t == y) return true;
-      }
-      for (const char* f : {"n", "N", "no", "No", "NO", "off", "Off", "OFF"}) {
-        if (t == f) return false;
-      }
+    if (isScalar(n) && at(n).plain && ResolveCore(at(n).text) == PlainKind::Bool) {
+      return util::ToLower(at(n).text) == "true";
     }
     typeError(n, "bool");
     return false;
@@ -99,8 +145,10 @@ class Decoder {
     visit();
     if (isNull(n)) return 0;
     if (isScalar(n) && at(n).plain) {
-      const PlainKind k = ResolvePlain(at(n).text);
-      if (k == PlainKind::Int || k == PlainKind::Float) return toInt(t_, n);
+      int64_t v = 0;
+      if (CoreInteger(at(n).text, v)) return v;
+      double f = 0;
+      if (CoreFloat(at(n).text, f) && f > -9.2233720368547758e18 && f < 9.2233720368547758e18) return toInt(t_, n);
     }
     typeError(n, "int");
     return 0;
@@ -115,11 +163,24 @@ class Decoder {
       return;
     }
     const auto items = t_.items(n);
+    // Scalar keys are distinct already; a collection key is compared by the
+    // text it is rendered as.
+    std::map<std::string, int> rendered;
     for (size_t i = 0; i + 1 < items.size(); i += 2) {
       // A collection used as a key is rendered as text: count it against the
       // budget first, as it may stand for an alias bomb.
       if (!isScalar(items[i])) countNodes(items[i]);
-      onKey(keyText(t_, items[i]), items[i + 1]);
+      std::string key = keyText(t_, items[i]);
+      if (!isScalar(items[i]) || !rendered.empty()) {
+        if (rendered.empty()) {
+          for (size_t j = 0; j < i; j += 2) rendered.emplace(keyText(t_, items[j]), at(items[j]).line);
+        }
+        if (const auto [it, fresh] = rendered.emplace(key, at(items[i]).line); !fresh) {
+          throw Fatal{"yaml: line " + std::to_string(at(items[i]).line) + ": mapping key " + util::Quote(key) +
+                      " already defined at line " + std::to_string(it->second)};
+        }
+      }
+      onKey(key, items[i + 1]);
     }
   }
 
@@ -143,18 +204,15 @@ class Decoder {
     return out;
   }
 
+  // An integer is an order number; any other scalar, a number that is not an
+  // integer or does not fit in 64 bits included, is a step id.
   StepRef stepRef(Node n) {
     visit();
     StepRef r;
     if (isNull(n)) return r;
     if (!isScalar(n)) throw Fatal{"stage step ref must be an integer or string"};
-    if (at(n).plain) {
-      const PlainKind k = ResolvePlain(at(n).text);
-      if (k == PlainKind::Int || k == PlainKind::Float) {
-        r.Index = toInt(t_, n);
-        return r;
-      }
-    }
+    if (at(n).plain && CoreInteger(at(n).text, r.Index)) return r;
+    r.Index = 0;
     r.ID = std::string(at(n).text);
     return r;
   }
@@ -169,7 +227,7 @@ class Decoder {
     return found;
   }
 
-  InputValue inputValue(Node n) {
+  InputValue inputValue(Node n, const Path& where) {
     visit();
     InputValue v;
     if (isNull(n)) return v;
@@ -183,16 +241,27 @@ class Decoder {
     }
     countNodes(n);
     v.IsComplex = true;
+    // The keys of the form a mapping takes; the others are not read.
+    auto others = [&](Keys known) {
+      const auto items = t_.items(n);
+      for (size_t i = 0; i + 1 < items.size(); i += 2) {
+        const std::string key = keyText(t_, items[i]);
+        if (std::find(known.begin(), known.end(), std::string_view(key)) == known.end()) unknownKey(key, &where, known);
+      }
+    };
     if (const Node s = member(n, "script"); s >= 0) {
       v.Script = toString(t_, s);
+      others(kScriptKeys);
     } else if (const Node d = member(n, "display"); d >= 0) {
       v.Display = toString(t_, d);
       v.Value = toString(t_, member(n, "value"));
+      others(kDisplayKeys);
     } else if (const Node dt = member(n, "date_type"); dt >= 0) {
       v.DateType = toString(t_, dt);
       if (const Node dur = member(n, "duration"); dur >= 0) v.Duration = toInt(t_, dur);
       v.DurationType = toString(t_, member(n, "duration_type"));
       v.Schedule = toString(t_, member(n, "schedule"));
+      others(kDateKeys);
     } else if (!t_.items(n).empty()) {
       const auto items = t_.items(n);
       for (size_t i = 0; i + 1 < items.size(); i += 2) v.FieldMap[keyText(t_, items[i])] = toString(t_, items[i + 1]);
@@ -202,17 +271,18 @@ class Decoder {
     return v;
   }
 
-  std::map<std::string, InputValue> inputs(Node n) {
+  std::map<std::string, InputValue> inputs(Node n, const Path& where) {
     std::map<std::string, InputValue> out;
-    mapping(n, "map[string]InputValue", [&](const std::string& k, Node v) { out[k] = inputValue(v); });
+    mapping(n, "map[string]InputValue", [&](const std::string& k, Node v) { out[k] = inputValue(v, where.at(k)); });
     return out;
   }
 
-  std::vector<StepDef> steps(Node n) {
-    return list<StepDef>(n, "[]StepDef", [&](Node e) { return step(e); });
+  std::vector<StepDef> steps(Node n, const Path& where) {
+    size_t i = 0;
+    return list<StepDef>(n, "[]StepDef", [&](Node e) { return step(e, where.item(i++)); });
   }
 
-  StepDef step(Node n) {
+  StepDef step(Node n, const Path& where) {
     StepDef s;
     mapping(n, "StepDef", [&](const std::string& k, Node v) {
       if (k == "id") s.ID = str(v);
@@ -231,31 +301,43 @@ class Decoder {
       else if (k == "set_flow_variables") s.SetFlowVariables = str(v);
       else if (k == "assign_outputs") s.AssignOutputs = str(v);
       else if (k == "name") s.Name = str(v);
-      else if (k == "inputs") s.Inputs = inputs(v);
-      else if (k == "then") s.Then = steps(v);
+      else if (k == "inputs") s.Inputs = inputs(v, where.at("inputs"));
+      else if (k == "then") s.Then = steps(v, where.at("then"));
       else if (k == "else_if") {
+        const Path elseIfs = where.at("else_if");
+        size_t j = 0;
         s.ElseIfs = list<ElseIfDef>(v, "[]ElseIfDef", [&](Node e) {
           ElseIfDef d;
+          const Path entry = elseIfs.item(j++);
           mapping(e, "ElseIfDef", [&](const std::string& ek, Node ev) {
             if (ek == "condition") d.Condition = str(ev);
-            else if (ek == "inputs") d.Inputs = inputs(ev);
-            else if (ek == "then") d.Then = steps(ev);
+            else if (ek == "inputs") d.Inputs = inputs(ev, entry.at("inputs"));
+            else if (ek == "then") d.Then = steps(ev, entry.at("then"));
+            else unknownKey(ek, &entry, kElseIfKeys);
           });
           return d;
         });
-      } else if (k == "else") s.Else = steps(v);
-      else if (k == "do") s.Do = steps(v);
-      else if (k == "catch") s.Catch = steps(v);
+      } else if (k == "else") s.Else = steps(v, where.at("else"));
+      else if (k == "do") s.Do = steps(v, where.at("do"));
+      else if (k == "catch") s.Catch = steps(v, where.at("catch"));
       else if (k == "branches") {
-        s.Branches = list<std::vector<StepDef>>(v, "[][]StepDef", [&](Node b) { return steps(b); });
+        const Path branches = where.at("branches");
+        size_t j = 0;
+        s.Branches = list<std::vector<StepDef>>(v, "[][]StepDef", [&](Node b) { return steps(b, branches.item(j++)); });
+      } else {
+        unknownKey(k, &where, kStepKeys);
       }
     });
     return s;
   }
 
-  std::vector<VariableDef> variables(Node n) {
+  // `kind` names the entries as validation does: "input[0]", "variable[2]".
+  std::vector<VariableDef> variables(Node n, std::string_view kind) {
+    const Path list_{nullptr, kind};
+    size_t i = 0;
     return list<VariableDef>(n, "[]VariableDef", [&](Node e) {
       VariableDef d;
+      const Path where = list_.item(i++);
       mapping(e, "VariableDef", [&](const std::string& k, Node v) {
         if (k == "name") d.Name = str(v);
         else if (k == "label") d.Label = str(v);
@@ -267,6 +349,7 @@ class Decoder {
         else if (k == "array") d.Array = boolean(v);
         else if (k == "help") d.Help = str(v);
         else if (k == "hint") d.Hint = str(v);
+        else unknownKey(k, &where, kVariableKeys);
       });
       return d;
     });
@@ -274,27 +357,34 @@ class Decoder {
 
   FlowMeta meta(Node n) {
     FlowMeta m;
+    const Path where{nullptr, "_metadata"};
     mapping(n, "FlowMeta", [&](const std::string& k, Node v) {
       if (k == "trigger_sys_id") m.TriggerSysID = str(v);
       else if (k == "top_level_try_uiid") m.TopLevelTryUIID = str(v);
       else if (k == "steps") {
+        const Path stepsAt = where.at("steps");
         mapping(v, "map[string]StepMeta", [&](const std::string& sk, Node sv) {
           StepMeta sm;
+          const Path entry = stepsAt.at(sk);
           mapping(sv, "StepMeta", [&](const std::string& f, Node fv) {
             if (f == "sys_id") sm.SysID = str(fv);
             else if (f == "type") sm.Type = str(fv);
+            else unknownKey(f, &entry, kStepMetaKeys);
           });
           m.Steps[sk] = sm;
         });
       } else if (k == "containers") {
+        const Path containersAt = where.at("containers");
         mapping(v, "map[string]ContainerMeta", [&](const std::string& ck, Node cv) {
           ContainerMeta cm;
+          const Path entry = containersAt.at(ck);
           mapping(cv, "ContainerMeta", [&](const std::string& f, Node fv) {
             if (f == "kind") cm.Kind = str(fv);
             else if (f == "uiid") cm.UIID = str(fv);
             else if (f == "sys_id") cm.SysID = str(fv);
             else if (f == "connected_to") cm.ConnectedTo = str(fv);
             else if (f == "parent_uiid") cm.ParentUIID = str(fv);
+            else unknownKey(f, &entry, kContainerKeys);
           });
           m.Containers[ck] = cm;
         });
@@ -302,6 +392,7 @@ class Decoder {
       else if (k == "outputs") m.Outputs = stringMap(v);
       else if (k == "variables") m.Variables = stringMap(v);
       else if (k == "stages") m.Stages = stringMap(v);
+      else unknownKey(k, &where, kMetaKeys);
     });
     return m;
   }
@@ -326,31 +417,39 @@ class Decoder {
           return;
         }
         TriggerDef t;
+        const Path where{nullptr, "trigger"};
         mapping(v, "TriggerDef", [&](const std::string& tk, Node tv) {
           if (tk == "type") t.Type = str(tv);
           else if (tk == "table") t.Table = str(tv);
           else if (tk == "conditions") t.Conditions = str(tv);
           else if (tk == "comment") t.Comment = str(tv);
+          else unknownKey(tk, &where, kTriggerKeys);
         });
         d.Trigger = t;
-      } else if (k == "inputs") d.Inputs = variables(v);
-      else if (k == "outputs") d.Outputs = variables(v);
-      else if (k == "variables") d.Variables = variables(v);
+      } else if (k == "inputs") d.Inputs = variables(v, "input");
+      else if (k == "outputs") d.Outputs = variables(v, "output");
+      else if (k == "variables") d.Variables = variables(v, "variable");
       else if (k == "stages") {
+        const Path stages{nullptr, "stages"};
+        size_t j = 0;
         d.Stages = list<StageDef>(v, "[]StageDef", [&](Node e) {
           StageDef st;
+          const Path where = stages.item(j++);
           mapping(e, "StageDef", [&](const std::string& sk, Node sv) {
             if (sk == "label") st.Label = str(sv);
             else if (sk == "value") st.Value = str(sv);
             else if (sk == "steps") {
               st.Steps = list<StepRef>(sv, "[]StepRef", [&](Node r) { return stepRef(r); });
             } else if (sk == "always_show") st.AlwaysShow = optionalBool(sv);
+            else unknownKey(sk, &where, kStageKeys);
           });
           return st;
         });
-      } else if (k == "steps") d.Steps = steps(v);
+      } else if (k == "steps") d.Steps = steps(v, Path{nullptr, "steps"});
       else if (k == "_metadata") {
         if (!isNull(v)) d.Metadata = meta(v);
+      } else {
+        unknownKey(k, nullptr, kFlowKeys);
       }
     });
     return d;
@@ -372,7 +471,7 @@ class Decoder {
 
 }  // namespace
 
-util::Result<FlowDef> Parse(std::string_view data) {
+util::Result<FlowDef> Parse(std::string_view data, std::vector<std::string>* warnings) {
   auto tree = ReadYamlTree(data);
   if (!tree) return tree.error().Wrap("parse YAML");
   try {
@@ -383,13 +482,14 @@ util::Result<FlowDef> Parse(std::string_view data) {
       for (const auto& e : dec.errors) msg += "\n  " + e;
       return util::Error("parse YAML: " + msg);
     }
+    if (warnings != nullptr) *warnings = std::move(dec.warnings);
     return def;
   } catch (const Fatal& f) {
     return util::Error("parse YAML: " + f.message);
   }
 }
 
-util::Result<FlowDef> ParseFile(const std::string& path) {
+util::Result<FlowDef> ParseFile(const std::string& path, std::vector<std::string>* warnings) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (ec) return util::Error("stat file: " + ec.message());
@@ -416,7 +516,7 @@ util::Result<FlowDef> ParseFile(const std::string& path) {
     }
   }
   if (in.bad()) return util::Error("read file: input/output error");
-  return Parse(data);
+  return Parse(data, warnings);
 }
 
 }  // namespace schema

@@ -260,18 +260,25 @@ int editDistance(const std::string& a, const std::string& b) {
   return prev[b.size()];
 }
 
-std::string closestAlias(const std::string& text, const std::map<std::string, std::string>& aliases) {
+std::string closestName(const std::string& text, const std::vector<std::string_view>& names) {
   const std::string lowered = util::ToLower(text);
   int bound = std::min<int>(3, static_cast<int>(lowered.size()) / 2 + 1);
   std::string best;
-  for (const auto& [alias, name] : aliases) {  // ascending byte order: ties go to the first alias
-    const int d = editDistance(lowered, alias);
+  for (const std::string_view name : names) {
+    const int d = editDistance(lowered, std::string(name));
     if (d < bound) {
-      best = alias;
+      best = name;
       bound = d;
     }
   }
   return best;
+}
+
+std::string closestAlias(const std::string& text, const std::map<std::string, std::string>& aliases) {
+  std::vector<std::string_view> names;  // ascending byte order: ties go to the first alias
+  names.reserve(aliases.size());
+  for (const auto& entry : aliases) names.push_back(entry.first);
+  return closestName(text, names);
 }
 
 std::vector<std::string> extractStepPillRefs(const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "schema/flow_def.h"
@@ -15,6 +16,9 @@ std::vector<std::string> ValidatePillRefs(const FlowDef& def);
 
 // The alias nearest to a misspelt action name, or empty.
 std::string closestAlias(const std::string& text, const std::map<std::string, std::string>& aliases);
+// The name nearest to a misspelt one, by the rule of closestAlias; among
+// equally near names the first listed wins.
+std::string closestName(const std::string& text, const std::vector<std::string_view>& names);
 // Levenshtein distance counted on bytes.
 int editDistance(const std::string& a, const std::string& b);
 // The step ids named by "$<id>" in a text, reserved roots left out.

@@ -275,11 +275,55 @@ PlainKind ResolvePlain(std::string_view s) {
   return PlainKind::String;
 }
 
+namespace {
+
+bool allOf(std::string_view s, bool (*pred)(char)) {
+  if (s.empty()) return false;
+  for (const char c : s) {
+    if (!pred(c)) return false;
+  }
+  return true;
+}
+bool isOctalChar(char c) { return c >= '0' && c <= '7'; }
+bool isHexChar(char c) { return isDigitChar(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+}  // namespace
+
+CoreIntBase CoreIntegerBase(std::string_view s) {
+  if (util::StartsWith(s, "0o")) return CoreIntBase::Octal;
+  if (util::StartsWith(s, "0x")) return CoreIntBase::Hex;
+  return CoreIntBase::Decimal;
+}
+
+PlainKind ResolveCore(std::string_view s) {
+  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return PlainKind::Null;
+  for (const char* b : {"true", "True", "TRUE", "false", "False", "FALSE"}) {
+    if (s == b) return PlainKind::Bool;
+  }
+  if (util::StartsWith(s, "0o") && allOf(s.substr(2), isOctalChar)) return PlainKind::Int;
+  if (util::StartsWith(s, "0x") && allOf(s.substr(2), isHexChar)) return PlainKind::Int;
+  std::string_view unsigned_ = s;
+  if (s.front() == '+' || s.front() == '-') unsigned_.remove_prefix(1);
+  if (allOf(unsigned_, isDigitChar)) return PlainKind::Int;
+  for (const char* f : {".inf", ".Inf", ".INF", ".nan", ".NaN", ".NAN"}) {
+    if (unsigned_ == f && (unsigned_ == s || f[1] == 'i' || f[1] == 'I')) return PlainKind::Float;
+  }
+  if (isYamlStyleFloat(s)) return PlainKind::Float;
+  return PlainKind::String;
+}
+
 bool ResolvesToNonString(std::string_view s) {
-  return ResolvePlain(s) != PlainKind::String || isBase60Float(s) || isOldBool(s);
+  return ResolvePlain(s) != PlainKind::String || ResolveCore(s) != PlainKind::String || isBase60Float(s) ||
+         isOldBool(s);
 }
 
 ScalarStyle ChooseStringStyle(std::string_view s) {
+  // U+0085, U+2028 and U+2029 are line breaks to a YAML 1.1 reader and
+  // ordinary characters to a 1.2 reader; only as escapes do they read back the
+  // same everywhere.
+  for (const std::string_view sep : {"\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9"}) {
+    if (s.find(sep) != std::string_view::npos) return ScalarStyle::DoubleQuoted;
+  }
   const Analysis a = analyze(s);
   if (s.find('\n') != std::string_view::npos) {
     return a.blockAllowed ? ScalarStyle::Literal : ScalarStyle::DoubleQuoted;

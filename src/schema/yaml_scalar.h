@@ -24,8 +24,20 @@ std::string DoubleQuoted(std::string_view s);
 // than its key the block's lines stand.
 std::string LiteralHeader(std::string_view s, int indentOffset = 4);
 
-// Plain YAML resolution of a scalar, as the reader sees it.
+// Resolution of a plain scalar by the widest set of rules any YAML reader
+// applies (1.1 forms included); the writer quotes whatever this does not call
+// a string.
 enum class PlainKind { Null, Bool, Int, Float, Timestamp, String };
 PlainKind ResolvePlain(std::string_view s);
+
+// Resolution of a plain scalar by the YAML 1.2 core schema, as documents are
+// read: null, the six boolean spellings, integers (decimal [-+]?[0-9]+, 0o
+// octal, 0x hex, of any length), floats; anything else (1_000, 0b11, dates,
+// yes/no) is a string. Never returns Timestamp.
+PlainKind ResolveCore(std::string_view s);
+
+// The integer forms of the core schema.
+enum class CoreIntBase { Decimal, Octal, Hex };
+CoreIntBase CoreIntegerBase(std::string_view s);  // for text ResolveCore calls Int
 
 }  // namespace schema

@@ -12,43 +12,37 @@ namespace schema {
 
 namespace {
 
-// Reads a plain integer (sign, 0x/0o/0b/0 prefixes, underscores ignored).
-bool plainInteger(const std::string& text, int64_t& out) {
-  std::string s;
-  for (const char c : text) {
-    if (c != '_') s.push_back(c);
-  }
-  size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  int base = 10;
-  if (i + 1 < s.size() && s[i] == '0') {
-    const char p = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i + 1])));
-    if (p == 'x') base = 16, i += 2;
-    else if (p == 'o') base = 8, i += 2;
-    else if (p == 'b') base = 2, i += 2;
-    else base = 8, i += 1;
-  }
-  uint64_t v = 0;
-  const auto [ptr, ec] = std::from_chars(s.data() + i, s.data() + s.size(), v, base);
-  if (ec != std::errc() || ptr != s.data() + s.size() || i == s.size()) return false;
-  out = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
-  return true;
-}
-
-double plainFloat(const std::string& text) {
-  std::string s;
-  for (const char c : text) {
-    if (c != '_') s.push_back(c);
-  }
-  const std::string lower = util::ToLower(s);
+// The value of a plain scalar that ResolveCore calls a float.
+double plainFloat(std::string_view text) {
+  const std::string lower = util::ToLower(text);
   if (lower == ".inf" || lower == "+.inf") return INFINITY;
   if (lower == "-.inf") return -INFINITY;
   if (lower == ".nan") return NAN;
-  return std::strtod(s.c_str(), nullptr);
+  return std::strtod(lower.c_str(), nullptr);
 }
 
 }  // namespace
+
+bool CoreInteger(std::string_view text, int64_t& out) {
+  if (ResolveCore(text) != PlainKind::Int) return false;
+  const CoreIntBase base = CoreIntegerBase(text);
+  if (base == CoreIntBase::Decimal) return util::ParseInt64(text, out);
+  const std::string_view digits = text.substr(2);
+  uint64_t v = 0;
+  const auto [ptr, ec] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), v, base == CoreIntBase::Hex ? 16 : 8);
+  if (ec != std::errc() || ptr != digits.data() + digits.size() || v > static_cast<uint64_t>(INT64_MAX)) {
+    return false;
+  }
+  out = static_cast<int64_t>(v);
+  return true;
+}
+
+bool CoreFloat(std::string_view text, double& out) {
+  if (ResolveCore(text) != PlainKind::Float) return false;
+  out = plainFloat(text);
+  return true;
+}
 
 std::string keyText(const YamlTree& t, int key) {
   const YamlNode& n = t.at(key);
@@ -81,12 +75,15 @@ std::string toString(const YamlTree& t, int node) {
     case YamlNode::Kind::Scalar: {
       const std::string text(v.text);
       if (!v.plain) return text;
-      switch (ResolvePlain(text)) {
+      switch (ResolveCore(text)) {
         case PlainKind::Null: return "";
         case PlainKind::Bool: return util::ToLower(text);
         case PlainKind::Int: {
+          // Decimal integers keep the digits as written (leading zeros, any
+          // length); octal and hex ones are given in decimal when they fit.
+          if (CoreIntegerBase(text) == CoreIntBase::Decimal) return text;
           int64_t n = 0;
-          return plainInteger(text, n) ? std::to_string(n) : text;
+          return CoreInteger(text, n) ? std::to_string(n) : text;
         }
         case PlainKind::Float: return FormatPlainFloat(plainFloat(text));
         default: return text;
@@ -119,8 +116,8 @@ int64_t toInt(const YamlTree& t, int node) {
   const std::string text(v.text);
   int64_t n = 0;
   if (!v.plain) return util::ParseInt64(text, n) ? n : 0;
-  switch (ResolvePlain(text)) {
-    case PlainKind::Int: return plainInteger(text, n) ? n : 0;
+  switch (ResolveCore(text)) {
+    case PlainKind::Int: return CoreInteger(text, n) ? n : 0;
     case PlainKind::Float: {
       const double f = plainFloat(text);
       if (std::isnan(f) || f >= 9.2233720368547758e18 || f < -9.2233720368547758e18) return 0;

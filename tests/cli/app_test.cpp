@@ -28,6 +28,20 @@ TEST(AppTest, VersionAndParserExitCodes) {
   EXPECT_EQ(RunCli({"--help"}).code, 0);
 }
 
+// A positional argument other than "update" first is refused, naming it.
+TEST(AppTest, StrayArgumentsAreRefused) {
+  for (const auto& args : {std::vector<std::string>{"--instance", "x", "--sys-id", kID, "extra"},
+                           std::vector<std::string>{"--init", "extra"},
+                           std::vector<std::string>{"--version", "extra"},
+                           std::vector<std::string>{"extra", "--validate", "f.yaml"},
+                           std::vector<std::string>{"--", "extra"}}) {
+    auto r = RunCli(args);
+    EXPECT_EQ(r.code, 2) << args.back();
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("unexpected argument \"extra\"\nUsage of tavrine:\n", 0), 0u) << r.err;
+  }
+}
+
 TEST(AppTest, PositionalUpdateRunsSelfUpdateFirst) {
   for (const auto& args : {std::vector<std::string>{"update", "--version"},
                            std::vector<std::string>{"--version", "update"}}) {

@@ -92,6 +92,117 @@ TEST_F(ValidateFixture, UnreadableFiles) {
             std::string::npos);
 }
 
+// Every further argument is another file; each is reported in turn and the
+// exit code is 1 when any of them fails.
+TEST_F(ValidateFixture, SeveralFiles) {
+  const std::string good = file("good.yaml", "name: One\ntrigger: {type: daily}\nsteps: [{end: e}]\n");
+  const std::string broken = file("broken.yaml", "name: Two\nsteps: [{end: e}]\nsteps: [{end: f}]\n");
+  const std::string bad = file("bad.yaml", "trigger: {type: daily}\nsteps: [{end: e}]\n");
+  auto single = [&](const std::string& path) { return testsupport::RunCli({"--validate", path, "--no-color"}); };
+  auto both = testsupport::RunBinary({"--validate", good, broken, "--no-color"});
+  EXPECT_EQ(both.code, 1);
+  EXPECT_EQ(both.out, "");
+  EXPECT_EQ(both.err, single(good).err + single(broken).err);
+  EXPECT_NE(both.err.find("line 3: mapping key \"steps\" already defined at line 2"), std::string::npos);
+  auto allGood = testsupport::RunCli({"--validate", good, good, "--no-color"});
+  EXPECT_EQ(allGood.code, 0);
+  EXPECT_EQ(allGood.err, single(good).err + single(good).err);
+  // The broken file first: the later files are still checked.
+  auto later = testsupport::RunCli({"--validate", broken, good, bad, "--no-color"});
+  EXPECT_EQ(later.code, 1);
+  EXPECT_EQ(later.err, single(broken).err + single(good).err + single(bad).err);
+  // A repeated --validate adds its file, in command-line order.
+  auto repeated = testsupport::RunCli({"--validate", good, "--validate", bad, "--no-color"});
+  EXPECT_EQ(repeated.code, 1);
+  EXPECT_EQ(repeated.err, single(good).err + single(bad).err);
+
+  // JSON: one object with the overall verdict and each file's result.
+  auto json = testsupport::RunBinary({"--validate", good, broken, bad, "--output", "json"});
+  EXPECT_EQ(json.code, 1);
+  EXPECT_EQ(json.err, "");
+  EXPECT_EQ(json.out, "{\"valid\":false,\"files\":["
+                      "{\"file\":\"" + good + "\",\"valid\":true,\"name\":\"One\",\"type\":\"flow\",\"steps\":1},"
+                      "{\"file\":\"" + broken + "\",\"valid\":false,\"errors\":[{\"message\":\"YAML syntax: parse YAML: "
+                      "yaml: line 3: mapping key \\\"steps\\\" already defined at line 2\"}]},"
+                      "{\"file\":\"" + bad + "\",\"valid\":false,\"errors\":[{\"message\":\"name is required\","
+                      "\"suggestion\":\"Add a 'name' field at the top level [§1]\"}]}]}\n");
+  auto jsonGood = testsupport::RunCli({"--validate", good, good, "--output", "json"});
+  EXPECT_EQ(jsonGood.code, 0);
+  EXPECT_EQ(jsonGood.out.rfind("{\"valid\":true,\"files\":[{\"file\":", 0), 0u);
+}
+
+// Options after the files are honoured; anything the parser refuses there
+// fails with exit code 2 and names it.
+TEST_F(ValidateFixture, OptionsAfterTheFiles) {
+  const std::string good = file("good.yaml", "name: One\ntrigger: {type: daily}\nsteps: [{end: e}]\n");
+  auto json = testsupport::RunCli({"--validate", good, "--output", "json"});
+  auto after = testsupport::RunCli({"--validate", good, good, "--output", "json"});
+  EXPECT_EQ(after.err, "");
+  EXPECT_EQ(after.out.rfind("{\"valid\":true,\"files\":", 0), 0u);
+  auto colour = testsupport::RunCli({"--validate", good, good, "--no-color"});
+  EXPECT_EQ(colour.err.find('\x1b'), std::string::npos);
+  auto unknown = testsupport::RunBinary({"--validate", good, good, "--bogus"});
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_EQ(unknown.err.rfind("flag provided but not defined: -bogus\n", 0), 0u);
+  auto missingValue = testsupport::RunCli({"--validate", good, good, "--output"});
+  EXPECT_EQ(missingValue.code, 2);
+  EXPECT_EQ(missingValue.err.rfind("flag needs an argument: -output\n", 0), 0u);
+  // After "--" everything is a file, even what looks like an option.
+  auto dashes = testsupport::RunCli({"--validate", good, "--", "--output"}, {{"NO_COLOR", "1"}});
+  EXPECT_EQ(dashes.code, 1);
+  EXPECT_NE(dashes.err.find("Validating --output...\n\n  ✗ YAML syntax: stat file: "), std::string::npos);
+  // The single-file output is as it always was.
+  EXPECT_EQ(json.out, "{\"valid\":true,\"name\":\"One\",\"type\":\"flow\",\"steps\":1}\n");
+}
+
+// Keys the document's records do not have are warnings: after the errors in
+// text, a "warnings" array in JSON; --strict counts them as errors.
+TEST_F(ValidateFixture, UnknownKeyWarnings) {
+  const std::string valid = file("valid.yaml", "name: One\ntrigger: {type: daily, tabel: incident}\n"
+                                               "steps:\n  - action: log\n    inptus: {message: hi}\n");
+  const std::string invalid = file("invalid.yaml", "trigger: {type: daily}\nsteps:\n  - action: log\n    inptus: {}\n");
+  auto text = testsupport::RunCli({"--validate", valid, "--no-color"});
+  EXPECT_EQ(text.code, 0);
+  EXPECT_EQ(text.err, "\n  Validating " + valid + "...\n\n  ✓ YAML syntax valid\n  ✓ Required fields present\n"
+                      "  ✓ Trigger configuration valid\n  ✓ Step structure valid\n  ✓ Pill references valid\n"
+                      "  ✓ Stage definitions valid\n"
+                      "  ! unknown key \"tabel\" in trigger; did you mean \"table\"?\n"
+                      "  ! unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?\n"
+                      "\n  Valid! Flow \"One\" (flow, 1 steps)\n\n");
+  auto colored = testsupport::RunCli({"--validate", valid});
+  EXPECT_NE(colored.err.find("  \x1b[33m!\x1b[0m unknown key \"tabel\""), std::string::npos);
+  auto textErrors = testsupport::RunCli({"--validate", invalid, "--no-color"});
+  EXPECT_EQ(textErrors.code, 1);
+  EXPECT_EQ(textErrors.err, "\n  Validating " + invalid + "...\n\n  ✓ YAML syntax valid\n"
+                            "  ✗ name is required\n    → Add a 'name' field at the top level [§1]\n"
+                            "  ! unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?\n"
+                            "\n  1 validation error(s) found. See FLOW_SPEC.md for the full specification.\n\n");
+  auto json = testsupport::RunCli({"--validate", valid, "--output", "json"});
+  EXPECT_EQ(json.code, 0);
+  EXPECT_EQ(json.out, "{\"valid\":true,\"name\":\"One\",\"type\":\"flow\",\"steps\":1,\"warnings\":["
+                      "\"unknown key \\\"tabel\\\" in trigger; did you mean \\\"table\\\"?\","
+                      "\"unknown key \\\"inptus\\\" in steps[0]; did you mean \\\"inputs\\\"?\"]}\n");
+  auto jsonErrors = testsupport::RunCli({"--validate", invalid, "--output", "json"});
+  EXPECT_EQ(jsonErrors.code, 1);
+  EXPECT_EQ(jsonErrors.out, "{\"valid\":false,\"errors\":[{\"message\":\"name is required\",\"suggestion\":"
+                            "\"Add a 'name' field at the top level [§1]\"}],\"warnings\":["
+                            "\"unknown key \\\"inptus\\\" in steps[0]; did you mean \\\"inputs\\\"?\"]}\n");
+  // --strict: the warnings are errors, so the verdict and exit code change.
+  auto strict = testsupport::RunBinary({"--validate", valid, "--strict", "--output", "json"});
+  EXPECT_EQ(strict.code, 1);
+  EXPECT_EQ(strict.out, "{\"valid\":false,\"name\":\"One\",\"errors\":["
+                        "{\"message\":\"unknown key \\\"tabel\\\" in trigger; did you mean \\\"table\\\"?\"},"
+                        "{\"message\":\"unknown key \\\"inptus\\\" in steps[0]; did you mean \\\"inputs\\\"?\"}]}\n");
+  auto strictText = testsupport::RunCli({"--strict", "--validate", valid, "--no-color"});
+  EXPECT_EQ(strictText.code, 1);
+  EXPECT_NE(strictText.err.find("  ✗ unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?\n"
+                                "\n  2 validation error(s) found."),
+            std::string::npos);
+  // Without unknown keys --strict changes nothing.
+  const std::string clean = file("clean.yaml", "name: One\ntrigger: {type: daily}\nsteps: [{end: e}]\n");
+  EXPECT_EQ(testsupport::RunCli({"--validate", clean, "--strict", "--output", "json"}).code, 0);
+}
+
 TEST_F(ValidateFixture, InitThenValidateThroughTheBinary) {
   auto init = testsupport::RunBinary({"--init", "--init-name", "Ops \"flow\""});
   ASSERT_EQ(init.code, 0);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <random>
 
@@ -90,8 +92,8 @@ TEST(ParseTest, StepTypeAndCounts) {
 }
 
 TEST(ParseTest, TypesOfScalarFields) {
-  auto d = parse("name: 5\nactive: false\ninputs:\n  - name: n\n    mandatory: yes\n    max_length: 0x10\n"
-                 "    array: \"on\"\n");
+  auto d = parse("name: 5\nactive: false\ninputs:\n  - name: n\n    mandatory: True\n    max_length: 0x10\n"
+                 "    array: TRUE\n");
   EXPECT_EQ(d.Name, "5");
   ASSERT_TRUE(d.Active.has_value());
   EXPECT_FALSE(*d.Active);
@@ -103,6 +105,140 @@ TEST(ParseTest, TypesOfScalarFields) {
   EXPECT_EQ(bad.error().message(),
             "parse YAML: yaml: unmarshal errors:\n  line 1: cannot unmarshal !!map into string\n"
             "  line 4: cannot unmarshal !!str `5` into int");
+}
+
+// Every boolean field takes the YAML 1.2 booleans and nothing else: quoted
+// text and the YAML 1.1 words are strings, refused as a quoted number is in an
+// integer field.
+TEST(ParseTest, BooleanFieldsShareOneRule) {
+  struct Field {
+    const char* name;
+    std::string (*doc)(const std::string& value);
+    std::optional<bool> (*get)(const FlowDef& d);
+  } fields[] = {
+      {"active", [](const std::string& v) { return "active: " + v + "\n"; },
+       [](const FlowDef& d) { return d.Active; }},
+      {"always_show", [](const std::string& v) { return "stages:\n  - always_show: " + v + "\n"; },
+       [](const FlowDef& d) { return d.Stages.at(0).AlwaysShow; }},
+      {"mandatory", [](const std::string& v) { return "inputs:\n  - mandatory: " + v + "\n"; },
+       [](const FlowDef& d) { return std::optional<bool>(d.Inputs.at(0).Mandatory); }},
+      {"array", [](const std::string& v) { return "outputs:\n  - array: " + v + "\n"; },
+       [](const FlowDef& d) { return std::optional<bool>(d.Outputs.at(0).Array); }},
+  };
+  const std::pair<const char*, bool> accepted[] = {{"true", true},   {"True", true},   {"TRUE", true},
+                                                   {"false", false}, {"False", false}, {"FALSE", false}};
+  const char* refused[] = {"\"true\"", "'false'", "yes", "no", "on", "Off", "y", "1", "0", "tRUE"};
+  for (const auto& f : fields) {
+    for (const auto& [text, want] : accepted) {
+      auto d = schema::Parse(f.doc(text));
+      ASSERT_TRUE(d.ok()) << f.name << " " << text << ": " << d.error().message();
+      EXPECT_EQ(f.get(*d), std::optional<bool>(want)) << f.name << " " << text;
+    }
+    for (const char* text : refused) {
+      auto d = schema::Parse(f.doc(text));
+      ASSERT_FALSE(d.ok()) << f.name << " " << text;
+      EXPECT_NE(d.error().message().find("into bool"), std::string::npos) << d.error().message();
+    }
+  }
+  EXPECT_FALSE(parse("active: ~\n").Active.has_value());
+  EXPECT_FALSE(parse("inputs:\n  - mandatory:\n").Inputs.at(0).Mandatory);
+  auto quoted = schema::Parse("active: \"true\"\n");
+  ASSERT_FALSE(quoted.ok());
+  EXPECT_EQ(quoted.error().message(),
+            "parse YAML: yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `true` into bool");
+}
+
+TEST(ParseTest, IntegerFields) {
+  struct Case {
+    const char* value;
+    std::optional<int64_t> want;  // none: refused
+  } cases[] = {
+      {"42", 42}, {"0x10", 16}, {"0o17", 15}, {"-3", -3}, {"2.9", 2}, {"~", 0},
+      {"9223372036854775807", INT64_MAX}, {"9223372036854775808", {}}, {"1_000", {}}, {"0b11", {}},
+      {".inf", {}}, {"\"5\"", {}}, {"yes", {}},
+  };
+  for (const auto& c : cases) {
+    auto d = schema::Parse(std::string("inputs:\n  - max_length: ") + c.value + "\n");
+    if (!c.want) {
+      EXPECT_FALSE(d.ok()) << c.value;
+      continue;
+    }
+    ASSERT_TRUE(d.ok()) << c.value << ": " << d.error().message();
+    EXPECT_EQ(d->Inputs.at(0).MaxLength, *c.want) << c.value;
+  }
+}
+
+// A mapping never holds one key twice, whatever it stands for: the error names
+// the key and the line it is repeated on.
+TEST(ParseTest, RepeatedKeysAreErrors) {
+  struct Case {
+    const char* what;
+    std::string doc;
+    std::string message;
+  } cases[] = {
+      {"top-level steps", "name: x\nsteps: [{action: a}]\nsteps: [{action: b}]\n",
+       "line 3: mapping key \"steps\" already defined at line 2"},
+      {"then of a step", "steps:\n  - if: c\n    then: [{action: a}]\n    then: [{action: b}]\n",
+       "line 4: mapping key \"then\" already defined at line 3"},
+      {"input name", "steps:\n  - action: a\n    inputs:\n      table: x\n      record: r\n      table: y\n",
+       "line 6: mapping key \"table\" already defined at line 4"},
+      {"field map", "steps:\n  - action: a\n    inputs:\n      values: {state: 1, state: 2}\n",
+       "line 4: mapping key \"state\" already defined at line 4"},
+      {"plain and quoted", "name: a\n'name': b\n", "line 2: mapping key \"name\" already defined at line 1"},
+      {"variable record", "inputs:\n  - name: a\n    type: string\n    name: b\n",
+       "line 4: mapping key \"name\" already defined at line 2"},
+      {"metadata map", "_metadata:\n  steps:\n    u1: {sys_id: a, type: action}\n    u1: {sys_id: b, type: action}\n",
+       "line 4: mapping key \"u1\" already defined at line 3"},
+      {"under an unknown key", "name: x\nextra:\n  a: 1\n  b: 2\n  a: 3\n",
+       "line 5: mapping key \"a\" already defined at line 3"},
+      {"collection keys", "? [a, b]\n: 1\n? [a, b]\n: 2\n",
+       "line 3: mapping key \"[a b]\" already defined at line 1"},
+  };
+  for (const auto& c : cases) {
+    auto d = schema::Parse(c.doc);
+    ASSERT_FALSE(d.ok()) << c.what;
+    EXPECT_EQ(d.error().message(), "parse YAML: yaml: " + c.message) << c.what;
+  }
+  // Many keys are compared through a table rather than pairwise.
+  std::string many = "steps:\n  - action: a\n    inputs:\n";
+  for (int i = 0; i < 40; ++i) many += "      k" + std::to_string(i) + ": v\n";
+  EXPECT_TRUE(schema::Parse(many).ok());
+  auto d = schema::Parse(many + "      k7: again\n");
+  ASSERT_FALSE(d.ok());
+  EXPECT_EQ(d.error().message(), "parse YAML: yaml: line 44: mapping key \"k7\" already defined at line 11");
+  // Keys that differ only in case are different keys.
+  EXPECT_EQ(parse("steps:\n  - action: a\n    inputs: {Table: x, table: y}\n").Steps[0].Inputs.size(), 2u);
+}
+
+// U+0085, U+2028 and U+2029 are ordinary characters wherever a document holds
+// them, as YAML 1.2 reads them.
+TEST(ParseTest, SeparatorsAreOrdinaryCharacters) {
+  const std::string nel = "\xc2\x85", ls = "\xe2\x80\xa8", ps = "\xe2\x80\xa9";
+  struct Case {
+    std::string doc, name;
+  } cases[] = {
+      {"name: a" + ls + "b\n", "a" + ls + "b"},
+      {"name: " + ps + "lead and trail" + nel + "\n", ps + "lead and trail" + nel},
+      {"name: 'single " + nel + " quoted'\n", "single " + nel + " quoted"},
+      {"name: \"double" + ls + ps + "\"\n", "double" + ls + ps},
+      {"name: |\n  block" + ps + "\n  text\n", "block" + ps + "\ntext\n"},
+      {"# comment" + ls + "name: no\nname: yes\n", "yes"},
+      {"name: \"\\uE000" + ls + "\\L\"\n", "\xee\x80\x80" + ls + ls},
+      {"name: \xee\x80\x80" + ls + "\xee\x80\x81\n", "\xee\x80\x80" + ls + "\xee\x80\x81"},
+  };
+  for (const auto& c : cases) {
+    auto d = schema::Parse(c.doc);
+    ASSERT_TRUE(d.ok()) << c.doc << ": " << d.error().message();
+    EXPECT_EQ(d->Name, c.name) << c.doc;
+  }
+  auto keys = parse("steps:\n  - action: a\n    inputs:\n      k" + ls + ": v" + nel + "\n      k: w\n");
+  ASSERT_EQ(keys.Steps.size(), 1u);
+  EXPECT_EQ(keys.Steps[0].Inputs.at("k" + ls).String, "v" + nel);
+  EXPECT_EQ(keys.Steps[0].Inputs.at("k").String, "w");
+  // Lines are counted without them, as YAML 1.2 does.
+  auto dup = schema::Parse("name: a" + ls + "b\nname: c\n");
+  ASSERT_FALSE(dup.ok());
+  EXPECT_EQ(dup.error().message(), "parse YAML: yaml: line 2: mapping key \"name\" already defined at line 1");
 }
 
 TEST(ParseTest, HostileInput) {
@@ -151,6 +287,128 @@ TEST(ParseFileTest, SizeLimitAndMessages) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message().rfind("stat file: ", 0), 0u);
   std::filesystem::remove_all(dir);
+}
+
+// Field-map values follow the YAML 1.2 core schema: integers keep the digits
+// as written, octal and hex are given in decimal, YAML 1.1 forms stay text.
+TEST(ToStringTest, FieldMapNumbers) {
+  struct Case {
+    const char* yaml;
+    const char* text;
+  } cases[] = {
+      {"02134", "02134"},
+      {"0123456789", "0123456789"},
+      {"12345678901234567890", "12345678901234567890"},
+      {"-12345678901234567890", "-12345678901234567890"},
+      {"+5", "+5"},
+      {"-0", "-0"},
+      {"007", "007"},
+      {"0o17", "15"},
+      {"0x1F", "31"},
+      {"0xffffffffffffffffff", "0xffffffffffffffffff"},
+      {"0X1F", "0X1F"},
+      {"-0x10", "-0x10"},
+      {"0o8", "0o8"},
+      {"1_000", "1_000"},
+      {"0b11", "0b11"},
+      {"1:30", "1:30"},
+      {"2026-02-25", "2026-02-25"},
+      {"1.5", "1.5"},
+      {"100.0", "100"},
+      {"1000000.0", "1e+06"},
+      {"1e3", "1000"},
+      {"-.5", "-0.5"},
+      {".inf", "+Inf"},
+      {"-.Inf", "-Inf"},
+      {".nan", "NaN"},
+      {"+.nan", "+.nan"},
+      {"True", "true"},
+      {"yes", "yes"},
+      {"~", ""},
+      {"'0x10'", "0x10"},
+  };
+  for (const auto& c : cases) {
+    auto d = parse(std::string("steps:\n  - action: x\n    inputs:\n      m: {v: ") + c.yaml + "}\n");
+    ASSERT_EQ(d.Steps.size(), 1u) << c.yaml;
+    EXPECT_EQ(d.Steps[0].Inputs.at("m").FieldMap.at("v"), c.text) << c.yaml;
+    EXPECT_EQ(d.Steps[0].Inputs.at("m").String, std::string("v=") + c.text) << c.yaml;
+  }
+}
+
+// A stage step reference is an order number only when it is an integer that
+// fits in 64 bits; any other scalar is a step id.
+TEST(ParseTest, StepRefNumbers) {
+  auto d = parse("stages:\n  - label: L\n    value: v\n    steps: [3, 0x10, 0o7, -2, 1.5, .inf, "
+                 "99999999999999999999, 1_0, 2026-01-01, \"4\"]\n");
+  const auto& refs = d.Stages[0].Steps;
+  ASSERT_EQ(refs.size(), 10u);
+  const std::pair<int64_t, std::string> want[] = {{3, ""},     {16, ""},  {7, ""},
+                                                  {-2, ""},    {0, "1.5"}, {0, ".inf"},
+                                                  {0, "99999999999999999999"}, {0, "1_0"}, {0, "2026-01-01"},
+                                                  {0, "4"}};
+  for (size_t i = 0; i < refs.size(); ++i) {
+    EXPECT_EQ(refs[i].Index, want[i].first) << i;
+    EXPECT_EQ(refs[i].ID, want[i].second) << i;
+  }
+}
+
+// Keys a record does not have are left out and reported with the nearest key.
+TEST(ParseTest, UnknownKeysAreReported) {
+  std::vector<std::string> warnings;
+  auto d = schema::Parse(R"(nmae: x
+name: x
+custom: {own: data}
+trigger: {type: daily, tabel: incident}
+inputs:
+  - name: a
+    lable: A
+stages:
+  - label: S
+    value: s
+    step: [1]
+steps:
+  - action: log
+    inptus: {message: hi}
+    inputs:
+      when: {date_type: relative, durration: 3}
+      code: {script: x, lang: js}
+  - if: c
+    then: [{end: e, Name: n}]
+    else_if: [{condition: c, thn: []}]
+    branches: [[{end: e, xyz: 1}]]
+_metadata:
+  steps:
+    u1: {sys_id: s, typ: action}
+  containers:
+    c1: {kind: else, uiid: u, parent: p}
+  extra: 1
+)",
+                         &warnings);
+  ASSERT_TRUE(d.ok()) << d.error().message();
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "unknown key \"nmae\" at the top level; did you mean \"name\"?",
+                          "unknown key \"custom\" at the top level",
+                          "unknown key \"tabel\" in trigger; did you mean \"table\"?",
+                          "unknown key \"lable\" in input[0]; did you mean \"label\"?",
+                          "unknown key \"step\" in stages[0]; did you mean \"steps\"?",
+                          "unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?",
+                          "unknown key \"durration\" in steps[0].inputs.when; did you mean \"duration\"?",
+                          "unknown key \"lang\" in steps[0].inputs.code",
+                          "unknown key \"Name\" in steps[1].then[0]; did you mean \"name\"?",
+                          "unknown key \"thn\" in steps[1].else_if[0]; did you mean \"then\"?",
+                          "unknown key \"xyz\" in steps[1].branches[0][0]",
+                          "unknown key \"typ\" in _metadata.steps.u1; did you mean \"type\"?",
+                          "unknown key \"parent\" in _metadata.containers.c1",
+                          "unknown key \"extra\" in _metadata",
+                      }));
+  // What the known keys hold is read as ever.
+  EXPECT_EQ(d->Trigger->Type, "daily");
+  EXPECT_EQ(d->Steps[0].Inputs.at("when").Duration, 0);
+  EXPECT_EQ(d->Steps[0].Inputs.at("code").Script, "x");
+  // A document without such keys has no warnings; input names are free.
+  auto clean = schema::Parse("name: x\nsteps: [{action: a, inputs: {anything: 1}}]\n", &warnings);
+  ASSERT_TRUE(clean.ok());
+  EXPECT_TRUE(warnings.empty());
 }
 
 TEST(ToStringTest, PlainForms) {

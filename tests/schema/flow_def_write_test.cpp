@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "schema/flow_def.h"
 #include "schema/natural_order.h"
 #include "schema/yaml_emitter.h"
@@ -196,6 +199,12 @@ TEST(ScalarStyleTest, Table) {
       {"trailing \nspace", S::DoubleQuoted},
       {"ends with space\n ", S::DoubleQuoted},
       {"caf\xc3\xa9 \xf0\x9f\x94\x8d", S::Plain},
+      {"a\xc2\x85" "b", S::DoubleQuoted},
+      {"line\xe2\x80\xa8sep", S::DoubleQuoted},
+      {"{{x}}\xe2\x80\xa9", S::DoubleQuoted},
+      {"block\nwith\xe2\x80\xa9sep\n", S::DoubleQuoted},
+      {"0o17", S::DoubleQuoted},
+      {"0xffffffffffffffffffff", S::DoubleQuoted},
   };
   for (const auto& c : cases) EXPECT_EQ(schema::ChooseStringStyle(c.in), c.want) << c.in;
   EXPECT_EQ(schema::DoubleQuoted("a\tb\x01\"\\\xc2\x85"), "\"a\\tb\\x01\\\"\\\\\\N\"");
@@ -216,11 +225,86 @@ TEST(ScalarStyleTest, LiteralBlocks) {
   EXPECT_EQ(write("a\n\nb"), "k: |-\n    a\n\n    b\n");
 }
 
+TEST(ScalarStyleTest, SeparatorsAreEscapedInKeysAndValues) {
+  schema::YNode m = schema::YNode::Map();
+  m.Add("k\xe2\x80\xa8", schema::YNode::Str("a\nb\xe2\x80\xa9"));
+  m.Add("m", schema::YNode::Str("\xc2\x85"));
+  EXPECT_EQ(schema::EmitYaml(m), "\"k\\L\": \"a\\nb\\P\"\nm: \"\\N\"\n");
+}
+
 TEST(NaturalOrderTest, Order) {
   std::vector<std::string> keys{"log_10", "table", "log_2", "conditions", "a", "ab", "a1", "a01", "x9", "x10", "B"};
   std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return schema::NaturalLess(a, b); });
   EXPECT_EQ(keys, (std::vector<std::string>{"B", "a", "a1", "a01", "ab", "conditions", "log_2", "log_10", "table",
                                             "x9", "x10"}));
+}
+
+TEST(NaturalOrderTest, Cases) {
+  const std::string big = "v" + std::string(30, '9'), bigger = "v1" + std::string(30, '0');
+  struct Case {
+    std::string less, more;
+  } cases[] = {
+      {"log_2", "log_10"},
+      {"a1x", "a10"},       // after a digit a letter comes before a further digit
+      {"a1x", "a1_"},       // and before other characters
+      {"a_", "a1"},         // elsewhere other characters come first,
+      {"a1", "ab"},         // then digits, then letters
+      {"a", "a_"},          // a prefix first
+      {"a1", "a01"},        // equal numbers: fewer leading zeros first
+      {"a01", "a2"},
+      {"a0", "a00"},
+      {big, bigger},        // runs of any length, no overflow
+      {"v18446744073709551615", "v18446744073709551616"},
+      {"v18446744073709551616", "v" + std::string(40, '1')},
+      {"x\xd9\xa2", "x\xd9\xa3"},  // other scripts' digits by value
+      {"x9", "x1\xd9\xa0"},         // ARABIC-INDIC 1 0 is ten
+      {"\xff", "\xfe\xff"},        // invalid bytes: still ordered
+      {"\xfe", "\xff"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(schema::NaturalLess(c.less, c.more)) << c.less << " < " << c.more;
+    EXPECT_FALSE(schema::NaturalLess(c.more, c.less)) << c.less << " < " << c.more;
+  }
+}
+
+// The order must be a strict total order on any text, or sorting is undefined
+// and written documents unstable: checked on random keys with long digit runs,
+// zeros, letters, other characters and non-ASCII text.
+TEST(NaturalOrderTest, StrictTotalOrderOnRandomKeys) {
+  const std::vector<std::string> pieces = {"0",  "00", "1",  "9", "10", "007", std::string(25, '9'), "12345678901234567890",
+                                           "a",  "b",  "Z",  "_", ".",  " ",   "\xc3\xa9", "\xd9\xa3", "\xe2\x80\xa8",
+                                           "\xff", "x"};
+  std::mt19937 rng(7);
+  auto key = [&] {
+    std::string k;
+    for (size_t n = rng() % 6; n > 0; --n) k += pieces[rng() % pieces.size()];
+    return k;
+  };
+  std::vector<std::string> keys;
+  for (int i = 0; i < 400; ++i) keys.push_back(key());
+  auto less = [](const std::string& a, const std::string& b) { return schema::NaturalLess(a, b); };
+  for (const auto& a : keys) {
+    EXPECT_FALSE(less(a, a)) << a;
+    for (const auto& b : keys) {
+      const bool ab = less(a, b), ba = less(b, a);
+      if (a == b) continue;
+      ASSERT_TRUE(ab != ba) << "[" << a << "] [" << b << "]";  // exactly one holds: asymmetric and total
+    }
+  }
+  // Transitivity: a sorted sequence is ordered pairwise, not only neighbour by neighbour.
+  std::sort(keys.begin(), keys.end(), less);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    for (size_t j = i + 1; j < keys.size(); ++j) {
+      if (keys[i] == keys[j]) continue;
+      ASSERT_TRUE(less(keys[i], keys[j])) << "[" << keys[i] << "] [" << keys[j] << "]";
+    }
+  }
+  for (int n = 0; n < 20000; ++n) {
+    const std::string a = key(), b = key(), c = key();
+    if (less(a, b) && less(b, c)) {
+      ASSERT_TRUE(less(a, c)) << "[" << a << "] [" << b << "] [" << c << "]";
+    }
+  }
 }
 
 }  // namespace

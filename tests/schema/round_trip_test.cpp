@@ -17,6 +17,10 @@ const std::vector<std::string> kTexts = {
     "two\nlines", "ends\n", "blank\n\nline", "keep\n\n", " lead", "trail ", "tab\there", "caf\xc3\xa9",
     " spaced\nblock", "\nstarts with break", "back\\slash", "it's", "colon:", "#hash", "[x]", "*alias",
     "bell\a", "emoji \xf0\x9f\x94\x8d",
+    // Line and paragraph separators and NEL: line breaks to YAML 1.1 readers.
+    "line\xe2\x80\xa8sep", "para\xe2\x80\xa9", "\xc2\x85next", "block\nwith\xe2\x80\xa9sep\n", "{{x}}\xe2\x80\xa8",
+    // Numbers of the YAML 1.2 core schema and YAML 1.1-only forms.
+    "02134", "0o17", "1_000", "0b11", "99999999999999999999", "+5", "-0", ".NaN",
 };
 
 struct Gen {
