@@ -1,3 +1,4 @@
+#include <optional>
 #include <sstream>
 
 #include "cli/commands.h"
@@ -8,6 +9,7 @@
 #include "render/tree.h"
 #include "render/yaml.h"
 #include "sn/fetch_pipeline.h"
+#include "util/text.h"
 
 namespace cli {
 
@@ -32,8 +34,15 @@ bool writeView(Io& io, const model::Flow& f, const ShowArgs& a) {
   return true;
 }
 
+// Warnings quote instance text: their control characters are shown escaped.
+void writeWarnings(Io& io, const std::ostringstream& warnings) {
+  io.err << util::EscapeControlsKeepLines(warnings.str());
+}
+
 int showJSON(Io& io, const ShowArgs& a) {
-  auto data = sn::FetchAllCtx(a.ctx, a.client, a.sysID, a.inputs, nullptr, io.err);
+  std::ostringstream warnings;
+  auto data = sn::FetchAllCtx(a.ctx, a.client, a.sysID, a.inputs, nullptr, warnings);
+  writeWarnings(io, warnings);
   if (!data) return exitError(io, a.output, data.error().message());
   auto flow = model::BuildFlow(*data);
   if (!flow) return exitError(io, a.output, "building flow model: " + flow.error().message());
@@ -47,27 +56,35 @@ int showJSON(Io& io, const ShowArgs& a) {
 int runShow(Io& io, const ShowArgs& a) {
   if (a.json) return showJSON(io, a);
 
-  ProgressBar bar(io.err, sn::kFetchStages, "Fetching flow record...", a.color);
+  // The bar redraws its line in place, which only a terminal shows as meant;
+  // in a log or a file it would leave fragments, so there it is left out.
+  std::optional<ProgressBar> bar;
+  if (io.errIsTerminal) {
+    bar.emplace(io.err, sn::kFetchStages, "Fetching flow record...", a.color, [&io] { return ErrColumns(io); });
+  }
   auto progress = [&](int stage, int total, const std::string& message) {
-    bar.Describe(StageDescription(stage, total, message, a.color));
-    bar.Set(stage - 1);
+    if (!bar) return;
+    bar->Describe(StageDescription(stage, total, message, a.color));
+    bar->Set(stage - 1);
   };
   // Warnings wait until the bar is erased, so they do not break its line.
   std::ostringstream warnings;
   auto data = sn::FetchAllCtx(a.ctx, a.client, a.sysID, a.inputs, progress, warnings);
-  bar.Finish();
-  io.err << warnings.str() << "\n";
+  if (bar) bar->Finish();
+  writeWarnings(io, warnings);
+  io.err << "\n";
   if (!data) {
-    io.err << "Error: " << data.error().message() << "\n";
+    io.err << "Error: " << util::EscapeControlsKeepLines(data.error().message()) << "\n";
     return 1;
   }
   auto built = model::BuildFlow(*data);
   if (!built) {
-    io.err << "Error building flow model: " << built.error().message() << "\n";
+    io.err << "Error building flow model: " << util::EscapeControlsKeepLines(built.error().message()) << "\n";
     return 1;
   }
   const model::Flow& f = **built;
-  io.err << "Flow: " << f.Name << " (" << f.Type << ", " << f.Status << ")\n"
+  io.err << "Flow: " << util::EscapeControls(f.Name) << " (" << util::EscapeControls(f.Type) << ", "
+         << util::EscapeControls(f.Status) << ")\n"
          << "Steps: " << f.Steps.size() << " top-level, Inputs: " << f.Inputs.size()
          << ", Outputs: " << f.Outputs.size() << ", Variables: " << f.Variables.size() << "\n\n";
   io.err.flush();

@@ -59,7 +59,7 @@ int runValidate(Io& io, const std::string& path, bool color, const std::string& 
   const bool json = output == "json";
   const std::string R = color ? "\x1b[31m" : "", G = color ? "\x1b[32m" : "", D = color ? "\x1b[2m" : "",
                     Z = color ? "\x1b[0m" : "";
-  if (!json) io.err << "\n  Validating " << path << "...\n\n";
+  if (!json) io.err << "\n  Validating " << util::EscapeControls(path) << "...\n\n";
   auto def = schema::ParseFile(path);
   if (!def) {
     if (json) {
@@ -67,7 +67,7 @@ int runValidate(Io& io, const std::string& path, bool color, const std::string& 
       r.errors.push_back("YAML syntax: " + def.error().message());
       io.out << resultJSON(r) << "\n";
     } else {
-      io.err << "  " << R << "\xe2\x9c\x97" << Z << " YAML syntax: " << def.error().message() << "\n"
+      io.err << "  " << R << "\xe2\x9c\x97" << Z << " YAML syntax: " << util::EscapeControls(def.error().message()) << "\n"
              << "\n  1 validation error found. See FLOW_SPEC.md for the full specification.\n\n";
     }
     return 1;
@@ -92,7 +92,7 @@ int runValidate(Io& io, const std::string& path, bool color, const std::string& 
   }
   if (!errors.empty()) {
     for (const auto& e : errors) {
-      io.err << "  " << R << "\xe2\x9c\x97" << Z << " " << e << "\n";
+      io.err << "  " << R << "\xe2\x9c\x97" << Z << " " << util::EscapeControls(e) << "\n";
       const std::string suggestion = schema::SuggestFix(e);
       if (!suggestion.empty()) io.err << "    " << D << "\xe2\x86\x92 " << suggestion << Z << "\n";
     }
