@@ -34,9 +34,18 @@ bool writeView(Io& io, const model::Flow& f, const ShowArgs& a) {
   return true;
 }
 
-// Warnings quote instance text: their control characters are shown escaped.
+// Warnings quote instance text: its control characters are shown escaped,
+// line feeds too, but for the one that ends each "Warning: " line.
 void writeWarnings(Io& io, const std::ostringstream& warnings) {
-  io.err << util::EscapeControlsKeepLines(warnings.str());
+  const std::string text = warnings.str();
+  const auto lines = util::Split(text, "\n");
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) {
+      const bool next = util::StartsWith(lines[i], "Warning: ") || i + 1 == lines.size();
+      io.err << (next ? "\n" : "\\n");
+    }
+    io.err << util::EscapeControls(lines[i]);
+  }
 }
 
 int showJSON(Io& io, const ShowArgs& a) {

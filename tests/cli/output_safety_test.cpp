@@ -13,6 +13,7 @@
 #include <streambuf>
 
 #include "cli/app.h"
+#include "cli/options.h"
 #include "support/test_support.h"
 
 extern char** environ;

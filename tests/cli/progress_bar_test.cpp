@@ -57,7 +57,9 @@ TEST(ProgressBarTest, FitsTheTerminalByShorteningTheDescription) {
       const std::string plain = std::regex_replace(line, std::regex("\x1b\\[[0-9]+m"), "");
       EXPECT_NE(plain.find(" (2/5) [0s]"), std::string::npos) << plain;
       // A terminal narrower than the count and time alone cannot be helped.
-      if (columns >= 20) EXPECT_LT(columnsOf(line), static_cast<size_t>(columns)) << plain;
+      if (columns >= 20) {
+        EXPECT_LT(columnsOf(line), static_cast<size_t>(columns)) << plain;
+      }
       if (columns >= 200) {
         EXPECT_EQ(plain.rfind(description + " [", 0), 0u) << plain;
       } else if (columns >= 50) {
@@ -81,7 +83,9 @@ TEST(ProgressBarTest, FitsTheTerminalByShorteningTheDescription) {
         const size_t next = drawn.find('\r', start + 1);
         const std::string segment =
             drawn.substr(start + 1, next == std::string::npos ? std::string::npos : next - start - 1);
-        if (columns >= 20) EXPECT_LT(columnsOf(segment), static_cast<size_t>(columns)) << segment;
+        if (columns >= 20) {
+          EXPECT_LT(columnsOf(segment), static_cast<size_t>(columns)) << segment;
+        }
       }
     }
   }

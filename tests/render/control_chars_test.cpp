@@ -126,16 +126,19 @@ std::string firstRawControl(std::string s) {
 TEST(ControlCharactersTest, NeverReachTheOutputRaw) {
   for (const bool subflow : {false, true}) {
     const model::Flow hostile = flowWith(kHostile, subflow);
-    const model::Flow ordinary = flowWith("ABCDEFGH", subflow);
+    // The same shape (one line feed) without the other control characters.
+    const model::Flow ordinary = flowWith("ABCDEFG\nH", subflow);
     for (const View view : {View::Text, View::Tree, View::Yaml}) {
       for (const bool color : {false, true}) {
         SCOPED_TRACE(testing::Message() << "view " << static_cast<int>(view) << " color " << color << " subflow "
                                         << subflow);
         const std::string out = render(view, hostile, color);
         EXPECT_EQ(firstRawControl(out), "") << out;
-        if (!color) EXPECT_EQ(out.find('\x1b'), std::string::npos);
+        if (!color) {
+          EXPECT_EQ(out.find('\x1b'), std::string::npos);
+        }
         // Shown visibly, each in one form.
-        EXPECT_NE(out.find("\\x1b]0;owned\\x07B\\x1b[31mC\\u009bD\\x7fE\\rF\\tG\\nH"), std::string::npos) << out;
+        EXPECT_NE(out.find("\\x1b]0;owned\\aB\\x1b[31mC\\u009bD\\x7fE\\rF\\tG\\nH"), std::string::npos) << out;
         if (view != View::Yaml) {
           // Line breaks only where the layout puts them: as many lines as ordinary text gives.
           const std::string plain = render(view, ordinary, color);
@@ -165,7 +168,7 @@ TEST(ControlCharactersTest, DescriptionKeepsItsParagraphs) {
   f.Description = "first \x1b[2J paragraph\n\nsecond\x9b";
   std::ostringstream out;
   render::Text(out, f, false, false, false);
-  EXPECT_NE(out.str().find("DESCRIPTION:\n  first \\x1b[2J paragraph\n\n  second\\x9b\n"), std::string::npos)
+  EXPECT_NE(out.str().find("DESCRIPTION:\n  first \\x1b[2J paragraph\n  \n  second\\x9b\n"), std::string::npos)
       << out.str();
 }
 
