@@ -25,9 +25,8 @@ bool isSysID(const std::string& s) {
   return true;
 }
 
-}  // namespace
-
-int Run(const std::vector<std::string>& args, Io& io) {
+// Runs the one command the arguments choose; returns its exit code.
+int runCommand(const std::vector<std::string>& args, Io& io) {
   const std::string program = args.empty() ? "tavrine" : args[0];
   const std::vector<std::string> arguments(args.begin() + (args.empty() ? 0 : 1), args.end());
   FlagSet flags;
@@ -152,6 +151,20 @@ int Run(const std::vector<std::string>& args, Io& io) {
   const bool color = format != "yaml" && !B("no-color") && io.getenv("NO_COLOR").empty() && !json;
   return runShow(io, ShowArgs{ctx, *client, S("sys-id"), format, B("inputs"), B("values"), color,
                               json, output});
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, Io& io) {
+  const int code = runCommand(args, io);
+  // Whatever the command wrote must have reached standard output: a full disk
+  // or a closed pipe turns success into a failure here, for every command.
+  io.out.flush();
+  if (io.out.good()) return code;
+  std::string reason = io.outFailure ? io.outFailure() : "";
+  if (reason.empty()) reason = "the output stream failed";
+  io.err << "Error: write output: " << reason << "\n";
+  return 1;
 }
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "util/json_writer.h"
+#include "util/text.h"
 
 namespace cli {
 
@@ -8,7 +9,8 @@ int exitError(Io& io, const std::string& output, const std::string& message) {
     io.out << util::JsonErrorObject(message) << "\n";
     io.out.flush();
   } else {
-    io.err << "Error: " << message << "\n";
+    // The message may quote instance text; its line breaks are its own layout.
+    io.err << "Error: " << util::EscapeControlsKeepLines(message) << "\n";
   }
   return 1;
 }

@@ -16,7 +16,7 @@ void printNotes(Io& io, const convert::ExportNotes& notes) {
     io.err << "Warning: ";
     if (!n.step.empty()) io.err << "step " << util::Quote(n.step) << ": ";
     if (!n.input.empty()) io.err << util::Quote(n.input) << ": ";
-    io.err << n.what << "\n";
+    io.err << util::EscapeControls(n.what) << "\n";
   }
 }
 
@@ -33,22 +33,22 @@ int runExport(Io& io, const ExportArgs& a) {
   }
   auto client = buildClient(io, a.instance, a.user, a.pass, a.clientID, a.clientSecret);
   if (!client) {
-    io.err << "Error: " << client.error().message() << "\n";
+    io.err << "Error: " << util::EscapeControlsKeepLines(client.error().message()) << "\n";
     return 1;
   }
   if (auto st = checkInstanceAddress(io, a.instance); !st) {
-    io.err << "Error: " << st.error().message() << "\n";
+    io.err << "Error: " << util::EscapeControlsKeepLines(st.error().message()) << "\n";
     return 1;
   }
   const bool color = !a.noColor && io.getenv("NO_COLOR").empty();
   auto data = FetchFlowWithProgress(io, a.ctx, *client, a.sysID, false, "Fetching flow...", color);
   if (!data) {
-    io.err << "Error: " << data.error().message() << "\n";
+    io.err << "Error: " << util::EscapeControlsKeepLines(data.error().message()) << "\n";
     return 1;
   }
   auto built = model::BuildFlow(*data);
   if (!built) {
-    io.err << "Error building flow model: " << built.error().message() << "\n";
+    io.err << "Error building flow model: " << util::EscapeControlsKeepLines(built.error().message()) << "\n";
     return 1;
   }
   const model::Flow& flow = **built;
@@ -66,15 +66,13 @@ int runExport(Io& io, const ExportArgs& a) {
 
   io.out << text;
   io.out.flush();
-  if (!io.out) {
-    io.err << "Error: write the document to standard output failed\n";
-    return 1;
-  }
+  // A failed write is reported once, for every command, when the command ends.
+  if (!io.out) return 1;
   printNotes(io, notes);
   if (a.withUUID) {
-    io.err << "Exported " << flow.Name << " with identity metadata (sys_id, step UIUIDs, _metadata)\n";
+    io.err << "Exported " << util::EscapeControls(flow.Name) << " with identity metadata (sys_id, step UIUIDs, _metadata)\n";
   } else {
-    io.err << "Exported " << flow.Name << " (clean, no identity metadata)\n";
+    io.err << "Exported " << util::EscapeControls(flow.Name) << " (clean, no identity metadata)\n";
   }
   return 0;
 }

@@ -11,9 +11,14 @@ namespace cli {
 
 // Fetches everything about one flow behind the progress bar: the bar starts
 // with `description`, shows each stage, and is finished and erased before the
-// fetch's warnings and one empty line go to standard error.
+// fetch's warnings and one empty line go to standard error. The bar is drawn
+// only when standard error is a terminal.
 util::Result<sn::FlowData> FetchFlowWithProgress(Io& io, const util::Context& ctx, const sn::Client& client,
                                                  const std::string& sysID, bool includeActionIO,
                                                  const std::string& description, bool color);
+
+// Writes the fetch's warnings to standard error, one "Warning: " line each,
+// with the instance text inside them escaped.
+void WriteFetchWarnings(Io& io, const std::string& warnings);
 
 }  // namespace cli

@@ -3,15 +3,42 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/stdout_buffer.h"
+#include "platform/terminal.h"
+#include "util/text.h"
+
 namespace cli {
 
+namespace {
+constexpr int kDefaultColumns = 80;
+}  // namespace
+
 Io ProcessIo() {
-  return Io{std::cout, std::cerr,
-            [](const std::string& name) -> std::string {
-              const char* v = std::getenv(name.c_str());
-              return v == nullptr ? "" : v;
-            },
-            {}};
+  // Standard output goes through a buffer that remembers why a write failed,
+  // so the command can end with that reason instead of success.
+  static platform::StdoutBuffer outBuffer;
+  static std::ostream out(&outBuffer);
+  Io io{out, std::cerr,
+        [](const std::string& name) -> std::string {
+          const char* v = std::getenv(name.c_str());
+          return v == nullptr ? "" : v;
+        },
+        {}};
+  io.outFailure = [] { return outBuffer.Failure(); };
+  io.errIsTerminal = platform::StderrIsTerminal();
+  io.errColumns = platform::StderrColumns;
+  return io;
+}
+
+int ErrColumns(const Io& io) {
+  if (io.errColumns) {
+    if (const int n = io.errColumns(); n > 0) return n;
+  }
+  int64_t n = 0;
+  if (io.getenv && util::ParseInt64(io.getenv("COLUMNS"), n) && n > 0 && n <= 10000) {
+    return static_cast<int>(n);
+  }
+  return kDefaultColumns;
 }
 
 }  // namespace cli

@@ -17,9 +17,20 @@ struct Io {
   std::function<std::string(const std::string&)> getenv;
   // Settings for the ServiceNow clients the commands build (tests trust their own CA).
   sn::ClientOptions clientOptions;
+  // Why writing `out` failed, asked once it has; empty or unset when unknown.
+  std::function<std::string()> outFailure = nullptr;
+  // Whether `err` is a terminal: the progress bar is drawn only there.
+  bool errIsTerminal = false;
+  // Columns of that terminal, asked at every redraw since it may be resized;
+  // 0 or unset when unknown.
+  std::function<int()> errColumns = nullptr;
 };
 
 // Io over the real standard streams and environment.
 Io ProcessIo();
+
+// The width to lay out lines on the terminal of `err`: what the terminal
+// says, else a positive COLUMNS, else 80.
+int ErrColumns(const Io& io);
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -9,12 +10,16 @@ namespace cli {
 // A one-line terminal progress bar: description, a 30-cell bar, the count and
 // the elapsed time, redrawn in place with a carriage return. Colour markup such
 // as "[green]" in the description and theme is turned into ANSI escapes only
-// when colour is on.
+// when colour is on. The line is kept narrower than the terminal, since a line
+// that wraps cannot be redrawn in place: the description is shortened first,
+// the count and time never.
 class ProgressBar {
  public:
   static constexpr int kWidth = 30;
 
-  ProgressBar(std::ostream& out, int max, std::string description, bool color);
+  // `columns` gives the terminal's width at each redraw; without it the line is never shortened.
+  ProgressBar(std::ostream& out, int max, std::string description, bool color,
+              std::function<int()> columns = nullptr);
 
   void Describe(std::string description);
   void Set(int current);
@@ -26,12 +31,15 @@ class ProgressBar {
 
  private:
   void draw();
+  // The widest line that fits the terminal now.
+  size_t limit() const;
 
   std::ostream& out_;
   int max_;
   int current_ = 0;
   std::string description_;
   bool color_;
+  std::function<int()> columns_;
   std::chrono::steady_clock::time_point start_;
   size_t drawnWidth_ = 0;
   bool finished_ = false;

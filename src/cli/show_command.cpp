@@ -1,3 +1,5 @@
+#include <sstream>
+
 #include "cli/commands.h"
 #include "cli/fetch_flow.h"
 #include "model/assembly.h"
@@ -6,6 +8,7 @@
 #include "render/tree.h"
 #include "render/yaml.h"
 #include "sn/fetch_pipeline.h"
+#include "util/text.h"
 
 namespace cli {
 
@@ -31,7 +34,9 @@ bool writeView(Io& io, const model::Flow& f, const ShowArgs& a) {
 }
 
 int showJSON(Io& io, const ShowArgs& a) {
-  auto data = sn::FetchAllCtx(a.ctx, a.client, a.sysID, a.inputs, nullptr, io.err);
+  std::ostringstream warnings;
+  auto data = sn::FetchAllCtx(a.ctx, a.client, a.sysID, a.inputs, nullptr, warnings);
+  WriteFetchWarnings(io, warnings.str());
   if (!data) return exitError(io, a.output, data.error().message());
   auto flow = model::BuildFlow(*data);
   if (!flow) return exitError(io, a.output, "building flow model: " + flow.error().message());
@@ -47,16 +52,17 @@ int runShow(Io& io, const ShowArgs& a) {
 
   auto data = FetchFlowWithProgress(io, a.ctx, a.client, a.sysID, a.inputs, "Fetching flow record...", a.color);
   if (!data) {
-    io.err << "Error: " << data.error().message() << "\n";
+    io.err << "Error: " << util::EscapeControlsKeepLines(data.error().message()) << "\n";
     return 1;
   }
   auto built = model::BuildFlow(*data);
   if (!built) {
-    io.err << "Error building flow model: " << built.error().message() << "\n";
+    io.err << "Error building flow model: " << util::EscapeControlsKeepLines(built.error().message()) << "\n";
     return 1;
   }
   const model::Flow& f = **built;
-  io.err << "Flow: " << f.Name << " (" << f.Type << ", " << f.Status << ")\n"
+  io.err << "Flow: " << util::EscapeControls(f.Name) << " (" << util::EscapeControls(f.Type) << ", "
+         << util::EscapeControls(f.Status) << ")\n"
          << "Steps: " << f.Steps.size() << " top-level, Inputs: " << f.Inputs.size()
          << ", Outputs: " << f.Outputs.size() << ", Variables: " << f.Variables.size() << "\n\n";
   io.err.flush();

@@ -120,16 +120,16 @@ void writeText(Io& io, const Report& r, bool color) {
   const std::string R = color ? "\x1b[31m" : "", G = color ? "\x1b[32m" : "", D = color ? "\x1b[2m" : "",
                     Y = color ? "\x1b[33m" : "", Z = color ? "\x1b[0m" : "";
   if (!r.readError.empty()) {
-    io.err << "  " << R << "\xe2\x9c\x97" << Z << " YAML syntax: " << r.readError << "\n"
+    io.err << "  " << R << "\xe2\x9c\x97" << Z << " YAML syntax: " << util::EscapeControls(r.readError) << "\n"
            << "\n  1 validation error found. See FLOW_SPEC.md for the full specification.\n\n";
     return;
   }
   io.err << "  " << G << "\xe2\x9c\x93" << Z << " YAML syntax valid\n";
   if (!r.errors.empty()) {
     for (const auto& e : r.errors) {
-      io.err << "  " << R << "\xe2\x9c\x97" << Z << " " << e << "\n";
+      io.err << "  " << R << "\xe2\x9c\x97" << Z << " " << util::EscapeControls(e) << "\n";
       const std::string suggestion = schema::SuggestFix(e);
-      if (!suggestion.empty()) io.err << "    " << D << "\xe2\x86\x92 " << suggestion << Z << "\n";
+      if (!suggestion.empty()) io.err << "    " << D << "\xe2\x86\x92 " << util::EscapeControls(suggestion) << Z << "\n";
     }
   } else {
     for (const char* line : {"Required fields present", "Trigger configuration valid", "Step structure valid",
@@ -137,13 +137,13 @@ void writeText(Io& io, const Report& r, bool color) {
       io.err << "  " << G << "\xe2\x9c\x93" << Z << " " << line << "\n";
     }
   }
-  for (const auto& w : r.warnings) io.err << "  " << Y << "!" << Z << " " << w << "\n";
+  for (const auto& w : r.warnings) io.err << "  " << Y << "!" << Z << " " << util::EscapeControls(w) << "\n";
   if (!r.errors.empty()) {
     io.err << "\n  " << r.errors.size()
            << " validation error(s) found. See FLOW_SPEC.md for the full specification.\n\n";
     return;
   }
-  std::string summary = "Flow " + util::Quote(r.name) + " (" + r.type + ", " + std::to_string(r.steps) + " steps";
+  std::string summary = "Flow " + util::Quote(r.name) + " (" + util::EscapeControls(r.type) + ", " + std::to_string(r.steps) + " steps";
   if (r.stages > 0) summary += ", " + std::to_string(r.stages) + " stages";
   summary += ")";
   io.err << "\n  " << G << "Valid!" << Z << " " << summary << "\n\n";
@@ -156,7 +156,7 @@ int runValidate(Io& io, const ValidateArgs& args) {
   std::vector<Report> reports;
   for (const auto& path : args.paths) {
     // Text reports go out file by file, so a long run shows its progress.
-    if (!json) io.err << "\n  Validating " << path << "...\n\n";
+    if (!json) io.err << "\n  Validating " << util::EscapeControls(path) << "...\n\n";
     reports.push_back(check(path, args.strict));
     if (!json) writeText(io, reports.back(), args.color);
   }

@@ -23,7 +23,7 @@ std::string coalesce(std::initializer_list<std::string_view> values) {
 void printFieldC(std::ostream& w, std::string_view label, std::string_view value, const Options& opts) {
   std::string padded = std::string(label) + ":";
   if (padded.size() < 14) padded.append(14 - padded.size(), ' ');
-  w << opts.colorLabel(padded) << " " << value << "\n";
+  w << opts.colorLabel(padded) << " " << util::EscapeControls(value) << "\n";
 }
 
 std::vector<std::string> wrapText(std::string_view text, size_t width) {

@@ -1,5 +1,7 @@
 #include "render/options.h"
 
+#include "util/text.h"
+
 namespace render {
 
 namespace {
@@ -15,15 +17,15 @@ std::string repeat(std::string_view piece, int n) {
 }  // namespace
 
 std::string Options::wrap(const char* codes, std::string_view s) const {
-  if (!Color) return std::string(s);
-  return std::string(codes) + std::string(s) + "\x1b[0m";
+  if (!Color) return util::EscapeControls(s);
+  return std::string(codes) + util::EscapeControls(s) + "\x1b[0m";
 }
 
 std::string Options::colorDoubleLine() const { return wrap("\x1b[96m", repeat("\xe2\x95\x90", kRuleWidth)); }
 std::string Options::colorSingleLine() const { return wrap("\x1b[36m", repeat("\xe2\x94\x80", kRuleWidth)); }
 
 std::string Options::colorValueWithPills(std::string_view s) const {
-  if (!Color) return std::string(s);
+  if (!Color) return util::EscapeControls(s);
   if (s.find(kOpenPill) == std::string_view::npos) return colorValue(s);
   std::string out;
   size_t i = 0;

@@ -6,7 +6,10 @@
 namespace render {
 
 // The rendering switches and the colour helpers. With Color off every helper
-// returns its text unchanged, so no escape byte is ever written.
+// returns its text without colour, so no escape byte is ever written. Every
+// helper shows control characters in its text as visible escapes
+// (util::EscapeControls): the text comes from the instance and must not reach
+// the terminal raw.
 struct Options {
   bool ShowInputs = false;
   bool ShowValues = false;

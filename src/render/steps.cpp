@@ -90,7 +90,7 @@ void renderStepValues(std::ostream& w, const std::vector<model::StepValue>& valu
     const std::string& raw = v.Value.empty() ? v.DisplayValue : v.Value;
     const std::string shown = model::HumanizeValue(raw, v.Type);
     if (shown.empty() && !v.ScriptActive) continue;
-    const std::string name = orName(v.Label, v.Name);
+    const std::string name = util::EscapeControls(orName(v.Label, v.Name));
     std::string tag;
     if (v.Category == "output") tag = o.dim("[out] ");
     else if (v.Category == "dynamic") tag = o.dim("[dyn] ");
@@ -169,7 +169,7 @@ void renderStep(std::ostream& w, const model::Step& s, const std::string& indent
   if (o.ShowInputs && !s.Inputs.empty()) {
     w << detail << o.colorLabel("Inputs:") << "\n";
     for (const auto& in : s.Inputs) {
-      w << detail << "  - " << in.Label;
+      w << detail << "  - " << util::EscapeControls(in.Label);
       if (!in.Type.empty()) {
         w << " " << o.dim("(" + typeDisplay(in.Type, "") + ")");
         if (!in.Reference.empty()) writeReference(w, in.Reference, in.RefDisplay, o);
@@ -185,7 +185,7 @@ void renderStep(std::ostream& w, const model::Step& s, const std::string& indent
   if (!s.Outputs.empty()) {
     w << detail << o.colorLabel("Outputs:") << "\n";
     for (const auto& out : s.Outputs) {
-      w << detail << "  - " << out.Name << " " << o.dim("(" + typeDisplay(out.Type, out.BaseType));
+      w << detail << "  - " << util::EscapeControls(out.Name) << " " << o.dim("(" + typeDisplay(out.Type, out.BaseType));
       if (!out.Reference.empty()) writeReference(w, out.Reference, out.RefDisplay, o);
       w << o.dim(")") << "\n";
       if (!out.Choices.empty()) renderChoices(w, out.Choices, detail + "    ", o);
@@ -195,7 +195,7 @@ void renderStep(std::ostream& w, const model::Step& s, const std::string& indent
   if (!s.RecordDotWalks.empty()) {
     w << detail << o.colorLabel("Record dot-walks:") << "\n";
     for (const auto& d : s.RecordDotWalks) {
-      w << detail << "  - " << d.OutputName << " \xe2\x86\x92 " << d.FieldName << " "
+      w << detail << "  - " << util::EscapeControls(d.OutputName) << " \xe2\x86\x92 " << util::EscapeControls(d.FieldName) << " "
         << o.dim("(" + typeDisplay(d.Type, ""));
       if (!d.Reference.empty()) writeReference(w, d.Reference, d.RefDisplay, o);
       w << o.dim(")") << "\n";

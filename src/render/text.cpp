@@ -1,6 +1,7 @@
 #include "render/text.h"
 
 #include "render/helpers.h"
+#include "util/text.h"
 
 namespace render {
 
@@ -25,14 +26,16 @@ void Text(std::ostream& w, const model::Flow& f, bool showInputs, bool showValue
   printFieldC(w, "Cloned From", orNone(f.CopiedFrom), o);
   printFieldC(w, "Run With Roles", orNone(f.RunWithRoles), o);
   if (!f.CreatedOn.empty()) {
-    w << o.colorLabel("Created:      ") << " " << formatDate(f.CreatedOn) << " by " << f.CreatedBy << "\n";
+    w << o.colorLabel("Created:      ") << " " << util::EscapeControls(formatDate(f.CreatedOn)) << " by "
+      << util::EscapeControls(f.CreatedBy) << "\n";
   }
   if (!f.UpdatedOn.empty()) {
-    w << o.colorLabel("Updated:      ") << " " << formatDate(f.UpdatedOn) << " by " << f.UpdatedBy << "\n";
+    w << o.colorLabel("Updated:      ") << " " << util::EscapeControls(formatDate(f.UpdatedOn)) << " by "
+      << util::EscapeControls(f.UpdatedBy) << "\n";
   }
   if (!f.Description.empty()) {
     w << "\n" << o.colorSection("DESCRIPTION:") << "\n";
-    for (const auto& line : wrapText(f.Description, 60)) w << "  " << line << "\n";
+    for (const auto& line : wrapText(f.Description, 60)) w << "  " << util::EscapeControls(line) << "\n";
   }
   w << "\n" << o.colorSingleLine() << "\n";
   if (f.Trigger) {
@@ -72,16 +75,16 @@ void renderTrigger(std::ostream& w, const model::Trigger& t, const Options& o) {
   w << o.colorSection("TRIGGER:") << " " << o.bold(t.TypeLabel) << " " << o.dim("(" + t.Type + ")") << "\n";
   w << o.colorSingleLine() << "\n";
   if (!t.Table.empty()) {
-    w << "  " << o.colorLabel("Table:") << " " << t.Table;
+    w << "  " << o.colorLabel("Table:") << " " << util::EscapeControls(t.Table);
     if (!t.TableDisplay.empty()) w << " " << o.dim("(" + t.TableDisplay + ")");
     w << "\n";
   }
-  if (!t.Definition.empty()) w << "  " << o.colorLabel("Definition:") << " " << t.Definition << "\n";
-  if (!t.Comment.empty()) w << "  " << o.colorLabel("Comment:") << " " << t.Comment << "\n";
+  if (!t.Definition.empty()) w << "  " << o.colorLabel("Definition:") << " " << util::EscapeControls(t.Definition) << "\n";
+  if (!t.Comment.empty()) w << "  " << o.colorLabel("Comment:") << " " << util::EscapeControls(t.Comment) << "\n";
   if (!t.Fields.empty()) {
     w << "  " << o.colorLabel("Available Fields:") << "\n";
     for (const auto& f : t.Fields) {
-      w << "    - " << f.Label << " " << o.dim("(" + typeDisplay(f.Type, f.BaseType) + ")");
+      w << "    - " << util::EscapeControls(f.Label) << " " << o.dim("(" + typeDisplay(f.Type, f.BaseType) + ")");
       if (!f.Reference.empty()) {
         w << " \xe2\x86\x92 " << o.cyan(f.RefDisplay);
         if (f.RefDisplay != f.Reference) w << " " << o.dim("[" + f.Reference + "]");
@@ -98,7 +101,7 @@ void renderTrigger(std::ostream& w, const model::Trigger& t, const Options& o) {
 
 void renderVariable(std::ostream& w, int index, const std::string& kind, const Options& o,
                     const model::Variable& v) {
-  w << "  " << o.colorStepOrder(std::to_string(index) + ".") << " " << orName(v.Label, v.Name) << " "
+  w << "  " << o.colorStepOrder(std::to_string(index) + ".") << " " << util::EscapeControls(orName(v.Label, v.Name)) << " "
     << o.dim("(" + v.TypeLabel);
   if (v.Mandatory) w << ", " << o.red("mandatory");
   if (v.MaxLength > 0) w << ", max: " << v.MaxLength;
@@ -110,18 +113,21 @@ void renderVariable(std::ostream& w, int index, const std::string& kind, const O
     if (v.RefDisplay != v.Reference) w << " " << o.dim("[" + v.Reference + "]");
     w << "\n";
   }
-  auto detail = [&](const char* label, const std::string& value) {
-    w << "     " << o.colorLabel(label) << " " << value << "\n";
+  // `shown` is written as it is: instance text in it must be escaped already.
+  auto detail = [&](const char* label, const std::string& shown) {
+    w << "     " << o.colorLabel(label) << " " << shown << "\n";
   };
   if (!v.DefaultValue.empty()) detail("Default:", o.colorValue(quoteValue(v.DefaultValue)));
-  if (!v.DependentOn.empty() || !v.Dependent.empty()) detail("Depends on:", coalesce({v.DependentOn, v.Dependent}));
-  if (!v.Help.empty()) detail("Help:", v.Help);
-  if (!v.Hint.empty()) detail("Hint:", v.Hint);
-  if (!v.Comments.empty()) detail("Note:", v.Comments);
-  if (kind == "output" && !v.InternalLink.empty()) detail("Form:", v.InternalLink);
+  if (!v.DependentOn.empty() || !v.Dependent.empty()) {
+    detail("Depends on:", util::EscapeControls(coalesce({v.DependentOn, v.Dependent})));
+  }
+  if (!v.Help.empty()) detail("Help:", util::EscapeControls(v.Help));
+  if (!v.Hint.empty()) detail("Hint:", util::EscapeControls(v.Hint));
+  if (!v.Comments.empty()) detail("Note:", util::EscapeControls(v.Comments));
+  if (kind == "output" && !v.InternalLink.empty()) detail("Form:", util::EscapeControls(v.InternalLink));
   if (kind == "input") {
     if (auto it = v.Attributes.find("_data_flow"); it != v.Attributes.end()) {
-      w << "     \xe2\x86\x92 " << o.colorLabel("Data flow:") << " consumed by " << it->second << "\n";
+      w << "     \xe2\x86\x92 " << o.colorLabel("Data flow:") << " consumed by " << util::EscapeControls(it->second) << "\n";
     }
   }
 }

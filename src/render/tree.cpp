@@ -24,7 +24,7 @@ void Tree(std::ostream& w, const model::Flow& f, bool showInputs, bool showValue
     if (!f.Inputs.empty()) {
       std::vector<std::string> labels;
       for (const auto& in : f.Inputs) labels.push_back(in.Label);
-      w << kBar << "  " << o.colorLabel("Inputs:") << " " << util::Join(labels, ", ") << "\n";
+      w << kBar << "  " << o.colorLabel("Inputs:") << " " << util::EscapeControls(util::Join(labels, ", ")) << "\n";
     }
     w << kBar << "\n";
   }
@@ -44,16 +44,16 @@ void renderTreeStep(std::ostream& w, const model::Step& s, const std::string& pr
       const std::string& raw = v.Value.empty() ? v.DisplayValue : v.Value;
       const std::string shown = model::HumanizeValue(raw, v.Type);
       if (shown.empty() && !v.ScriptActive) continue;
-      w << detail << orName(v.Label, v.Name) << " = "
+      w << detail << util::EscapeControls(orName(v.Label, v.Name)) << " = "
         << (v.ScriptActive ? o.yellow("[script]") : o.colorValueWithPills(shown)) << "\n";
     }
   }
   if (o.ShowInputs) {
     for (const auto& in : s.Inputs) {
       if (!in.Value.empty()) {
-        w << detail << in.Label << " = " << o.colorPill(in.Value) << "\n";
+        w << detail << util::EscapeControls(in.Label) << " = " << o.colorPill(in.Value) << "\n";
       } else if (!in.Type.empty()) {
-        w << detail << in.Label << " " << o.dim("(" + typeDisplay(in.Type, "") + ")");
+        w << detail << util::EscapeControls(in.Label) << " " << o.dim("(" + typeDisplay(in.Type, "") + ")");
         if (in.Mandatory) w << o.red(" *");
         w << "\n";
       }

@@ -14,7 +14,9 @@ bool needsQuote(std::string_view s) {
   if (s.empty()) return false;
   static constexpr std::string_view kIndicators = " !\"#%&'*+,-.0123456789>?@[`{|";
   if (kIndicators.find(s.front()) != std::string_view::npos) return true;
-  if (s.find_first_of("\n\r\t") != std::string_view::npos) return true;
+  // Line breaks, tabs and every other control character (or a byte that is not
+  // UTF-8) are only shown as escapes inside double quotes.
+  if (util::EscapeControls(s) != s) return true;
   if (s.find(": ") != std::string_view::npos) return true;
   if (s.find(" #") != std::string_view::npos) return true;
   if (s.back() == ':') return true;
@@ -31,13 +33,12 @@ std::string yEscape(std::string_view s) {
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
       default: out.push_back(c);
     }
   }
-  return out;
+  // Line feed, carriage return and tab become \n, \r and \t; the other control
+  // characters \x1b, \u009b and the like, all valid double-quoted YAML escapes.
+  return util::EscapeControls(out);
 }
 
 std::string yQuote(std::string_view s) {
@@ -50,9 +51,23 @@ void yField(std::ostream& w, int level, std::string_view key, std::string_view v
   w << yIndent(level) << key << ": " << yQuote(value) << "\n";
 }
 
+namespace {
+// True when every line can stand in a literal block as it is: no control
+// character but the tab (plain content in YAML) and nothing that is not UTF-8.
+// Other text is written quoted, where such characters show as escapes.
+bool literalSafe(const std::vector<std::string_view>& lines) {
+  for (const auto line : lines) {
+    for (const auto part : util::Split(line, "\t")) {
+      if (util::EscapeControls(part) != part) return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
 void yFieldMultiline(std::ostream& w, int level, std::string_view key, std::string_view value) {
   const auto pieces = util::Split(value, "\n");
-  if (pieces.size() < 2) {
+  if (pieces.size() < 2 || !literalSafe(pieces)) {
     yField(w, level, key, value);
     return;
   }

@@ -86,47 +86,73 @@ bool isPrintable(int32_t cp) {
       return false;
   }
 }
+
+bool isControl(int32_t cp) { return cp < 0x20 || (cp >= 0x7f && cp < 0xa0); }
+
+// Appends the backslash escape of a non-printable code point, or of the byte
+// `raw` when the input was not UTF-8 there (cp < 0).
+void appendEscape(std::string& out, int32_t cp, unsigned char raw) {
+  char buf[16];
+  switch (cp) {
+    case '\a': out += "\\a"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    case '\v': out += "\\v"; return;
+    default: break;
+  }
+  if (cp < 0) {
+    std::snprintf(buf, sizeof buf, "\\x%02x", raw);
+  } else if (cp < ' ' || cp == 0x7f) {
+    std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(cp));
+  } else if (cp < 0x10000) {
+    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
+  } else {
+    std::snprintf(buf, sizeof buf, "\\U%08x", static_cast<unsigned>(cp));
+  }
+  out += buf;
+}
+
+std::string escapeControls(std::string_view s, bool keepLines) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t len = 0;
+    const int32_t cp = DecodeRune(s, i, len);
+    if ((cp < 0 || isControl(cp)) && !(keepLines && cp == '\n')) {
+      appendEscape(out, cp, static_cast<unsigned char>(s[i]));
+    } else {
+      out.append(s.substr(i, len));
+    }
+    i += len;
+  }
+  return out;
+}
 }  // namespace
 
 std::string Quote(std::string_view s) {
   std::string out = "\"";
-  char buf[16];
   for (size_t i = 0; i < s.size();) {
     size_t len = 0;
     const int32_t cp = DecodeRune(s, i, len);
-    if (cp < 0) {
-      std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(s[i]));
-      out += buf;
-    } else if (cp == '"' || cp == '\\') {
+    if (cp == '"' || cp == '\\') {
       out.push_back('\\');
       out.push_back(static_cast<char>(cp));
-    } else if (isPrintable(cp)) {
+    } else if (cp >= 0 && isPrintable(cp)) {
       out.append(s.substr(i, len));
     } else {
-      switch (cp) {
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
-        default:
-          if (cp < ' ' || cp == 0x7f) {
-            std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(cp));
-          } else if (cp < 0x10000) {
-            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
-          } else {
-            std::snprintf(buf, sizeof buf, "\\U%08x", static_cast<unsigned>(cp));
-          }
-          out += buf;
-      }
+      appendEscape(out, cp, static_cast<unsigned char>(s[i]));
     }
     i += len;
   }
   out.push_back('"');
   return out;
 }
+
+std::string EscapeControls(std::string_view s) { return escapeControls(s, false); }
+std::string EscapeControlsKeepLines(std::string_view s) { return escapeControls(s, true); }
 
 std::string CutWithEllipsis(std::string_view s, size_t limit) {
   if (s.size() <= limit) return std::string(s);

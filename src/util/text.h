@@ -23,6 +23,14 @@ std::string ToLower(std::string_view s);
 // The text in double quotes with backslash escapes (the %q form).
 std::string Quote(std::string_view s);
 
+// The text made safe to show on a terminal: C0 and C1 control characters, DEL
+// and bytes that are not UTF-8 are written as the escapes Quote uses ("\n",
+// "\x1b", "\u009b"), so instance or document text cannot move the cursor or
+// send escape sequences. Everything else, backslashes included, stays as it is.
+std::string EscapeControls(std::string_view s);
+// The same, but line feeds stay: for messages whose lines are laid out already.
+std::string EscapeControlsKeepLines(std::string_view s);
+
 // `s` when it is at most `limit` bytes long, else its first `limit` bytes and "...".
 std::string CutWithEllipsis(std::string_view s, size_t limit);
 

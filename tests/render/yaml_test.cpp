@@ -180,7 +180,10 @@ TEST(YamlQuoteTest, Table) {
       {"{{pill}}", "\"{{pill}}\""},
       {"[x]", "\"[x]\""},
       {"priority=1^active=true", "priority=1^active=true"},
-      {"\xc3\xa9t\xc3\xa9\x01", "\xc3\xa9t\xc3\xa9\x01"},
+      // Other control characters are quoted too, so none reaches the terminal raw.
+      {"\xc3\xa9t\xc3\xa9\x01", "\"\xc3\xa9t\xc3\xa9\\x01\""},
+      {"red \x1b[31m", "\"red \\x1b[31m\""},
+      {"csi \xc2\x9b" "2J del \x7f", "\"csi \\u009b2J del \\x7f\""},
   };
   for (const auto& c : cases) EXPECT_EQ(render::yQuote(c.in), c.want) << c.in;
 }
@@ -192,6 +195,13 @@ TEST(YamlMultilineTest, Blocks) {
   std::ostringstream b;
   render::yFieldMultiline(b, 0, "d", "tab\there");
   EXPECT_EQ(b.str(), "d: \"tab\\there\"\n");
+  // Tabs may stand in a block; other control characters only quoted and escaped.
+  std::ostringstream c;
+  render::yFieldMultiline(c, 0, "d", "if (x) {\n\treturn;\n}");
+  EXPECT_EQ(c.str(), "d: |\n  if (x) {\n  \treturn;\n  }\n");
+  std::ostringstream d;
+  render::yFieldMultiline(d, 0, "d", "one\r\ntwo\x1b[2J\n");
+  EXPECT_EQ(d.str(), "d: \"one\\r\\ntwo\\x1b[2J\\n\"\n");
 }
 
 TEST(YamlViewTest, ValueEntries) {

@@ -48,8 +48,9 @@ sn::ClientOptions TestClientOptions() {
   return o;
 }
 
-RunResult RunCli(const std::vector<std::string>& args,
-                 const std::vector<std::pair<std::string, std::string>>& env) {
+namespace {
+RunResult runCli(const std::vector<std::string>& args,
+                 const std::vector<std::pair<std::string, std::string>>& env, const int* terminalColumns) {
   std::ostringstream out, err;
   std::map<std::string, std::string> vars(env.begin(), env.end());
   cli::Io io{out, err,
@@ -58,6 +59,10 @@ RunResult RunCli(const std::vector<std::string>& args,
                return it == vars.end() ? std::string() : it->second;
              },
              TestClientOptions()};
+  if (terminalColumns != nullptr) {
+    io.errIsTerminal = true;
+    io.errColumns = [columns = *terminalColumns] { return columns; };
+  }
   std::vector<std::string> argv{"tavrine"};
   argv.insert(argv.end(), args.begin(), args.end());
   RunResult r;
@@ -65,6 +70,17 @@ RunResult RunCli(const std::vector<std::string>& args,
   r.out = out.str();
   r.err = err.str();
   return r;
+}
+}  // namespace
+
+RunResult RunCli(const std::vector<std::string>& args,
+                 const std::vector<std::pair<std::string, std::string>>& env) {
+  return runCli(args, env, nullptr);
+}
+
+RunResult RunCliOnTerminal(int columns, const std::vector<std::string>& args,
+                           const std::vector<std::pair<std::string, std::string>>& env) {
+  return runCli(args, env, &columns);
 }
 
 RunResult RunBinary(const std::vector<std::string>& args, const std::string& envPrefix) {

@@ -31,6 +31,9 @@ struct RunResult {
 };
 RunResult RunCli(const std::vector<std::string>& args,
                  const std::vector<std::pair<std::string, std::string>>& env = {});
+// As RunCli, with standard error a terminal `columns` wide (0: it does not say).
+RunResult RunCliOnTerminal(int columns, const std::vector<std::string>& args,
+                           const std::vector<std::pair<std::string, std::string>>& env = {});
 
 // Runs the built binary as a process; standard input is empty.
 RunResult RunBinary(const std::vector<std::string>& args, const std::string& envPrefix = "");

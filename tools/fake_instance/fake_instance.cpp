@@ -366,7 +366,8 @@ void FakeInstance::install() {
     }
     if (auto st = config_.tableStatus.find(table); st != config_.tableStatus.end()) {
       res.status = st->second;
-      res.set_content(std::string(2000, 'e'), "text/plain");
+      res.set_content(config_.tableStatusBody.empty() ? std::string(2000, 'e') : config_.tableStatusBody,
+                      "text/plain");
       return;
     }
     for (const auto& [part, status] : config_.queryStatus) {

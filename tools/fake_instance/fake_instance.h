@@ -36,6 +36,7 @@ struct Config {
   int64_t tokenLifetime = 1800;  // expires_in of issued tokens; < 0 leaves the member out
   // Faults.
   std::map<std::string, int> tableStatus;   // table -> status answered instead of rows
+  std::string tableStatusBody;              // body of those answers; 2000 'e's when empty
   std::map<std::string, int> queryStatus;   // sysparm_query substring -> status
   std::map<std::string, std::string> redirects;  // table -> URL answered with 302
   std::set<std::string> truncatedTables;    // the body stops halfway through its announced length
