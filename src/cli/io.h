@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -17,6 +18,10 @@ struct Io {
   std::function<std::string(const std::string&)> getenv;
   // Settings for the ServiceNow clients the commands build (tests trust their own CA).
   sn::ClientOptions clientOptions;
+  // Shows `prompt` and reads a password typed at the terminal without echo.
+  // Returns nothing, without prompting, when standard input is not a
+  // terminal; nothing also when the user gives up. Unset means no terminal.
+  std::function<std::optional<std::string>(const std::string& prompt)> askSecret;
 };
 
 // Io over the real standard streams and environment.
