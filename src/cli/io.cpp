@@ -15,10 +15,12 @@ Io ProcessIo() {
             },
             {},
             [](const std::string& prompt) -> std::optional<std::string> {
-              if (!platform::StdinIsTerminal()) return std::nullopt;
-              std::cerr << prompt << std::flush;
-              auto line = platform::ReadSecretLine();
-              std::cerr << "\n" << std::flush;  // the typed Enter was not echoed
+              bool shown = false;
+              auto line = platform::ReadSecretLine([&] {
+                std::cerr << prompt << std::flush;
+                shown = true;
+              });
+              if (shown) std::cerr << "\n" << std::flush;  // the typed Enter was not echoed
               return line;
             }};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,9 +10,10 @@ namespace platform {
 bool StdinIsTerminal();
 
 // Reads one line from the terminal on standard input with echo turned off, so
-// a password never appears on screen; echo is restored on every path. The
-// caller writes the prompt. Returns nothing when standard input is not a
-// terminal, at end of input, or when the user cancels with Ctrl+C.
-std::optional<std::string> ReadSecretLine();
+// a password never appears on screen; echo is restored on every path.
+// `showPrompt` runs once echo is off, so nothing typed after the prompt
+// appears. Returns nothing when standard input is not a terminal, at end of
+// input, or when the user cancels with Ctrl+C.
+std::optional<std::string> ReadSecretLine(const std::function<void()>& showPrompt);
 
 }  // namespace platform

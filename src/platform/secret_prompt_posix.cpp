@@ -50,10 +50,11 @@ void dropLastCharacter(std::string& s) {
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
-std::optional<std::string> ReadSecretLine() {
+std::optional<std::string> ReadSecretLine(const std::function<void()>& showPrompt) {
   if (!StdinIsTerminal()) return std::nullopt;
   QuietTerminal terminal;
   if (!terminal.active()) return std::nullopt;
+  showPrompt();
   std::string line;
   while (true) {
     char c = 0;

@@ -10,7 +10,7 @@ bool StdinIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
-std::optional<std::string> ReadSecretLine() {
+std::optional<std::string> ReadSecretLine(const std::function<void()>& showPrompt) {
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved = 0;
   if (!GetConsoleMode(in, &saved)) return std::nullopt;
@@ -18,6 +18,7 @@ std::optional<std::string> ReadSecretLine() {
   if (!SetConsoleMode(in, (saved | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT) & ~ENABLE_ECHO_INPUT)) {
     return std::nullopt;
   }
+  showPrompt();
   std::wstring wide;
   bool ok = true;
   while (true) {
