@@ -21,7 +21,7 @@ struct Io {
   // Shows `prompt` and reads a password typed at the terminal without echo.
   // Returns nothing, without prompting, when standard input is not a
   // terminal; nothing also when the user gives up. Unset means no terminal.
-  std::function<std::optional<std::string>(const std::string& prompt)> askSecret;
+  std::function<std::optional<std::string>(const std::string& prompt)> askSecret = nullptr;
 };
 
 // Io over the real standard streams and environment.
