@@ -1,12 +1,25 @@
-# Thin wrapper around CMake. `make test` is the test command; `make demo` runs
-# the tool against the bundled sample instance.
+# Thin wrapper around CMake. `make demo` runs the tool against the bundled
+# sample instance; `make test` builds and runs the tests. Each target installs
+# the Debian packages it needs first (scripts/install-deps) and builds only
+# the targets it runs.
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
+PACKAGE_BUILD_DIR ?= build-package
+PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
+# Options passed to tavrine by `make demo`, e.g. make demo ARGS="--values".
+ARGS ?=
 
-.PHONY: all deps configure build test demo bench asan-test fuzz clean
+# Compiles through ccache when it is installed.
+LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# A new build tree leaves out what the target at hand does not need; an
+# existing one keeps its settings.
+FRESH = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,$(1))
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja $(LAUNCHER)
+
+.PHONY: all deps configure build test demo bench asan-test fuzz install package clean
 
 all: build
 
@@ -14,24 +27,34 @@ deps:
 	@bash scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@$(CONFIGURE) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+demo:
+	@bash scripts/install-deps demo
+	@$(CONFIGURE) $(call FRESH,-DTAVRINE_BUILD_TESTS=OFF -DTAVRINE_BUILD_BENCH=OFF) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tavrine fake_instance
+	@BUILD_DIR=$(BUILD_DIR) bash scripts/demo $(ARGS)
+
+test:
+	@bash scripts/install-deps test
+	@$(CONFIGURE) -DTAVRINE_BUILD_TESTS=ON $(call FRESH,-DTAVRINE_BUILD_BENCH=OFF) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tavrine_tests
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-demo: build
-	@bash scripts/demo
+bench:
+	@bash scripts/install-deps bench
+	@$(CONFIGURE) -DTAVRINE_BUILD_BENCH=ON $(call FRESH,-DTAVRINE_BUILD_TESTS=OFF) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tavrine fake_instance tavrine_benches
+	@BUILD_DIR=$(BUILD_DIR) bash scripts/bench
 
-bench: build
-	@bash scripts/bench
-
-asan-test: deps
-	@cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRINE_SANITIZE=ON \
-		-DTAVRINE_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+asan-test:
+	@bash scripts/install-deps test
+	@cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DTAVRINE_SANITIZE=ON \
+		-DTAVRINE_BUILD_TESTS=ON -DTAVRINE_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS) --target tavrine_tests
 	@cd $(ASAN_BUILD_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
@@ -39,5 +62,22 @@ asan-test: deps
 fuzz:
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/fuzz
 
+# Installs the program, its man page, the language reference and the shell
+# completions under PREFIX (DESTDIR is honoured).
+install:
+	@bash scripts/install-deps demo
+	@$(CONFIGURE) $(call FRESH,-DTAVRINE_BUILD_TESTS=OFF -DTAVRINE_BUILD_BENCH=OFF) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tavrine
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# Builds the Debian package in its own tree and prints its path.
+package:
+	@bash scripts/install-deps package
+	@cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release \
+		-DTAVRINE_BUILD_TESTS=OFF -DTAVRINE_BUILD_BENCH=OFF -DTAVRINE_BUILD_TOOLS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS)
+	@cd $(PACKAGE_BUILD_DIR) && cpack -G DEB >/dev/null
+	@ls $(PACKAGE_BUILD_DIR)/*.deb
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(PACKAGE_BUILD_DIR) build-fuzz

@@ -39,6 +39,9 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
     case FlagSet::Outcome::Ok:
       break;
   }
+  // SN_INSTANCE stands in for --instance left empty; SN_USER is read with the
+  // other credentials when the client is built.
+  if (flags.String("instance").empty()) flags.SetString("instance", io.getenv("SN_INSTANCE"));
   auto S = [&](const char* name) -> const std::string& { return flags.String(name); };
   auto B = [&](const char* name) { return flags.Bool(name); };
 

@@ -33,6 +33,9 @@ void FlagSet::AddBool(const std::string& name, const std::string& help) {
 }
 
 const std::string& FlagSet::String(const std::string& name) const { return flags_.at(name).value; }
+void FlagSet::SetString(const std::string& name, const std::string& value) {
+  flags_.at(name).value = value;
+}
 bool FlagSet::Bool(const std::string& name) const { return flags_.at(name).boolValue; }
 
 void FlagSet::PrintHelp(const std::string& program, std::ostream& out) const {

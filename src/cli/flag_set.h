@@ -25,6 +25,8 @@ class FlagSet {
                 std::ostream& err, bool interspersed = false);
 
   const std::string& String(const std::string& name) const;
+  // Replaces a string option's value, as a default found elsewhere would.
+  void SetString(const std::string& name, const std::string& value);
   bool Bool(const std::string& name) const;
   const std::vector<std::string>& Args() const { return positional_; }
 

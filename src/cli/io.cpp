@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "platform/stdout_buffer.h"
+#include "platform/secret_prompt.h"
 #include "platform/terminal.h"
 #include "util/text.h"
 
@@ -24,6 +25,15 @@ Io ProcessIo() {
           return v == nullptr ? "" : v;
         },
         {}};
+  io.askSecret = [](const std::string& prompt) -> std::optional<std::string> {
+    bool shown = false;
+    auto line = platform::ReadSecretLine([&] {
+      std::cerr << prompt << std::flush;
+      shown = true;
+    });
+    if (shown) std::cerr << "\n" << std::flush;  // the typed Enter was not echoed
+    return line;
+  };
   io.outFailure = [] { return outBuffer.Failure(); };
   io.errIsTerminal = platform::StderrIsTerminal();
   io.errColumns = platform::StderrColumns;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -24,6 +25,10 @@ struct Io {
   // Columns of that terminal, asked at every redraw since it may be resized;
   // 0 or unset when unknown.
   std::function<int()> errColumns = nullptr;
+  // Shows `prompt` and reads a password typed at the terminal without echo.
+  // Returns nothing, without prompting, when standard input is not a
+  // terminal; nothing also when the user gives up. Unset means no terminal.
+  std::function<std::optional<std::string>(const std::string& prompt)> askSecret = nullptr;
 };
 
 // Io over the real standard streams and environment.

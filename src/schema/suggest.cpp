@@ -1,5 +1,6 @@
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "schema/validate.h"
 
@@ -70,6 +71,12 @@ std::string SuggestFix(const std::string& error) {
     if (ok) return rule.suggestion;
   }
   return "";
+}
+
+std::vector<std::string> SuggestionTexts() {
+  std::vector<std::string> texts;
+  for (const auto& rule : kRules) texts.emplace_back(rule.suggestion);
+  return texts;
 }
 
 }  // namespace schema

@@ -29,5 +29,7 @@ constexpr int kMaxNestingDepth = 50;
 
 // A short fix for an error text, or empty.
 std::string SuggestFix(const std::string& error);
+// Every suggestion SuggestFix can give, in rule order.
+std::vector<std::string> SuggestionTexts();
 
 }  // namespace schema

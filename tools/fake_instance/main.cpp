@@ -13,12 +13,24 @@
 namespace {
 volatile sig_atomic_t gStop = 0;
 
-void usage() {
-  std::cerr << "usage: fake_instance --data DIR [--host H] [--port N] [--latency-ms N]\n"
-               "         [--cert F --key F] [--user U --pass P] [--client-id I --client-secret S]\n"
-               "         [--token-lifetime N] [--status TABLE=CODE] [--rate-limit N]\n"
-               "         [--hang TABLE] [--oversize TABLE=BYTES] [--processflow-delay-ms N]\n"
-               "         [--port-file F] [--log F]\n";
+// The option summary; `--help` prints it with the defaults to standard output.
+void usage(std::ostream& out) {
+  const fake::Config d;
+  out << "usage: fake_instance --data DIR [--host H] [--port N] [--latency-ms N]\n"
+         "         [--cert F --key F] [--user U --pass P] [--client-id I --client-secret S]\n"
+         "         [--token-lifetime N] [--status TABLE=CODE] [--rate-limit N]\n"
+         "         [--hang TABLE] [--oversize TABLE=BYTES] [--processflow-delay-ms N]\n"
+         "         [--port-file F] [--log F]\n"
+         "\n"
+         "A local stand-in for a ServiceNow instance, for tests and the demo: serves\n"
+         "DIR/tables/<table>.json and DIR/processflow/<sys_id>.json, and the OAuth2\n"
+         "token endpoint. Prints the port it listens on (--port 0, the default, picks\n"
+         "a free one).\n"
+         "\n"
+         "Default credentials:\n"
+         "  Basic:  --user " << d.user << " --pass " << d.password << "\n"
+         "  OAuth2: --client-id " << d.clientID << " --client-secret " << d.clientSecret << "\n"
+         "Listens on " << d.host << "; HTTPS with --cert and --key.\n";
 }
 }  // namespace
 
@@ -29,7 +41,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     auto next = [&]() -> std::string {
       if (i + 1 >= argc) {
-        usage();
+        usage(std::cerr);
         std::exit(2);
       }
       return argv[++i];
@@ -38,6 +50,10 @@ int main(int argc, char** argv) {
       const size_t eq = s.find('=');
       return std::make_pair(s.substr(0, eq), eq == std::string::npos ? "" : s.substr(eq + 1));
     };
+    if (a == "--help" || a == "-h") {
+      usage(std::cout);
+      return 0;
+    }
     if (a == "--data") c.dataDir = next();
     else if (a == "--host") c.host = next();
     else if (a == "--port") c.port = std::stoi(next());
@@ -56,7 +72,7 @@ int main(int argc, char** argv) {
     else if (a == "--processflow-delay-ms") c.processFlowDelay = std::chrono::milliseconds(std::stoi(next()));
     else if (a == "--port-file") portFile = next();
     else if (a == "--log") logFile = next();
-    else { usage(); return 2; }
+    else { usage(std::cerr); return 2; }
   }
   fake::FakeInstance inst(c);
   // One line per request as it arrives: method and target (path and query).
