@@ -29,7 +29,7 @@ _tavrine() {
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--instance --sys-id --user --pass --format --inputs --values
       --client-id --client-secret --no-color --debug --create --update --export --with-uuid
-      --dry-run --serve --editor --public --dev --validate --output --init --init-type
+      --dry-run --serve --editor --public --dev --validate --strict --output --init --init-type
       --init-name --version --help' -- "$cur"))
     return
   fi

@@ -9,7 +9,7 @@ Register-ArgumentCompleter -Native -CommandName tavrine, tavrine.exe -ScriptBloc
         '--instance', '--sys-id', '--user', '--pass', '--format', '--inputs', '--values',
         '--client-id', '--client-secret', '--no-color', '--debug', '--create', '--update',
         '--export', '--with-uuid', '--dry-run', '--serve', '--editor', '--public', '--dev',
-        '--validate', '--output', '--init', '--init-type', '--init-name', '--version', '--help'
+        '--validate', '--strict', '--output', '--init', '--init-type', '--init-name', '--version', '--help'
     )
     $values = @{
         '--format'    = @('full', 'text', 'tree', 'yaml')

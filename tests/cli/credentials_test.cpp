@@ -38,12 +38,12 @@ Outcome run(const std::vector<std::string>& args, const std::map<std::string, st
                auto it = env.find(name);
                return it == env.end() ? std::string() : it->second;
              },
-             testsupport::TestClientOptions(),
-             [&o, typed](const std::string& prompt) -> std::optional<std::string> {
-               if (!typed) return std::nullopt;
-               o.prompts.push_back(prompt);
-               return typed;
-             }};
+             testsupport::TestClientOptions()};
+  io.askSecret = [&o, typed](const std::string& prompt) -> std::optional<std::string> {
+    if (!typed) return std::nullopt;
+    o.prompts.push_back(prompt);
+    return typed;
+  };
   std::vector<std::string> argv{"tavrine"};
   argv.insert(argv.end(), args.begin(), args.end());
   o.code = cli::Run(argv, io);

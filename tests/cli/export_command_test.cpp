@@ -22,6 +22,7 @@ namespace {
 using testsupport::kFlow1;
 using testsupport::kFlow2;
 using testsupport::RunCli;
+using testsupport::RunCliOnTerminal;
 
 struct ExportFixture : ::testing::Test {
   std::unique_ptr<fake::FakeInstance> inst;
@@ -61,12 +62,12 @@ TEST_F(ExportFixture, SampleFlowsMatchTheirGoldenDocuments) {
        "Exported Notify On-Call Team with identity metadata (sys_id, step UIUIDs, _metadata)\n"},
   };
   for (const auto& [sysID, withUUID, golden, summary] : cases) {
-    auto r = RunCli(args(sysID, withUUID ? std::vector<std::string>{"--with-uuid", "--no-color"}
-                                         : std::vector<std::string>{"--no-color"}));
+    auto r = RunCliOnTerminal(80, args(sysID, withUUID ? std::vector<std::string>{"--with-uuid", "--no-color"}
+                                                        : std::vector<std::string>{"--no-color"}));
     ASSERT_EQ(r.code, 0) << r.err;
     checkGolden(r.out, golden);
-    // Standard error: the erased bar, an empty line, what the document
-    // leaves out, the summary.
+    // Standard error on a terminal: the erased bar, an empty line, what the
+    // document leaves out, the summary.
     std::string tail = summary;
     if (std::string(sysID) == kFlow1) {
       tail = "Warning: step \"Else If\": \"comment\": the comment of this block has no place in the document\n" + tail;
@@ -115,11 +116,11 @@ TEST_F(ExportFixture, ExportedSamplesValidate) {
 }
 
 TEST_F(ExportFixture, ColourFollowsTheFlagAndEnvironment) {
-  auto color = RunCli(args(kFlow2));
+  auto color = RunCliOnTerminal(80, args(kFlow2));
   EXPECT_EQ(color.code, 0);
   EXPECT_NE(color.err.find("\x1b[36m[1/5]\x1b[0m Fetching flow record..."), std::string::npos);
   EXPECT_EQ(color.out.find('\x1b'), std::string::npos);
-  auto env = RunCli(args(kFlow2), {{"NO_COLOR", "1"}});
+  auto env = RunCliOnTerminal(80, args(kFlow2), {{"NO_COLOR", "1"}});
   EXPECT_EQ(env.err.find('\x1b'), std::string::npos);
 }
 
@@ -145,7 +146,7 @@ TEST_F(ExportFixture, FailuresBeforeAnyRequest) {
 }
 
 TEST_F(ExportFixture, FetchFailuresEndWithNothingOnStdout) {
-  auto missing = RunCli(args(std::string(32, 'e'), {"--no-color"}));
+  auto missing = RunCliOnTerminal(80, args(std::string(32, 'e'), {"--no-color"}));
   EXPECT_EQ(missing.code, 1);
   EXPECT_EQ(missing.out, "");
   const std::string tail = " \r\nError: fetch flow record: not found (404)\n";
