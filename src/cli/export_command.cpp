@@ -2,7 +2,6 @@
 #include "cli/fetch_flow.h"
 #include "convert/flow_to_yaml.h"
 #include "convert/read_back.h"
-#include "model/assembly.h"
 #include "schema/flow_def.h"
 #include "schema/vocabulary.h"
 #include "util/text.h"
@@ -41,17 +40,9 @@ int runExport(Io& io, const ExportArgs& a) {
     return 1;
   }
   const bool color = !a.noColor && io.getenv("NO_COLOR").empty();
-  auto data = FetchFlowWithProgress(io, a.ctx, *client, a.sysID, false, "Fetching flow...", color);
-  if (!data) {
-    io.err << "Error: " << util::EscapeControlsKeepLines(data.error().message()) << "\n";
-    return 1;
-  }
-  auto built = model::BuildFlow(*data);
-  if (!built) {
-    io.err << "Error building flow model: " << util::EscapeControlsKeepLines(built.error().message()) << "\n";
-    return 1;
-  }
-  const model::Flow& flow = **built;
+  const auto built = FetchAndBuildFlow(io, a.ctx, *client, a.sysID, false, "Fetching flow...", color);
+  if (!built) return 1;
+  const model::Flow& flow = *built;
 
   convert::ExportNotes notes;
   const schema::FlowDef def = convert::FlowToYAML(flow, a.withUUID, &notes);

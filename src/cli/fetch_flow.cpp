@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "cli/progress_bar.h"
+#include "model/assembly.h"
 #include "util/text.h"
 
 namespace cli {
@@ -29,6 +30,22 @@ util::Result<sn::FlowData> FetchFlowWithProgress(Io& io, const util::Context& ct
   WriteFetchWarnings(io, warnings.str());
   io.err << "\n";
   return data;
+}
+
+std::shared_ptr<model::Flow> FetchAndBuildFlow(Io& io, const util::Context& ctx, const sn::Client& client,
+                                               const std::string& sysID, bool includeActionIO,
+                                               const std::string& description, bool color) {
+  auto data = FetchFlowWithProgress(io, ctx, client, sysID, includeActionIO, description, color);
+  if (!data) {
+    io.err << "Error: " << util::EscapeControlsKeepLines(data.error().message()) << "\n";
+    return nullptr;
+  }
+  auto built = model::BuildFlow(*data);
+  if (!built) {
+    io.err << "Error building flow model: " << util::EscapeControlsKeepLines(built.error().message()) << "\n";
+    return nullptr;
+  }
+  return *built;
 }
 
 // Warnings quote instance text: its control characters are shown escaped,

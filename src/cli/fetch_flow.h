@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "cli/io.h"
+#include "model/flow.h"
 #include "sn/client.h"
 #include "sn/fetch_pipeline.h"
 #include "util/context.h"
@@ -16,6 +18,13 @@ namespace cli {
 util::Result<sn::FlowData> FetchFlowWithProgress(Io& io, const util::Context& ctx, const sn::Client& client,
                                                  const std::string& sysID, bool includeActionIO,
                                                  const std::string& description, bool color);
+
+// FetchFlowWithProgress, then the flow's model. A failure of either is
+// reported on standard error ("Error: …" or "Error building flow model: …")
+// and gives nothing.
+std::shared_ptr<model::Flow> FetchAndBuildFlow(Io& io, const util::Context& ctx, const sn::Client& client,
+                                               const std::string& sysID, bool includeActionIO,
+                                               const std::string& description, bool color);
 
 // Writes the fetch's warnings to standard error, one "Warning: " line each,
 // with the instance text inside them escaped.

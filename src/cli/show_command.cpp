@@ -50,17 +50,9 @@ int showJSON(Io& io, const ShowArgs& a) {
 int runShow(Io& io, const ShowArgs& a) {
   if (a.json) return showJSON(io, a);
 
-  auto data = FetchFlowWithProgress(io, a.ctx, a.client, a.sysID, a.inputs, "Fetching flow record...", a.color);
-  if (!data) {
-    io.err << "Error: " << util::EscapeControlsKeepLines(data.error().message()) << "\n";
-    return 1;
-  }
-  auto built = model::BuildFlow(*data);
-  if (!built) {
-    io.err << "Error building flow model: " << util::EscapeControlsKeepLines(built.error().message()) << "\n";
-    return 1;
-  }
-  const model::Flow& f = **built;
+  const auto built = FetchAndBuildFlow(io, a.ctx, a.client, a.sysID, a.inputs, "Fetching flow record...", a.color);
+  if (!built) return 1;
+  const model::Flow& f = *built;
   io.err << "Flow: " << util::EscapeControls(f.Name) << " (" << util::EscapeControls(f.Type) << ", "
          << util::EscapeControls(f.Status) << ")\n"
          << "Steps: " << f.Steps.size() << " top-level, Inputs: " << f.Inputs.size()
