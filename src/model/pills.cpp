@@ -193,9 +193,11 @@ std::pair<size_t, const std::string*> PillResolver::leftmostKnown(std::string_vi
       best = {open, lo->display};
     }
     if (lo->reversedName.size() == depth) ++lo;
-    const char c = text[close - depth - 1];
-    lo = std::partition_point(lo, hi, [&](const Entry& e) { return e.reversedName[depth] < c; });
-    hi = std::partition_point(lo, hi, [&](const Entry& e) { return e.reversedName[depth] == c; });
+    // Bytes compare as unsigned, as std::string orders them for the sort above.
+    const auto c = static_cast<unsigned char>(text[close - depth - 1]);
+    auto at = [depth](const Entry& e) { return static_cast<unsigned char>(e.reversedName[depth]); };
+    lo = std::partition_point(lo, hi, [&](const Entry& e) { return at(e) < c; });
+    hi = std::partition_point(lo, hi, [&](const Entry& e) { return at(e) == c; });
   }
   return best;
 }

@@ -33,6 +33,9 @@ TEST(FuzzRegressionTest, FindingsStayFixed) {
       {"brace runs in a value", fuzz::PillResolution,
        kPills + std::string(1, '\0') + repeat("{{", 300000) + "a}}" + repeat("{", 1001) + "}}"},
       {"brace runs without a close", fuzz::PillResolution, kPills + std::string(1, '\0') + repeat("{{}", 200000)},
+      {"pill names with bytes above 0x7f", fuzz::PillResolution,
+       R"([{"name":"Createent","label":"T"},{"name":"â", "label":"g"}])" + std::string(1, '\0') +
+           "{{Createent}}Upd_1.currnt}}"},
       {"many tiny rows", fuzz::TableAnswer, tableOf(0, R"({"result":[)" + repeat("{},", 150000) + "{}]}")},
       {"a lone surrogate", fuzz::TableAnswer, tableOf(3, R"({"result":[{"name":"\udcff","values":"\ud800"}]})")},
       {"a body broken off in a long string", fuzz::TableAnswer,
