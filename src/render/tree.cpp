@@ -1,6 +1,6 @@
 #include "render/tree.h"
 
-#include "model/value_format.h"
+#include "render/value_format.h"
 #include "render/helpers.h"
 #include "render/text.h"
 #include "util/text.h"
@@ -42,7 +42,7 @@ void renderTreeStep(std::ostream& w, const model::Step& s, const std::string& pr
   if (o.ShowValues) {
     for (const auto& v : s.Values) {
       const std::string& raw = v.Value.empty() ? v.DisplayValue : v.Value;
-      const std::string shown = model::HumanizeValue(raw, v.Type);
+      const std::string shown = render::HumanizeValue(raw, v.Type);
       if (shown.empty() && !v.ScriptActive) continue;
       w << detail << util::EscapeControls(orName(v.Label, v.Name)) << " = "
         << (v.ScriptActive ? o.yellow("[script]") : o.colorValueWithPills(shown)) << "\n";

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/value_format.h"
+#include "render/value_format.h"
 #include "render/helpers.h"
 #include "util/text.h"
 
@@ -152,8 +152,8 @@ void yStep(std::ostream& w, int level, const model::Step& s, const Options& opts
     w << i << "  values:\n";
     for (const auto& v : s.Values) {
       const std::string& raw = v.Value.empty() ? v.DisplayValue : v.Value;
-      const model::DisplayObject obj = model::ParseDisplayValueObject(raw);
-      const std::string shown = obj.Ok ? "" : model::HumanizeValue(raw, v.Type);
+      const render::DisplayObject obj = render::ParseDisplayValueObject(raw);
+      const std::string shown = obj.Ok ? "" : render::HumanizeValue(raw, v.Type);
       if (shown.empty() && !obj.Ok && !v.ScriptActive) continue;
       w << i << "    - name: " << yQuote(v.Name) << "\n";
       if (v.Label != v.Name) w << i << "      label: " << yQuote(v.Label) << "\n";
