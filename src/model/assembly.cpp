@@ -155,24 +155,6 @@ Trigger buildTriggerFromProcessFlow(const sn::PFTriggerInstance& inst) {
   return t;
 }
 
-ActionTypeMeta buildActionMeta(const sn::SNActionTypeDefinition& def) {
-  ActionTypeMeta m;
-  m.SysID = def.SysID.Value;
-  m.Name = def.Name.Value;
-  m.InternalName = def.InternalName.Value;
-  m.Description = cleanHTML(def.Description.Value);
-  m.Category = def.Category.DisplayValue;
-  m.TypeCode = def.Type.Value;
-  m.Access = def.Access.Value;
-  m.SystemLevel = isTrue(def.SystemLevel);
-  m.IHAction = isTrue(def.IHAction);
-  m.State = def.State.Value;
-  m.Active = isTrue(def.Active);
-  m.Scope = def.SysScope.DisplayValue;
-  m.Package = def.SysPackage.DisplayValue;
-  return m;
-}
-
 void wireActionInputs(std::vector<StepPtr>& roots, const std::vector<sn::SNActionInput>& records) {
   if (records.empty()) return;
   std::unordered_map<std::string, std::vector<const sn::SNActionInput*>> byModel;

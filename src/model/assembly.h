@@ -22,7 +22,6 @@ Trigger buildTriggerFromProcessFlow(const sn::PFTriggerInstance& inst);
 // The human name of a trigger type code, or the code itself.
 std::string TriggerTypeLabel(const std::string& type);
 
-ActionTypeMeta buildActionMeta(const sn::SNActionTypeDefinition& def);
 void wireActionInputs(std::vector<StepPtr>& roots, const std::vector<sn::SNActionInput>& records);
 
 }  // namespace model

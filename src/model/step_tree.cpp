@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "model/assembly.h"
+#include "model/action_meta.h"
 #include "model/pills.h"
 #include "model/text_helpers.h"
 #include "model/values.h"
