@@ -27,8 +27,7 @@ const std::string& firstNonEmpty(std::initializer_list<const std::string*> texts
 }
 
 // The fields that flow inputs, outputs and variables share.
-template <class R>
-Variable variableFrom(const R& r) {
+Variable variableFrom(const sn::SNFlowVariableColumns& r) {
   Variable v;
   v.SysID = r.SysID.Value;
   v.Name = r.Name.Value;
@@ -80,7 +79,6 @@ std::vector<Variable> buildVariables(const std::vector<R>& records,
                    [](const Variable& a, const Variable& b) { return a.Order < b.Order; });
   return out;
 }
-
 
 }  // namespace
 
