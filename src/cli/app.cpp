@@ -10,20 +10,13 @@
 #include "update/self_update.h"
 #include "update/update_check.h"
 #include "util/context.h"
+#include "util/sys_id.h"
 #include "util/text.h"
 #include "version.h"
 
 namespace cli {
 
 namespace {
-
-bool isSysID(const std::string& s) {
-  if (s.size() != 32) return false;
-  for (const char c : s) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
 
 // Runs the one command the arguments choose; returns its exit code.
 int runCommand(const std::vector<std::string>& args, Io& io) {
@@ -135,7 +128,7 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
     return 1;
   }
   const bool json = output == "json";
-  if (!isSysID(S("sys-id"))) {
+  if (!util::IsSysID(S("sys-id"))) {
     return exitError(io, output,
                      "sys-id must be a 32-character hex string, got " + util::Quote(S("sys-id")));
   }

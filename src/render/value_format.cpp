@@ -4,6 +4,7 @@
 
 #include "render/value_format_detail.h"
 #include "util/flat_object.h"
+#include "util/sys_id.h"
 #include "util/text.h"
 
 namespace render {
@@ -286,10 +287,7 @@ std::string FormatBoolean(std::string_view value, std::string_view type) {
 
 std::string AnnotateSysID(std::string_view value) {
   const std::string_view t = util::TrimSpace(value);
-  if (t.size() != 32) return "";
-  for (const char c : t) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return "";
-  }
+  if (!util::IsSysID(t)) return "";
   return std::string(t) + " [sys_id]";
 }
 
