@@ -97,12 +97,7 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
       io.err << "Error: --init-type must be 'flow' or 'subflow', got " << util::Quote(type) << "\n";
       return 1;
     }
-    auto text = schema::GenerateTemplate(type, S("init-name"));
-    if (!text) {
-      io.err << "Error: " << text.error().message() << "\n";
-      return 1;
-    }
-    io.out << *text;
+    io.out << schema::GenerateTemplate(type, S("init-name"));
     return 0;
   }
   if (!validateFiles.empty()) {

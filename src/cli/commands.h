@@ -29,7 +29,7 @@ struct ShowArgs {
   util::Context ctx;
   const sn::Client& client;
   std::string sysID;
-  std::string format;
+  std::string format;  // "full", "text", "tree" or "yaml", checked by the caller
   bool inputs = false;
   bool values = false;
   bool color = false;

@@ -57,10 +57,9 @@ TEST(FlowSpecDocTest, EverySectionASuggestionCitesIsAHeading) {
 TEST(FlowSpecDocTest, TemplatesPointToTheReferenceAndCiteOnlyItsSections) {
   const auto headings = headingNumbers();
   for (const char* kind : {"flow", "subflow"}) {
-    auto text = schema::GenerateTemplate(kind, "X");
-    ASSERT_TRUE(text) << kind;
-    EXPECT_NE(text->find(kReference), std::string::npos) << kind;
-    for (const auto& section : citedSections(*text)) EXPECT_TRUE(headings.count(section)) << section;
+    const std::string text = schema::GenerateTemplate(kind, "X");
+    EXPECT_NE(text.find(kReference), std::string::npos) << kind;
+    for (const auto& section : citedSections(text)) EXPECT_TRUE(headings.count(section)) << section;
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(testsupport::SourcePath(kReference)));
 }

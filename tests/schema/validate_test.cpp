@@ -163,17 +163,16 @@ TEST(SuggestTest, Rules) {
 
 TEST(TemplateTest, BothTemplatesValidate) {
   for (const char* kind : {"flow", "subflow", "other"}) {
-    auto text = schema::GenerateTemplate(kind, "My \"Flow\"");
-    ASSERT_TRUE(text.ok());
-    auto d = schema::Parse(*text);
+    const std::string text = schema::GenerateTemplate(kind, "My \"Flow\"");
+    auto d = schema::Parse(text);
     ASSERT_TRUE(d.ok()) << d.error().message();
     EXPECT_EQ(d->Name, "My \"Flow\"");
     EXPECT_EQ(d->Type, std::string(kind) == "subflow" ? "subflow" : "flow");
     EXPECT_EQ(schema::CountSteps(d->Steps), 2);
-    EXPECT_EQ(validate(*text), Errors{}) << kind;
+    EXPECT_EQ(validate(text), Errors{}) << kind;
   }
-  EXPECT_NE(schema::generateFlowTemplate("").find("\nname: \"\"\n"), std::string::npos);
-  EXPECT_NE(schema::generateFlowTemplate("My Flow").find("\nname: \"My Flow\"\n"), std::string::npos);
+  EXPECT_NE(schema::GenerateTemplate("flow", "").find("\nname: \"\"\n"), std::string::npos);
+  EXPECT_NE(schema::GenerateTemplate("flow", "My Flow").find("\nname: \"My Flow\"\n"), std::string::npos);
 }
 
 }  // namespace
