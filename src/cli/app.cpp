@@ -1,9 +1,13 @@
 #include "cli/app.h"
 
-
-#include "cli/commands.h"
+#include "cli/build_client.h"
+#include "cli/exit_error.h"
+#include "cli/export_command.h"
 #include "cli/flag_set.h"
+#include "cli/handlers.h"
 #include "cli/options.h"
+#include "cli/show_command.h"
+#include "cli/validate_command.h"
 #include "platform/build_info.h"
 #include "platform/interrupt.h"
 #include "schema/template.h"

@@ -1,4 +1,6 @@
-#include "cli/commands.h"
+#include "cli/export_command.h"
+
+#include "cli/build_client.h"
 #include "cli/fetch_flow.h"
 #include "convert/flow_to_yaml.h"
 #include "convert/read_back.h"

@@ -1,6 +1,8 @@
+#include "cli/show_command.h"
+
 #include <sstream>
 
-#include "cli/commands.h"
+#include "cli/exit_error.h"
 #include "cli/fetch_flow.h"
 #include "model/assembly.h"
 #include "model/flow_json.h"

@@ -1,6 +1,7 @@
+#include "cli/validate_command.h"
+
 #include <algorithm>
 
-#include "cli/commands.h"
 #include "schema/flow_def.h"
 #include "schema/validate.h"
 #include "util/ansi.h"
