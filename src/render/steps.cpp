@@ -1,8 +1,9 @@
+#include "render/steps.h"
+
 #include <algorithm>
 
-#include "render/value_format.h"
 #include "render/helpers.h"
-#include "render/text.h"
+#include "render/value_format.h"
 #include "util/text.h"
 
 namespace render {

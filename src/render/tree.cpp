@@ -1,8 +1,8 @@
 #include "render/tree.h"
 
-#include "render/value_format.h"
 #include "render/helpers.h"
-#include "render/text.h"
+#include "render/steps.h"
+#include "render/value_format.h"
 #include "util/text.h"
 
 namespace render {

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "schema/suggest.h"
 #include "schema/template.h"
 #include "schema/validate.h"
 #include "support/test_support.h"

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "schema/nearest_name.h"
+#include "schema/suggest.h"
 #include "schema/template.h"
+#include "schema/validate_detail.h"
 
 namespace {
 
@@ -142,9 +145,9 @@ TEST(ValidateTest, PillReferences) {
                            "  - action: log\n    inputs: {message: \"$lookup.record $trigger.current.number "
                            "$input.x $variable.y\"}\n"),
             Errors{});
-  EXPECT_EQ(schema::extractStepPillRefs("$a.$b"), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(schema::extractStepPillRefs("x $ $c"), (std::vector<std::string>{"c"}));
-  EXPECT_EQ(schema::extractStepPillRefs("{{$d}}"), (std::vector<std::string>{"d"}));
+  EXPECT_EQ(schema::detail::extractStepPillRefs("$a.$b"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(schema::detail::extractStepPillRefs("x $ $c"), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(schema::detail::extractStepPillRefs("{{$d}}"), (std::vector<std::string>{"d"}));
 }
 
 TEST(SuggestTest, Rules) {
