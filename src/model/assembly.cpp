@@ -11,6 +11,8 @@
 #include "model/step_walk.h"
 #include "model/text_helpers.h"
 #include "model/values.h"
+#include "sn/fetch_pipeline.h"
+#include "sn/processflow.h"
 
 namespace model {
 

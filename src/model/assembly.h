@@ -3,9 +3,13 @@
 #include <vector>
 
 #include "model/flow.h"
-#include "sn/fetch_pipeline.h"
 #include "sn/records.h"
 #include "util/error.h"
+
+namespace sn {
+struct FlowData;           // sn/fetch_pipeline.h
+struct PFTriggerInstance;  // sn/processflow.h
+}  // namespace sn
 
 namespace model {
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "model/step_walk.h"
+#include "sn/processflow.h"
 #include "util/json_read.h"
 #include "util/strict_json.h"
 #include "util/text.h"

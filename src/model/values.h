@@ -6,8 +6,12 @@
 
 #include "model/flow.h"
 #include "model/pills.h"
-#include "sn/processflow.h"
 #include "util/error.h"
+
+namespace sn {
+struct PFInput;  // sn/processflow.h
+struct ProcessFlowData;
+}  // namespace sn
 
 namespace model {
 

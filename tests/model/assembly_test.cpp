@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sn/fetch_pipeline.h"
+#include "sn/processflow.h"
 #include "support/records.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sn/processflow.h"
 #include "support/records.h"
 
 namespace {
