@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
-#include "render/value_format.h"
 #include "render/helpers.h"
+#include "render/value_format.h"
+#include "render/yaml_detail.h"
 #include "util/text.h"
 
 namespace render {
+
+namespace detail {
 
 std::string yIndent(int level) { return std::string(static_cast<size_t>(std::max(level, 0)) * 2, ' '); }
 
@@ -218,7 +221,10 @@ void yStep(std::ostream& w, int level, const model::Step& s, const Options& opts
   }
 }
 
+}  // namespace detail
+
 void YAML(std::ostream& w, const model::Flow& f, bool showInputs, bool showValues, bool) {
+  using namespace detail;
   const Options opts{showInputs, showValues, false};
   w << "---\n";
   yField(w, 0, "name", f.Name);
