@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/assembly_detail.h"
 #include "model/label_cache.h"
 #include "model/pills.h"
 #include "model/step_tree.h"
@@ -15,6 +16,8 @@
 #include "sn/processflow.h"
 
 namespace model {
+
+namespace detail {
 
 namespace {
 
@@ -94,6 +97,8 @@ std::vector<Variable> buildVariablesFromVars(const std::vector<sn::SNFlowVariabl
   return buildVariables(records, variableFromFlowVar);
 }
 
+}  // namespace detail
+
 std::string TriggerTypeLabel(const std::string& type) {
   static const std::unordered_map<std::string, std::string> kLabels = {
       {"daily", "Daily"},
@@ -113,6 +118,8 @@ std::string TriggerTypeLabel(const std::string& type) {
   auto it = kLabels.find(type);
   return it == kLabels.end() ? type : it->second;
 }
+
+namespace detail {
 
 Trigger buildTrigger(const sn::SNTriggerInstance& rec, const std::vector<DataPill>& pills) {
   Trigger t;
@@ -187,7 +194,10 @@ void wireActionInputs(std::vector<StepPtr>& roots, const std::vector<sn::SNActio
   });
 }
 
+}  // namespace detail
+
 util::Result<std::shared_ptr<Flow>> BuildFlow(const sn::FlowData& data) {
+  using namespace detail;
   if (!data.Flow) return util::Error("flow record is nil");
   const sn::SNFlow& r = *data.Flow;
   auto flow = std::make_shared<Flow>();
