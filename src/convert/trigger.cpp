@@ -1,9 +1,12 @@
 #include "convert/trigger.h"
 
+#include "convert/trigger_detail.h"
 #include "schema/vocabulary.h"
 #include "util/text.h"
 
 namespace convert {
+
+using detail::extractPillRefs;
 
 namespace {
 
@@ -94,7 +97,7 @@ std::set<std::string> collectPillRefsFromSteps(const std::vector<model::StepPtr>
   return out;
 }
 
-std::vector<std::string> extractPillRefs(std::string_view text) {
+std::vector<std::string> detail::extractPillRefs(std::string_view text) {
   std::vector<std::string> out;
   size_t i = 0;
   while ((i = text.find("{{", i)) != std::string_view::npos) {

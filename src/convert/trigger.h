@@ -25,7 +25,5 @@ std::optional<schema::TriggerDef> inferTriggerFromStepValues(const std::vector<m
 
 // Every text between "{{" and "}}" in the values and inputs of a step tree.
 std::set<std::string> collectPillRefsFromSteps(const std::vector<model::StepPtr>& steps);
-// The texts of all ServiceNow data pills ("{{name}}") in `text`, in order.
-std::vector<std::string> extractPillRefs(std::string_view text);
 
 }  // namespace convert

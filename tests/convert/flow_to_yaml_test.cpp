@@ -3,7 +3,9 @@
 #include "convert/flow_to_yaml.h"
 #include "convert/flow_to_yaml_detail.h"
 #include "convert/step_values.h"
+#include "convert/step_values_detail.h"
 #include "convert/trigger.h"
+#include "convert/trigger_detail.h"
 #include "schema/flow_def.h"
 
 namespace {
@@ -110,7 +112,7 @@ TEST(InferTriggerTest, FromPillReferencesInStepValues) {
   // Without a pill that names a trigger there is no trigger block.
   log->Values = {value("log_message", "{{abc.def}} and {{Updated_1}}")};
   EXPECT_FALSE(convert::FlowToYAML(f, false).Trigger);
-  EXPECT_EQ(convert::extractPillRefs("{{a}}{{}}{{{b}} x}} {{c}"), (std::vector<std::string>{"a", "{b"}));
+  EXPECT_EQ(convert::detail::extractPillRefs("{{a}}{{}}{{{b}} x}} {{c}"), (std::vector<std::string>{"a", "{b"}));
 }
 
 TEST(ConvertStepTest, ActionAliasesByLowerCasedName) {
@@ -189,7 +191,7 @@ TEST(ParseEncodedQueryTest, OnlyPlainConjunctionsOfEqualities) {
       {"a=1^a=2", Map{{"a", "2"}}},
       {"a=", Map{{"a", ""}}},
   };
-  for (const auto& [text, want] : cases) EXPECT_EQ(convert::parseEncodedQueryToFieldMap(text), want) << text;
+  for (const auto& [text, want] : cases) EXPECT_EQ(convert::detail::parseEncodedQueryToFieldMap(text), want) << text;
 }
 
 TEST(ConditionFromValuesTest, NamedConditionWinsThenPlainThenTrue) {
