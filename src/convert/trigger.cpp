@@ -10,6 +10,9 @@ using detail::extractPillRefs;
 
 namespace {
 
+// Every text between "{{" and "}}" in the values and inputs of a step tree.
+std::set<std::string> collectPillRefsFromSteps(const std::vector<model::StepPtr>& steps);
+
 // The document name of an internal trigger key, or the key itself.
 std::string documentTriggerName(const std::string& key) {
   const auto& byKey = schema::Vocab().triggerAliasByKey;
@@ -91,11 +94,15 @@ std::optional<schema::TriggerDef> inferTriggerFromStepValues(const std::vector<m
   return std::nullopt;
 }
 
+namespace {
+
 std::set<std::string> collectPillRefsFromSteps(const std::vector<model::StepPtr>& steps) {
   std::set<std::string> out;
   collectRefs(steps, out);
   return out;
 }
+
+}  // namespace
 
 std::vector<std::string> detail::extractPillRefs(std::string_view text) {
   std::vector<std::string> out;

@@ -8,6 +8,10 @@
 namespace render {
 
 namespace {
+
+// One step of the outline and, below it, its children.
+void renderTreeStep(std::ostream& w, const model::Step& step, const std::string& prefix, const Options& opts);
+
 constexpr const char* kTee = "\xe2\x94\x9c\xe2\x94\x80\xe2\x94\x80 ";  // "├── "
 constexpr const char* kBar = "\xe2\x94\x82";                            // "│"
 }  // namespace
@@ -31,6 +35,8 @@ void Tree(std::ostream& w, const model::Flow& f, bool showInputs, bool showValue
   for (const auto& s : f.Steps) renderTreeStep(w, *s, "", o);
   w << "\xe2\x94\x94\xe2\x94\x80\xe2\x94\x80 " << o.dim("\xe2\x8f\xb9") << " " << o.dim("END") << "\n";
 }
+
+namespace {
 
 void renderTreeStep(std::ostream& w, const model::Step& s, const std::string& prefix, const Options& o) {
   w << prefix << kTee << stepIcon(s) << " " << o.colorStepOrder(stepNumber(s) + ".") << " ["
@@ -67,5 +73,7 @@ void renderTreeStep(std::ostream& w, const model::Step& s, const std::string& pr
   if (s.HasErrorHandler) w << detail << o.colorError("\xe2\x9a\xa0 error handler") << "\n";
   for (const auto& c : s.Children) renderTreeStep(w, *c, childPrefix, o);
 }
+
+}  // namespace
 
 }  // namespace render
