@@ -1,29 +1,26 @@
 #include "cli/app.h"
 
-
-#include "cli/commands.h"
+#include "cli/build_client.h"
+#include "cli/exit_error.h"
+#include "cli/export_command.h"
 #include "cli/flag_set.h"
+#include "cli/handlers.h"
 #include "cli/options.h"
+#include "cli/show_command.h"
+#include "cli/validate_command.h"
 #include "platform/build_info.h"
 #include "platform/interrupt.h"
 #include "schema/template.h"
 #include "update/self_update.h"
 #include "update/update_check.h"
 #include "util/context.h"
+#include "util/sys_id.h"
 #include "util/text.h"
 #include "version.h"
 
 namespace cli {
 
 namespace {
-
-bool isSysID(const std::string& s) {
-  if (s.size() != 32) return false;
-  for (const char c : s) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
 
 // Runs the one command the arguments choose; returns its exit code.
 int runCommand(const std::vector<std::string>& args, Io& io) {
@@ -104,12 +101,7 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
       io.err << "Error: --init-type must be 'flow' or 'subflow', got " << util::Quote(type) << "\n";
       return 1;
     }
-    auto text = schema::GenerateTemplate(type, S("init-name"));
-    if (!text) {
-      io.err << "Error: " << text.error().message() << "\n";
-      return 1;
-    }
-    io.out << *text;
+    io.out << schema::GenerateTemplate(type, S("init-name"));
     return 0;
   }
   if (!validateFiles.empty()) {
@@ -135,7 +127,7 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
     return 1;
   }
   const bool json = output == "json";
-  if (!isSysID(S("sys-id"))) {
+  if (!util::IsSysID(S("sys-id"))) {
     return exitError(io, output,
                      "sys-id must be a 32-character hex string, got " + util::Quote(S("sys-id")));
   }

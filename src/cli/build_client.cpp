@@ -1,4 +1,4 @@
-#include "cli/commands.h"
+#include "cli/build_client.h"
 
 #include "sn/instance_url.h"
 

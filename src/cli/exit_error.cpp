@@ -1,4 +1,5 @@
-#include "cli/commands.h"
+#include "cli/exit_error.h"
+
 #include "util/json_writer.h"
 #include "util/text.h"
 

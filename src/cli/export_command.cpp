@@ -1,9 +1,11 @@
-#include "cli/commands.h"
+#include "cli/export_command.h"
+
+#include "cli/build_client.h"
 #include "cli/fetch_flow.h"
 #include "convert/flow_to_yaml.h"
 #include "convert/read_back.h"
 #include "schema/flow_def.h"
-#include "schema/vocabulary.h"
+#include "util/sys_id.h"
 #include "util/text.h"
 
 namespace cli {
@@ -22,7 +24,7 @@ void printNotes(Io& io, const convert::ExportNotes& notes) {
 }  // namespace
 
 int runExport(Io& io, const ExportArgs& a) {
-  if (!schema::MatchesSysIDPattern(a.sysID)) {
+  if (!util::IsSysID(a.sysID)) {
     io.err << "Error: sys_id must be a 32-character hex string, got " << util::Quote(a.sysID) << "\n";
     return 1;
   }

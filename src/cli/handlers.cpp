@@ -1,4 +1,4 @@
-#include "cli/commands.h"
+#include "cli/handlers.h"
 
 namespace cli {
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "util/ansi.h"
 #include "util/text.h"
 
 namespace cli {
@@ -72,15 +73,16 @@ std::string cutToWidth(const std::string& s, size_t width, bool color) {
     out.append(s, start, len);
   });
   out.append(kEllipsis);
-  if (color) out.append("\x1b[0m");
+  if (color) out.append(util::ansi::kReset);
   return out;
 }
 }  // namespace
 
 std::string ResolveColorMarkup(const std::string& text) {
   static const std::pair<const char*, const char*> kCodes[] = {
-      {"[green]", "\x1b[32m"},     {"[light_green]", "\x1b[92m"}, {"[dark_gray]", "\x1b[90m"},
-      {"[cyan]", "\x1b[36m"},      {"[reset]", "\x1b[0m"}};
+      {"[green]", util::ansi::kGreen}, {"[light_green]", util::ansi::kBrightGreen},
+      {"[dark_gray]", util::ansi::kDarkGray}, {"[cyan]", util::ansi::kCyan},
+      {"[reset]", util::ansi::kReset}};
   std::string out;
   for (size_t i = 0; i < text.size();) {
     bool replaced = false;

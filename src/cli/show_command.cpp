@@ -1,6 +1,8 @@
+#include "cli/show_command.h"
+
 #include <sstream>
 
-#include "cli/commands.h"
+#include "cli/exit_error.h"
 #include "cli/fetch_flow.h"
 #include "model/assembly.h"
 #include "model/flow_json.h"
@@ -14,23 +16,14 @@ namespace cli {
 
 namespace {
 
-// Writes the chosen view; false when that view is not part of this build yet.
-bool writeView(Io& io, const model::Flow& f, const ShowArgs& a) {
-  if (a.format == "full") {
-    render::Text(io.out, f, a.inputs, a.values, a.color);
-    io.out << "\n";
-    render::Tree(io.out, f, a.inputs, a.values, a.color);
-  } else if (a.format == "text") {
-    render::Text(io.out, f, a.inputs, a.values, a.color);
-  } else if (a.format == "tree") {
-    render::Tree(io.out, f, a.inputs, a.values, a.color);
-  } else if (a.format == "yaml") {
-    render::YAML(io.out, f, a.inputs, a.values, a.color);
-  } else {
-    return false;
-  }
+// Writes the chosen view: "full" is the text report and the tree.
+void writeView(Io& io, const model::Flow& f, const ShowArgs& a) {
+  const bool full = a.format == "full";
+  if (full || a.format == "text") render::Text(io.out, f, a.inputs, a.values, a.color);
+  if (full) io.out << "\n";
+  if (full || a.format == "tree") render::Tree(io.out, f, a.inputs, a.values, a.color);
+  if (a.format == "yaml") render::YAML(io.out, f, a.inputs, a.values, a.color);
   io.out.flush();
-  return true;
 }
 
 int showJSON(Io& io, const ShowArgs& a) {
@@ -58,10 +51,7 @@ int runShow(Io& io, const ShowArgs& a) {
          << "Steps: " << f.Steps.size() << " top-level, Inputs: " << f.Inputs.size()
          << ", Outputs: " << f.Outputs.size() << ", Variables: " << f.Variables.size() << "\n\n";
   io.err.flush();
-  if (!writeView(io, f, a)) {
-    io.err << "Error: the " << a.format << " view is not built yet\n";
-    return 1;
-  }
+  writeView(io, f, a);
   return 0;
 }
 

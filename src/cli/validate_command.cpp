@@ -1,8 +1,11 @@
+#include "cli/validate_command.h"
+
 #include <algorithm>
 
-#include "cli/commands.h"
 #include "schema/flow_def.h"
+#include "schema/suggest.h"
 #include "schema/validate.h"
+#include "util/ansi.h"
 #include "util/json_writer.h"
 #include "util/text.h"
 
@@ -117,8 +120,9 @@ std::string resultJSON(const std::vector<std::string>& paths, const std::vector<
 // The human-readable report of one file after its "Validating" line, on
 // standard error.
 void writeText(Io& io, const Report& r, bool color) {
-  const std::string R = color ? "\x1b[31m" : "", G = color ? "\x1b[32m" : "", D = color ? "\x1b[2m" : "",
-                    Y = color ? "\x1b[33m" : "", Z = color ? "\x1b[0m" : "";
+  namespace ansi = util::ansi;
+  const std::string R = color ? ansi::kRed : "", G = color ? ansi::kGreen : "", D = color ? ansi::kDim : "",
+                    Y = color ? ansi::kYellow : "", Z = color ? ansi::kReset : "";
   if (!r.readError.empty()) {
     io.err << "  " << R << "\xe2\x9c\x97" << Z << " YAML syntax: " << util::EscapeControls(r.readError) << "\n"
            << "\n  1 validation error found. See FLOW_SPEC.md for the full specification.\n\n";

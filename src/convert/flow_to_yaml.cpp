@@ -1,6 +1,7 @@
 #include "convert/flow_to_yaml.h"
 
 #include "convert/block_partition.h"
+#include "convert/flow_to_yaml_detail.h"
 #include "convert/metadata.h"
 #include "convert/order_map.h"
 #include "convert/step_values.h"
@@ -10,6 +11,8 @@
 #include "util/text.h"
 
 namespace convert {
+
+namespace detail {
 
 namespace {
 
@@ -203,7 +206,10 @@ std::vector<std::vector<schema::StepDef>> convertParallelBranches(const std::vec
   return out;
 }
 
+}  // namespace detail
+
 schema::FlowDef FlowToYAML(const model::Flow& flow, bool withIdentities, ExportNotes* notes) {
+  using namespace detail;
   schema::FlowDef d;
   d.Schema = "nebula";
   d.Name = flow.Name;

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "convert/export_notes.h"
-#include "convert/step_ids.h"
 #include "model/flow.h"
 #include "schema/flow_def.h"
 
@@ -15,22 +11,5 @@ namespace convert {
 // references by step id and the _metadata block. Only reads the flow. What
 // the document cannot carry as it is goes to `notes` when given.
 schema::FlowDef FlowToYAML(const model::Flow& flow, bool withIdentities, ExportNotes* notes = nullptr);
-
-// The state shared by the conversion of one flow's steps.
-struct Conversion {
-  bool withIdentities = false;
-  IdNamer namer;
-  ExportNotes* notes = nullptr;
-};
-
-schema::VariableDef convertVariable(const model::Variable& v);
-// The action's alias ("lookup_record" for "Look Up Record"), or its name.
-std::string reverseActionName(const std::string& name);
-
-std::vector<schema::StepDef> convertSteps(const std::vector<model::StepPtr>& steps, Conversion& c);
-schema::StepDef convertStep(const model::Step& step, Conversion& c);
-std::vector<schema::ElseIfDef> convertElseIfs(const std::vector<model::StepPtr>& blocks, Conversion& c);
-std::vector<std::vector<schema::StepDef>> convertParallelBranches(
-    const std::vector<model::StepPtr>& children, Conversion& c);
 
 }  // namespace convert

@@ -1,8 +1,12 @@
 #include "convert/metadata.h"
 
 #include "convert/block_partition.h"
+#include "convert/metadata_detail.h"
 
 namespace convert {
+
+using detail::collectStepMetadata;
+using detail::collectContainerMetadata;
 
 namespace {
 
@@ -91,7 +95,7 @@ std::map<std::string, std::string> variableIDs(const std::vector<model::Variable
 
 }  // namespace
 
-void collectStepMetadata(const std::vector<model::StepPtr>& steps,
+void detail::collectStepMetadata(const std::vector<model::StepPtr>& steps,
                          std::map<std::string, schema::StepMeta>& out) {
   for (const auto& s : steps) {
     if (!s->IsSynthetic && !s->UIID.empty() && !s->SysID.empty()) {
@@ -103,7 +107,7 @@ void collectStepMetadata(const std::vector<model::StepPtr>& steps,
 
 // Blocks stored beside the If or Try they continue are keyed as that block's
 // containers, as they stand in the exported document.
-void collectContainerMetadata(const std::vector<model::StepPtr>& steps, ContainerMap& out) {
+void detail::collectContainerMetadata(const std::vector<model::StepPtr>& steps, ContainerMap& out) {
   for (const auto& s : attachContinuationBlocks(steps)) collectContainers(*s, out);
 }
 

@@ -2,12 +2,18 @@
 
 namespace convert {
 
+namespace {
+void walkOrderToID(const std::vector<schema::StepDef>& steps, OrderToID& map, int64_t& counter);
+}  // namespace
+
 OrderToID buildOrderToIDMap(const std::vector<schema::StepDef>& steps) {
   OrderToID map;
   int64_t counter = 0;
   walkOrderToID(steps, map, counter);
   return map;
 }
+
+namespace {
 
 void walkOrderToID(const std::vector<schema::StepDef>& steps, OrderToID& map, int64_t& counter) {
   for (const auto& s : steps) {
@@ -40,5 +46,7 @@ void walkOrderToID(const std::vector<schema::StepDef>& steps, OrderToID& map, in
     }
   }
 }
+
+}  // namespace
 
 }  // namespace convert

@@ -15,6 +15,5 @@ namespace convert {
 using OrderToID = std::map<int64_t, std::string>;
 
 OrderToID buildOrderToIDMap(const std::vector<schema::StepDef>& steps);
-void walkOrderToID(const std::vector<schema::StepDef>& steps, OrderToID& map, int64_t& counter);
 
 }  // namespace convert

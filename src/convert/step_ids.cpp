@@ -1,8 +1,11 @@
 #include "convert/step_ids.h"
 
+#include "convert/step_ids_detail.h"
 #include "util/text.h"
 
 namespace convert {
+
+using detail::slugifyID;
 
 std::string stepNameSeed(const model::Step& step) {
   if (!step.Name.empty()) return step.Name;
@@ -27,7 +30,7 @@ std::string stepNameSeed(const model::Step& step) {
   return "step";
 }
 
-std::string slugifyID(std::string_view text) {
+std::string detail::slugifyID(std::string_view text) {
   const std::string lower = util::ToLower(text);
   std::string out;
   bool afterSeparator = true;

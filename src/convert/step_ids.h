@@ -12,11 +12,6 @@ namespace convert {
 // the step is unnamed.
 std::string stepNameSeed(const model::Step& step);
 
-// An id-safe form of a text: lower-cased, every run of characters other than
-// ASCII letters and digits turned into one "_", no leading or trailing "_",
-// and "_" in front of a leading digit.
-std::string slugifyID(std::string_view text);
-
 // Hands out ids that are unique across one exported document.
 class IdNamer {
  public:

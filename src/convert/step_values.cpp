@@ -2,10 +2,13 @@
 
 #include <cctype>
 
+#include "convert/step_values_detail.h"
 #include "schema/vocabulary.h"
 #include "util/text.h"
 
 namespace convert {
+
+using detail::parseEncodedQueryToFieldMap;
 
 namespace {
 
@@ -50,7 +53,7 @@ std::string conditionFromValues(const std::vector<model::StepValue>& values) {
   return "true";
 }
 
-std::optional<std::map<std::string, std::string>> parseEncodedQueryToFieldMap(std::string_view text) {
+std::optional<std::map<std::string, std::string>> detail::parseEncodedQueryToFieldMap(std::string_view text) {
   if (text.empty() || text.find('=') == std::string_view::npos) return std::nullopt;
   std::map<std::string, std::string> fields;
   for (const auto part : util::Split(text, "^")) {

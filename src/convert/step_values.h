@@ -24,8 +24,4 @@ std::optional<std::map<std::string, schema::InputValue>> convertStepValues(
     const std::vector<model::StepValue>& values, const std::string& actionName,
     ExportNotes* notes = nullptr, const std::string& stepName = "");
 
-// Field -> value of an encoded query that is a plain conjunction of equality
-// terms; none for anything else (OR, NQ, ORDERBY, other operators).
-std::optional<std::map<std::string, std::string>> parseEncodedQueryToFieldMap(std::string_view text);
-
 }  // namespace convert

@@ -1,11 +1,17 @@
 #include "convert/trigger.h"
 
+#include "convert/trigger_detail.h"
 #include "schema/vocabulary.h"
 #include "util/text.h"
 
 namespace convert {
 
+using detail::extractPillRefs;
+
 namespace {
+
+// Every text between "{{" and "}}" in the values and inputs of a step tree.
+std::set<std::string> collectPillRefsFromSteps(const std::vector<model::StepPtr>& steps);
 
 // The document name of an internal trigger key, or the key itself.
 std::string documentTriggerName(const std::string& key) {
@@ -88,13 +94,17 @@ std::optional<schema::TriggerDef> inferTriggerFromStepValues(const std::vector<m
   return std::nullopt;
 }
 
+namespace {
+
 std::set<std::string> collectPillRefsFromSteps(const std::vector<model::StepPtr>& steps) {
   std::set<std::string> out;
   collectRefs(steps, out);
   return out;
 }
 
-std::vector<std::string> extractPillRefs(std::string_view text) {
+}  // namespace
+
+std::vector<std::string> detail::extractPillRefs(std::string_view text) {
   std::vector<std::string> out;
   size_t i = 0;
   while ((i = text.find("{{", i)) != std::string_view::npos) {

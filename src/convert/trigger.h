@@ -23,9 +23,4 @@ std::optional<schema::TriggerDef> inferTriggerFromPills(const std::vector<model:
 // references inside its step values and inputs name.
 std::optional<schema::TriggerDef> inferTriggerFromStepValues(const std::vector<model::StepPtr>& steps);
 
-// Every text between "{{" and "}}" in the values and inputs of a step tree.
-std::set<std::string> collectPillRefsFromSteps(const std::vector<model::StepPtr>& steps);
-// The texts of all ServiceNow data pills ("{{name}}") in `text`, in order.
-std::vector<std::string> extractPillRefs(std::string_view text);
-
 }  // namespace convert

@@ -5,6 +5,8 @@
 namespace convert {
 
 namespace {
+// Whether `s` is well-formed UTF-8.
+bool isValidUTF8(const std::string& s);
 
 constexpr int32_t kReplacementCharacter = 0xFFFD;
 
@@ -117,6 +119,8 @@ class Repairer {
 
 }  // namespace
 
+namespace {
+
 bool isValidUTF8(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
     size_t len = 0;
@@ -125,6 +129,8 @@ bool isValidUTF8(const std::string& s) {
   }
   return true;
 }
+
+}  // namespace
 
 void repairInvalidUTF8(schema::FlowDef& def, ExportNotes& notes) { Repairer(notes).flow(def); }
 

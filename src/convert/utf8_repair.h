@@ -12,7 +12,4 @@ namespace convert {
 // changed so is noted.
 void repairInvalidUTF8(schema::FlowDef& def, ExportNotes& notes);
 
-// Whether `s` is well-formed UTF-8.
-bool isValidUTF8(const std::string& s);
-
 }  // namespace convert

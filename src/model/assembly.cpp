@@ -5,14 +5,19 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/assembly_detail.h"
 #include "model/label_cache.h"
 #include "model/pills.h"
 #include "model/step_tree.h"
 #include "model/step_walk.h"
 #include "model/text_helpers.h"
 #include "model/values.h"
+#include "sn/fetch_pipeline.h"
+#include "sn/processflow.h"
 
 namespace model {
+
+namespace detail {
 
 namespace {
 
@@ -27,8 +32,7 @@ const std::string& firstNonEmpty(std::initializer_list<const std::string*> texts
 }
 
 // The fields that flow inputs, outputs and variables share.
-template <class R>
-Variable variableFrom(const R& r) {
+Variable variableFrom(const sn::SNFlowVariableColumns& r) {
   Variable v;
   v.SysID = r.SysID.Value;
   v.Name = r.Name.Value;
@@ -81,7 +85,6 @@ std::vector<Variable> buildVariables(const std::vector<R>& records,
   return out;
 }
 
-
 }  // namespace
 
 std::vector<Variable> buildVariablesFromInputs(const std::vector<sn::SNFlowInput>& records) {
@@ -93,6 +96,8 @@ std::vector<Variable> buildVariablesFromOutputs(const std::vector<sn::SNFlowOutp
 std::vector<Variable> buildVariablesFromVars(const std::vector<sn::SNFlowVariable>& records) {
   return buildVariables(records, variableFromFlowVar);
 }
+
+}  // namespace detail
 
 std::string TriggerTypeLabel(const std::string& type) {
   static const std::unordered_map<std::string, std::string> kLabels = {
@@ -113,6 +118,8 @@ std::string TriggerTypeLabel(const std::string& type) {
   auto it = kLabels.find(type);
   return it == kLabels.end() ? type : it->second;
 }
+
+namespace detail {
 
 Trigger buildTrigger(const sn::SNTriggerInstance& rec, const std::vector<DataPill>& pills) {
   Trigger t;
@@ -155,24 +162,6 @@ Trigger buildTriggerFromProcessFlow(const sn::PFTriggerInstance& inst) {
   return t;
 }
 
-ActionTypeMeta buildActionMeta(const sn::SNActionTypeDefinition& def) {
-  ActionTypeMeta m;
-  m.SysID = def.SysID.Value;
-  m.Name = def.Name.Value;
-  m.InternalName = def.InternalName.Value;
-  m.Description = cleanHTML(def.Description.Value);
-  m.Category = def.Category.DisplayValue;
-  m.TypeCode = def.Type.Value;
-  m.Access = def.Access.Value;
-  m.SystemLevel = isTrue(def.SystemLevel);
-  m.IHAction = isTrue(def.IHAction);
-  m.State = def.State.Value;
-  m.Active = isTrue(def.Active);
-  m.Scope = def.SysScope.DisplayValue;
-  m.Package = def.SysPackage.DisplayValue;
-  return m;
-}
-
 void wireActionInputs(std::vector<StepPtr>& roots, const std::vector<sn::SNActionInput>& records) {
   if (records.empty()) return;
   std::unordered_map<std::string, std::vector<const sn::SNActionInput*>> byModel;
@@ -205,7 +194,10 @@ void wireActionInputs(std::vector<StepPtr>& roots, const std::vector<sn::SNActio
   });
 }
 
+}  // namespace detail
+
 util::Result<std::shared_ptr<Flow>> BuildFlow(const sn::FlowData& data) {
+  using namespace detail;
   if (!data.Flow) return util::Error("flow record is nil");
   const sn::SNFlow& r = *data.Flow;
   auto flow = std::make_shared<Flow>();

@@ -1,11 +1,14 @@
 #pragma once
 
-#include <vector>
+#include <memory>
+#include <string>
 
 #include "model/flow.h"
-#include "sn/fetch_pipeline.h"
-#include "sn/records.h"
 #include "util/error.h"
+
+namespace sn {
+struct FlowData;  // sn/fetch_pipeline.h
+}  // namespace sn
 
 namespace model {
 
@@ -13,16 +16,7 @@ namespace model {
 // flow record is missing; damaged parts only leave model parts empty.
 util::Result<std::shared_ptr<Flow>> BuildFlow(const sn::FlowData& data);
 
-std::vector<Variable> buildVariablesFromInputs(const std::vector<sn::SNFlowInput>& records);
-std::vector<Variable> buildVariablesFromOutputs(const std::vector<sn::SNFlowOutput>& records);
-std::vector<Variable> buildVariablesFromVars(const std::vector<sn::SNFlowVariable>& records);
-
-Trigger buildTrigger(const sn::SNTriggerInstance& rec, const std::vector<DataPill>& pills);
-Trigger buildTriggerFromProcessFlow(const sn::PFTriggerInstance& inst);
 // The human name of a trigger type code, or the code itself.
 std::string TriggerTypeLabel(const std::string& type);
-
-ActionTypeMeta buildActionMeta(const sn::SNActionTypeDefinition& def);
-void wireActionInputs(std::vector<StepPtr>& roots, const std::vector<sn::SNActionInput>& records);
 
 }  // namespace model

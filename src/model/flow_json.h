@@ -2,10 +2,8 @@
 
 #include <ostream>
 #include <string>
-#include <string_view>
 
 #include "model/flow.h"
-#include "util/error.h"
 
 namespace model {
 
@@ -14,10 +12,5 @@ namespace model {
 std::string FlowToJSON(const Flow& flow);
 // The same, streamed to `out` without holding the whole text in memory.
 void WriteFlowJSON(const Flow& flow, std::ostream& out);
-
-// A step kind as a JSON string, and back; a name that is not a kind's reads as
-// Action, and input that is not a JSON string is an error (the kind unchanged).
-std::string MarshalStepKind(StepKind kind);
-util::Status UnmarshalStepKind(std::string_view jsonText, StepKind& kind);
 
 }  // namespace model

@@ -4,11 +4,15 @@
 #include <functional>
 #include <map>
 
+#include "model/pills_detail.h"
 #include "model/step_walk.h"
 #include "model/text_helpers.h"
 #include "util/text.h"
 
 namespace model {
+
+using detail::matchTriggerPrefix;
+using detail::formatPillDisplay;
 
 namespace {
 constexpr std::string_view kArrow = " \xe2\x86\x92 ";  // " → "
@@ -47,7 +51,7 @@ std::string ArrowedLabel(std::string_view label) {
   return out;
 }
 
-std::optional<std::pair<std::string, std::string>> matchTriggerPrefix(std::string_view name) {
+std::optional<std::pair<std::string, std::string>> detail::matchTriggerPrefix(std::string_view name) {
   for (const char* prefix : kTriggerPrefixes) {
     if (!util::StartsWith(name, prefix)) continue;
     std::string_view rest = name.substr(std::string_view(prefix).size());
@@ -144,7 +148,7 @@ StepOutputGroups GroupStepOutputs(const std::vector<DataPill>& pills) {
   return g;
 }
 
-std::string formatPillDisplay(std::string_view name, std::string_view arrowedLabel) {
+std::string detail::formatPillDisplay(std::string_view name, std::string_view arrowedLabel) {
   const auto pieces = util::Split(arrowedLabel, kArrow);
   auto wrap = [](std::string_view inner) {
     return std::string(kOpenPill) + std::string(inner) + std::string(kClosePill);

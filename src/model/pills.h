@@ -15,9 +15,6 @@ namespace model {
 // A pill label with every "➛" replaced by " → ".
 std::string ArrowedLabel(std::string_view label);
 
-// The matched trigger prefix and the path after it, or nothing.
-std::optional<std::pair<std::string, std::string>> matchTriggerPrefix(std::string_view name);
-
 struct TriggerInfo {
   std::string Table;
   std::string TableDisplay;
@@ -34,7 +31,6 @@ StepOutputGroups GroupStepOutputs(const std::vector<DataPill>& pills);
 
 using PillDisplayMap = std::unordered_map<std::string, std::string>;
 
-std::string formatPillDisplay(std::string_view name, std::string_view arrowedLabel);
 PillDisplayMap BuildPillDisplayMap(const std::vector<DataPill>& pills);
 
 // Replaces pill references in texts. Built once from a display map, then used

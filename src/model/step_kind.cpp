@@ -1,7 +1,7 @@
+#include "model/step_kind.h"
+
 #include <nlohmann/json.hpp>
 
-#include "model/flow.h"
-#include "model/flow_json.h"
 #include "util/json_read.h"
 #include "util/json_writer.h"
 

@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "model/assembly.h"
+#include "model/action_meta.h"
 #include "model/pills.h"
+#include "model/step_tree_detail.h"
 #include "model/text_helpers.h"
 #include "model/values.h"
 #include "util/text.h"
 
 namespace model {
+
+using detail::resolveLogicDefName;
+using detail::classifyLogicDefinition;
+using detail::inferContainerOrder;
 
 namespace {
 
@@ -95,7 +100,7 @@ void breakCycles(std::vector<StepPtr>& roots, std::vector<StepPtr>& all) {
 
 }  // namespace
 
-std::string resolveLogicDefName(const sn::SNFlowLogic& rec, const LogicDefs& logicDefs) {
+std::string detail::resolveLogicDefName(const sn::SNFlowLogic& rec, const LogicDefs& logicDefs) {
   if (!rec.LogicDefinition.DisplayValue.empty()) return rec.LogicDefinition.DisplayValue;
   if (!rec.Definition.DisplayValue.empty()) return rec.Definition.DisplayValue;
   const std::string* ids[] = {&rec.LogicDefinition.Value, &rec.Definition.Value, &rec.Block.Value};
@@ -116,7 +121,7 @@ std::string resolveLogicDefName(const sn::SNFlowLogic& rec, const LogicDefs& log
   return "";
 }
 
-StepKind classifyLogicDefinition(const std::string& name) {
+StepKind detail::classifyLogicDefinition(const std::string& name) {
   static const std::pair<const char*, StepKind> kExact[] = {
       {"If", StepKind::If},
       {"End", StepKind::End},
@@ -159,7 +164,7 @@ StepKind classifyLogicDefinition(const std::string& name) {
   return StepKind::Action;
 }
 
-std::string inferContainerOrder(const std::string& order) {
+std::string detail::inferContainerOrder(const std::string& order) {
   const auto pieces = util::Split(order, kOrderSeparator);
   if (pieces.size() < 2) return order;
   return std::string(pieces[0]);

@@ -25,8 +25,4 @@ StepTree buildStepTree(const std::vector<sn::SNActionInstance>& actions,
                        const std::vector<sn::SNFlowLogic>& logic, const ActionTypeDefs& actionTypes,
                        const LogicDefs& logicDefs, const std::vector<DataPill>& pills);
 
-std::string resolveLogicDefName(const sn::SNFlowLogic& rec, const LogicDefs& logicDefs);
-StepKind classifyLogicDefinition(const std::string& name);
-std::string inferContainerOrder(const std::string& order);
-
 }  // namespace model

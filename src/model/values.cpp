@@ -10,11 +10,17 @@
 #include <unordered_map>
 
 #include "model/step_walk.h"
+#include "model/values_detail.h"
+#include "sn/processflow.h"
 #include "util/json_read.h"
 #include "util/strict_json.h"
 #include "util/text.h"
 
 namespace model {
+
+using detail::decompressBase64Gzip;
+using detail::extractScript;
+using detail::pfInputToStepValue;
 
 namespace {
 
@@ -171,7 +177,7 @@ util::Status inflateGzip(std::string_view raw, Take take) {
 
 }  // namespace
 
-util::Result<std::string> decompressBase64Gzip(std::string_view stored) {
+util::Result<std::string> detail::decompressBase64Gzip(std::string_view stored) {
   static const bool sodiumReady = sodium_init() >= 0;
   if (!sodiumReady) return util::Error("base64: cannot initialise decoder");
   std::string raw(stored.size(), '\0');
@@ -229,13 +235,13 @@ util::Result<std::vector<StepValue>> DecodeCompressedValues(std::string_view sto
   }
 }
 
-std::string extractScript(std::string_view rawScript, const std::string& name) {
+std::string detail::extractScript(std::string_view rawScript, const std::string& name) {
   if (rawScript.empty()) return "";
   auto doc = util::ParseJson(rawScript);
   return doc ? scriptFromJson(*doc, name) : "";
 }
 
-StepValue pfInputToStepValue(const std::string& category, const sn::PFInput& in) {
+StepValue detail::pfInputToStepValue(const std::string& category, const sn::PFInput& in) {
   StepValue v;
   v.Name = in.Name;
   v.Label = !in.Parameter.Label.empty() ? in.Parameter.Label : !in.Label.empty() ? in.Label : in.Name;

@@ -6,8 +6,12 @@
 
 #include "model/flow.h"
 #include "model/pills.h"
-#include "sn/processflow.h"
 #include "util/error.h"
+
+namespace sn {
+struct PFInput;  // sn/processflow.h
+struct ProcessFlowData;
+}  // namespace sn
 
 namespace model {
 
@@ -16,12 +20,7 @@ constexpr size_t kMaxDecompressedValues = 52428800;  // 50 MiB
 
 // Base64 (line breaks ignored) of gzip (one or more members) of values JSON.
 util::Result<std::vector<StepValue>> DecodeCompressedValues(std::string_view stored);
-util::Result<std::string> decompressBase64Gzip(std::string_view stored);
 
-// The script text of a value entry from its raw "script" JSON.
-std::string extractScript(std::string_view rawScript, const std::string& name);
-
-StepValue pfInputToStepValue(const std::string& category, const sn::PFInput& in);
 void wireProcessFlowValues(std::vector<StepPtr>& roots, const sn::ProcessFlowData& pf);
 void wireProcessFlowStages(Flow& flow, const sn::ProcessFlowData& pf);
 void resolveStepValues(std::vector<StepPtr>& roots, const PillDisplayMap& displays);

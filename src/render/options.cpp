@@ -16,13 +16,15 @@ std::string repeat(std::string_view piece, int n) {
 }
 }  // namespace
 
-std::string Options::wrap(const char* codes, std::string_view s) const {
+std::string Options::wrap(std::initializer_list<std::string_view> codes, std::string_view s) const {
   if (!Color) return util::EscapeControls(s);
-  return std::string(codes) + util::EscapeControls(s) + "\x1b[0m";
+  std::string out;
+  for (const std::string_view code : codes) out += code;
+  return out + util::EscapeControls(s) + util::ansi::kReset;
 }
 
-std::string Options::colorDoubleLine() const { return wrap("\x1b[96m", repeat("\xe2\x95\x90", kRuleWidth)); }
-std::string Options::colorSingleLine() const { return wrap("\x1b[36m", repeat("\xe2\x94\x80", kRuleWidth)); }
+std::string Options::colorDoubleLine() const { return wrap({util::ansi::kBrightCyan}, repeat("\xe2\x95\x90", kRuleWidth)); }
+std::string Options::colorSingleLine() const { return wrap({util::ansi::kCyan}, repeat("\xe2\x94\x80", kRuleWidth)); }
 
 std::string Options::colorValueWithPills(std::string_view s) const {
   if (!Color) return util::EscapeControls(s);

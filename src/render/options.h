@@ -1,7 +1,10 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "util/ansi.h"
 
 namespace render {
 
@@ -15,25 +18,25 @@ struct Options {
   bool ShowValues = false;
   bool Color = false;
 
-  std::string colorSection(std::string_view s) const { return wrap("\x1b[1m\x1b[96m", s); }
+  std::string colorSection(std::string_view s) const { return wrap({util::ansi::kBold, util::ansi::kBrightCyan}, s); }
   std::string colorDoubleLine() const;
   std::string colorSingleLine() const;
-  std::string bold(std::string_view s) const { return wrap("\x1b[1m", s); }
-  std::string dim(std::string_view s) const { return wrap("\x1b[2m", s); }
-  std::string colorLabel(std::string_view s) const { return wrap("\x1b[36m", s); }
-  std::string cyan(std::string_view s) const { return wrap("\x1b[36m", s); }
-  std::string red(std::string_view s) const { return wrap("\x1b[31m", s); }
-  std::string yellow(std::string_view s) const { return wrap("\x1b[33m", s); }
-  std::string colorError(std::string_view s) const { return wrap("\x1b[91m", s); }
-  std::string colorValue(std::string_view s) const { return wrap("\x1b[92m", s); }
-  std::string colorPill(std::string_view s) const { return wrap("\x1b[35m", s); }
-  std::string colorStepOrder(std::string_view s) const { return wrap("\x1b[1m\x1b[37m", s); }
-  std::string colorStepTag(std::string_view s) const { return wrap("\x1b[1m\x1b[33m", s); }
+  std::string bold(std::string_view s) const { return wrap({util::ansi::kBold}, s); }
+  std::string dim(std::string_view s) const { return wrap({util::ansi::kDim}, s); }
+  std::string colorLabel(std::string_view s) const { return wrap({util::ansi::kCyan}, s); }
+  std::string cyan(std::string_view s) const { return wrap({util::ansi::kCyan}, s); }
+  std::string red(std::string_view s) const { return wrap({util::ansi::kRed}, s); }
+  std::string yellow(std::string_view s) const { return wrap({util::ansi::kYellow}, s); }
+  std::string colorError(std::string_view s) const { return wrap({util::ansi::kBrightRed}, s); }
+  std::string colorValue(std::string_view s) const { return wrap({util::ansi::kBrightGreen}, s); }
+  std::string colorPill(std::string_view s) const { return wrap({util::ansi::kMagenta}, s); }
+  std::string colorStepOrder(std::string_view s) const { return wrap({util::ansi::kBold, util::ansi::kWhite}, s); }
+  std::string colorStepTag(std::string_view s) const { return wrap({util::ansi::kBold, util::ansi::kYellow}, s); }
   // Pills ("‹...›") in magenta, the rest in bright green.
   std::string colorValueWithPills(std::string_view s) const;
 
  private:
-  std::string wrap(const char* codes, std::string_view s) const;
+  std::string wrap(std::initializer_list<std::string_view> codes, std::string_view s) const;
 };
 
 }  // namespace render

@@ -1,8 +1,9 @@
+#include "render/steps.h"
+
 #include <algorithm>
 
-#include "model/value_format.h"
 #include "render/helpers.h"
-#include "render/text.h"
+#include "render/value_format.h"
 #include "util/text.h"
 
 namespace render {
@@ -88,7 +89,7 @@ void renderStepValues(std::ostream& w, const std::vector<model::StepValue>& valu
   w << prefix << o.colorLabel("Values:") << "\n";
   for (const auto& v : values) {
     const std::string& raw = v.Value.empty() ? v.DisplayValue : v.Value;
-    const std::string shown = model::HumanizeValue(raw, v.Type);
+    const std::string shown = render::HumanizeValue(raw, v.Type);
     if (shown.empty() && !v.ScriptActive) continue;
     const std::string name = util::EscapeControls(orName(v.Label, v.Name));
     std::string tag;

@@ -1,9 +1,76 @@
 #include "render/text.h"
 
 #include "render/helpers.h"
+#include "render/options.h"
+#include "render/steps.h"
 #include "util/text.h"
 
 namespace render {
+
+namespace {
+
+void renderTrigger(std::ostream& w, const model::Trigger& t, const Options& o) {
+  w << o.colorSection("TRIGGER:") << " " << o.bold(t.TypeLabel) << " " << o.dim("(" + t.Type + ")") << "\n";
+  w << o.colorSingleLine() << "\n";
+  if (!t.Table.empty()) {
+    w << "  " << o.colorLabel("Table:") << " " << util::EscapeControls(t.Table);
+    if (!t.TableDisplay.empty()) w << " " << o.dim("(" + t.TableDisplay + ")");
+    w << "\n";
+  }
+  if (!t.Definition.empty()) w << "  " << o.colorLabel("Definition:") << " " << util::EscapeControls(t.Definition) << "\n";
+  if (!t.Comment.empty()) w << "  " << o.colorLabel("Comment:") << " " << util::EscapeControls(t.Comment) << "\n";
+  if (!t.Fields.empty()) {
+    w << "  " << o.colorLabel("Available Fields:") << "\n";
+    for (const auto& f : t.Fields) {
+      w << "    - " << util::EscapeControls(f.Label) << " " << o.dim("(" + typeDisplay(f.Type, f.BaseType) + ")");
+      if (!f.Reference.empty()) {
+        w << " \xe2\x86\x92 " << o.cyan(f.RefDisplay);
+        if (f.RefDisplay != f.Reference) w << " " << o.dim("[" + f.Reference + "]");
+      }
+      if (!f.ParentTable.empty() && !f.ColumnName.empty()) {
+        w << " \xe2\x86\x90 " << o.dim(f.ParentTable + "." + f.ColumnName);
+      }
+      if (!f.CatalogLabel.empty()) w << " " << o.dim("[" + f.CatalogLabel + "]");
+      w << "\n";
+    }
+  }
+  w << "\n";
+}
+
+void renderVariable(std::ostream& w, int index, const std::string& kind, const Options& o,
+                    const model::Variable& v) {
+  w << "  " << o.colorStepOrder(std::to_string(index) + ".") << " " << util::EscapeControls(orName(v.Label, v.Name)) << " "
+    << o.dim("(" + v.TypeLabel);
+  if (v.Mandatory) w << ", " << o.red("mandatory");
+  if (v.MaxLength > 0) w << ", max: " << v.MaxLength;
+  w << o.dim(")");
+  if (v.VirtualType == "script") w << " " << o.yellow("[scripted]");
+  w << "\n";
+  if (!v.Reference.empty()) {
+    w << "     \xe2\x86\x92 " << o.cyan(v.RefDisplay);
+    if (v.RefDisplay != v.Reference) w << " " << o.dim("[" + v.Reference + "]");
+    w << "\n";
+  }
+  // `shown` is written as it is: instance text in it must be escaped already.
+  auto detail = [&](const char* label, const std::string& shown) {
+    w << "     " << o.colorLabel(label) << " " << shown << "\n";
+  };
+  if (!v.DefaultValue.empty()) detail("Default:", o.colorValue(quoteValue(v.DefaultValue)));
+  if (!v.DependentOn.empty() || !v.Dependent.empty()) {
+    detail("Depends on:", util::EscapeControls(coalesce({v.DependentOn, v.Dependent})));
+  }
+  if (!v.Help.empty()) detail("Help:", util::EscapeControls(v.Help));
+  if (!v.Hint.empty()) detail("Hint:", util::EscapeControls(v.Hint));
+  if (!v.Comments.empty()) detail("Note:", util::EscapeControls(v.Comments));
+  if (kind == "output" && !v.InternalLink.empty()) detail("Form:", util::EscapeControls(v.InternalLink));
+  if (kind == "input") {
+    if (auto it = v.Attributes.find("_data_flow"); it != v.Attributes.end()) {
+      w << "     \xe2\x86\x92 " << o.colorLabel("Data flow:") << " consumed by " << util::EscapeControls(it->second) << "\n";
+    }
+  }
+}
+
+}  // namespace
 
 void Text(std::ostream& w, const model::Flow& f, bool showInputs, bool showValues, bool color) {
   const Options o{showInputs, showValues, color};
@@ -68,67 +135,6 @@ void Text(std::ostream& w, const model::Flow& f, bool showInputs, bool showValue
     w << o.dim("  (no steps)") << "\n";
   } else {
     for (const auto& s : f.Steps) renderStep(w, *s, "  ", 0, o);
-  }
-}
-
-void renderTrigger(std::ostream& w, const model::Trigger& t, const Options& o) {
-  w << o.colorSection("TRIGGER:") << " " << o.bold(t.TypeLabel) << " " << o.dim("(" + t.Type + ")") << "\n";
-  w << o.colorSingleLine() << "\n";
-  if (!t.Table.empty()) {
-    w << "  " << o.colorLabel("Table:") << " " << util::EscapeControls(t.Table);
-    if (!t.TableDisplay.empty()) w << " " << o.dim("(" + t.TableDisplay + ")");
-    w << "\n";
-  }
-  if (!t.Definition.empty()) w << "  " << o.colorLabel("Definition:") << " " << util::EscapeControls(t.Definition) << "\n";
-  if (!t.Comment.empty()) w << "  " << o.colorLabel("Comment:") << " " << util::EscapeControls(t.Comment) << "\n";
-  if (!t.Fields.empty()) {
-    w << "  " << o.colorLabel("Available Fields:") << "\n";
-    for (const auto& f : t.Fields) {
-      w << "    - " << util::EscapeControls(f.Label) << " " << o.dim("(" + typeDisplay(f.Type, f.BaseType) + ")");
-      if (!f.Reference.empty()) {
-        w << " \xe2\x86\x92 " << o.cyan(f.RefDisplay);
-        if (f.RefDisplay != f.Reference) w << " " << o.dim("[" + f.Reference + "]");
-      }
-      if (!f.ParentTable.empty() && !f.ColumnName.empty()) {
-        w << " \xe2\x86\x90 " << o.dim(f.ParentTable + "." + f.ColumnName);
-      }
-      if (!f.CatalogLabel.empty()) w << " " << o.dim("[" + f.CatalogLabel + "]");
-      w << "\n";
-    }
-  }
-  w << "\n";
-}
-
-void renderVariable(std::ostream& w, int index, const std::string& kind, const Options& o,
-                    const model::Variable& v) {
-  w << "  " << o.colorStepOrder(std::to_string(index) + ".") << " " << util::EscapeControls(orName(v.Label, v.Name)) << " "
-    << o.dim("(" + v.TypeLabel);
-  if (v.Mandatory) w << ", " << o.red("mandatory");
-  if (v.MaxLength > 0) w << ", max: " << v.MaxLength;
-  w << o.dim(")");
-  if (v.VirtualType == "script") w << " " << o.yellow("[scripted]");
-  w << "\n";
-  if (!v.Reference.empty()) {
-    w << "     \xe2\x86\x92 " << o.cyan(v.RefDisplay);
-    if (v.RefDisplay != v.Reference) w << " " << o.dim("[" + v.Reference + "]");
-    w << "\n";
-  }
-  // `shown` is written as it is: instance text in it must be escaped already.
-  auto detail = [&](const char* label, const std::string& shown) {
-    w << "     " << o.colorLabel(label) << " " << shown << "\n";
-  };
-  if (!v.DefaultValue.empty()) detail("Default:", o.colorValue(quoteValue(v.DefaultValue)));
-  if (!v.DependentOn.empty() || !v.Dependent.empty()) {
-    detail("Depends on:", util::EscapeControls(coalesce({v.DependentOn, v.Dependent})));
-  }
-  if (!v.Help.empty()) detail("Help:", util::EscapeControls(v.Help));
-  if (!v.Hint.empty()) detail("Hint:", util::EscapeControls(v.Hint));
-  if (!v.Comments.empty()) detail("Note:", util::EscapeControls(v.Comments));
-  if (kind == "output" && !v.InternalLink.empty()) detail("Form:", util::EscapeControls(v.InternalLink));
-  if (kind == "input") {
-    if (auto it = v.Attributes.find("_data_flow"); it != v.Attributes.end()) {
-      w << "     \xe2\x86\x92 " << o.colorLabel("Data flow:") << " consumed by " << util::EscapeControls(it->second) << "\n";
-    }
   }
 }
 

@@ -1,13 +1,17 @@
 #include "render/tree.h"
 
-#include "model/value_format.h"
 #include "render/helpers.h"
-#include "render/text.h"
+#include "render/steps.h"
+#include "render/value_format.h"
 #include "util/text.h"
 
 namespace render {
 
 namespace {
+
+// One step of the outline and, below it, its children.
+void renderTreeStep(std::ostream& w, const model::Step& step, const std::string& prefix, const Options& opts);
+
 constexpr const char* kTee = "\xe2\x94\x9c\xe2\x94\x80\xe2\x94\x80 ";  // "├── "
 constexpr const char* kBar = "\xe2\x94\x82";                            // "│"
 }  // namespace
@@ -32,6 +36,8 @@ void Tree(std::ostream& w, const model::Flow& f, bool showInputs, bool showValue
   w << "\xe2\x94\x94\xe2\x94\x80\xe2\x94\x80 " << o.dim("\xe2\x8f\xb9") << " " << o.dim("END") << "\n";
 }
 
+namespace {
+
 void renderTreeStep(std::ostream& w, const model::Step& s, const std::string& prefix, const Options& o) {
   w << prefix << kTee << stepIcon(s) << " " << o.colorStepOrder(stepNumber(s) + ".") << " ["
     << o.colorStepTag(stepKindTag(s)) << "]";
@@ -42,7 +48,7 @@ void renderTreeStep(std::ostream& w, const model::Step& s, const std::string& pr
   if (o.ShowValues) {
     for (const auto& v : s.Values) {
       const std::string& raw = v.Value.empty() ? v.DisplayValue : v.Value;
-      const std::string shown = model::HumanizeValue(raw, v.Type);
+      const std::string shown = render::HumanizeValue(raw, v.Type);
       if (shown.empty() && !v.ScriptActive) continue;
       w << detail << util::EscapeControls(orName(v.Label, v.Name)) << " = "
         << (v.ScriptActive ? o.yellow("[script]") : o.colorValueWithPills(shown)) << "\n";
@@ -67,5 +73,7 @@ void renderTreeStep(std::ostream& w, const model::Step& s, const std::string& pr
   if (s.HasErrorHandler) w << detail << o.colorError("\xe2\x9a\xa0 error handler") << "\n";
   for (const auto& c : s.Children) renderTreeStep(w, *c, childPrefix, o);
 }
+
+}  // namespace
 
 }  // namespace render

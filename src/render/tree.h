@@ -10,6 +10,5 @@ namespace render {
 
 // The box-drawn outline of a flow's steps.
 void Tree(std::ostream& w, const model::Flow& flow, bool showInputs, bool showValues, bool color);
-void renderTreeStep(std::ostream& w, const model::Step& step, const std::string& prefix, const Options& opts);
 
 }  // namespace render

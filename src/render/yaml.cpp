@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
-#include "model/value_format.h"
 #include "render/helpers.h"
+#include "render/value_format.h"
+#include "render/yaml_detail.h"
 #include "util/text.h"
 
 namespace render {
+
+namespace detail {
 
 std::string yIndent(int level) { return std::string(static_cast<size_t>(std::max(level, 0)) * 2, ' '); }
 
@@ -152,8 +155,8 @@ void yStep(std::ostream& w, int level, const model::Step& s, const Options& opts
     w << i << "  values:\n";
     for (const auto& v : s.Values) {
       const std::string& raw = v.Value.empty() ? v.DisplayValue : v.Value;
-      const model::DisplayObject obj = model::ParseDisplayValueObject(raw);
-      const std::string shown = obj.Ok ? "" : model::HumanizeValue(raw, v.Type);
+      const render::DisplayObject obj = render::ParseDisplayValueObject(raw);
+      const std::string shown = obj.Ok ? "" : render::HumanizeValue(raw, v.Type);
       if (shown.empty() && !obj.Ok && !v.ScriptActive) continue;
       w << i << "    - name: " << yQuote(v.Name) << "\n";
       if (v.Label != v.Name) w << i << "      label: " << yQuote(v.Label) << "\n";
@@ -218,7 +221,10 @@ void yStep(std::ostream& w, int level, const model::Step& s, const Options& opts
   }
 }
 
+}  // namespace detail
+
 void YAML(std::ostream& w, const model::Flow& f, bool showInputs, bool showValues, bool) {
+  using namespace detail;
   const Options opts{showInputs, showValues, false};
   w << "---\n";
   yField(w, 0, "name", f.Name);

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "schema/flow_def.h"
-#include "schema/validate.h"
+#include "schema/nearest_name.h"
 #include "schema/yaml_scalar.h"
 #include "schema/yaml_tree.h"
 #include "schema/yaml_values.h"

@@ -1,8 +1,6 @@
-#include <initializer_list>
-#include <string>
-#include <vector>
+#include "schema/suggest.h"
 
-#include "schema/validate.h"
+#include <initializer_list>
 
 namespace schema {
 

@@ -51,8 +51,6 @@ std::string header(const std::string& name, const char* type) {
   return "name: " + util::Quote(name) + "\ntype: " + type + "\nstatus: draft\nrun_as: system\naccess: public\n";
 }
 
-}  // namespace
-
 std::string generateFlowTemplate(const std::string& name) {
   return std::string(kFlowBanner) + "\n" + header(name, "flow") + "\n" +
          "# Trigger: what starts this flow\n"
@@ -125,7 +123,9 @@ std::string generateSubflowTemplate(const std::string& name) {
          "        work_notes: \"Processed by subflow\"\n";
 }
 
-util::Result<std::string> GenerateTemplate(const std::string& kind, const std::string& name) {
+}  // namespace
+
+std::string GenerateTemplate(const std::string& kind, const std::string& name) {
   return kind == "subflow" ? generateSubflowTemplate(name) : generateFlowTemplate(name);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "schema/nearest_name.h"
+#include "schema/validate_detail.h"
 #include "schema/vocabulary.h"
 #include "util/text.h"
 
@@ -12,6 +14,9 @@ namespace {
 
 using Errors = std::vector<std::string>;
 using util::Quote;
+
+// The deepest nesting of step lists that is examined.
+constexpr int kMaxNestingDepth = 50;
 
 std::string idx(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
 
@@ -169,7 +174,7 @@ void validateSteps(const std::vector<StepDef>& steps, std::set<std::string>& ids
 void checkPillRef(const std::string& text, const std::string& input, const std::set<std::string>& defined,
                   Errors& errs) {
   if (text.empty()) return;
-  for (const auto& name : extractStepPillRefs(text)) {
+  for (const auto& name : detail::extractStepPillRefs(text)) {
     if (defined.count(name) == 0) {
       errs.push_back("pill reference $" + name + " (in input " + Quote(input) + ") refers to undefined step id");
     }
@@ -244,44 +249,7 @@ std::vector<std::string> ValidatePillRefs(const FlowDef& d) {
   return errs;
 }
 
-int editDistance(const std::string& a, const std::string& b) {
-  if (a.empty()) return static_cast<int>(b.size());
-  if (b.empty()) return static_cast<int>(a.size());
-  std::vector<int> prev(b.size() + 1), cur(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) prev[j] = static_cast<int>(j);
-  for (size_t i = 1; i <= a.size(); ++i) {
-    cur[0] = static_cast<int>(i);
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      cur[j] = std::min({prev[j - 1] + cost, prev[j] + 1, cur[j - 1] + 1});
-    }
-    std::swap(prev, cur);
-  }
-  return prev[b.size()];
-}
-
-std::string closestName(const std::string& text, const std::vector<std::string_view>& names) {
-  const std::string lowered = util::ToLower(text);
-  int bound = std::min<int>(3, static_cast<int>(lowered.size()) / 2 + 1);
-  std::string best;
-  for (const std::string_view name : names) {
-    const int d = editDistance(lowered, std::string(name));
-    if (d < bound) {
-      best = name;
-      bound = d;
-    }
-  }
-  return best;
-}
-
-std::string closestAlias(const std::string& text, const std::map<std::string, std::string>& aliases) {
-  std::vector<std::string_view> names;  // ascending byte order: ties go to the first alias
-  names.reserve(aliases.size());
-  for (const auto& entry : aliases) names.push_back(entry.first);
-  return closestName(text, names);
-}
-
-std::vector<std::string> extractStepPillRefs(const std::string& text) {
+std::vector<std::string> detail::extractStepPillRefs(const std::string& text) {
   std::vector<std::string> out;
   size_t pos = 0;
   while (true) {

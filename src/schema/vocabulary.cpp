@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "util/sys_id.h"
 #include "util/text.h"
 
 namespace schema {
@@ -129,13 +130,7 @@ bool MatchesNamePattern(std::string_view s) {
   return true;
 }
 
-bool MatchesSysIDPattern(std::string_view s) {
-  if (s.size() != 32) return false;
-  for (const char c : s) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
+bool MatchesSysIDPattern(std::string_view s) { return util::IsSysID(s); }
 
 template <class Container>
 std::string SortedKeys(const Container& c) {

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "sn/fetchers.h"
+#include "sn/processflow.h"
 #include "sn/table_query.h"
 
 namespace sn {

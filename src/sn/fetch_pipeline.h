@@ -1,19 +1,20 @@
 #pragma once
 
 #include <functional>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "sn/client.h"
-#include "sn/processflow.h"
 #include "sn/records.h"
 #include "util/context.h"
 
 namespace sn {
+
+struct ProcessFlowData;  // sn/processflow.h
 
 // Everything fetched about one flow.
 struct FlowData {
@@ -44,6 +45,6 @@ using ProgressFunc = std::function<void(int stage, int total, const std::string&
 // "Warning: " lines to `warnings`.
 util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& client,
                                    const std::string& sysID, bool includeActionIO,
-                                   const ProgressFunc& progress, std::ostream& warnings = std::cerr);
+                                   const ProgressFunc& progress, std::ostream& warnings);
 
 }  // namespace sn

@@ -232,106 +232,61 @@ const std::vector<FieldSpec<SNActionOutput>>& SNActionOutput::Fields() {
   return fields;
 }
 
-const std::vector<FieldSpec<SNFlowInput>>& SNFlowInput::Fields() {
-  static const std::vector<FieldSpec<SNFlowInput>> fields = {
-      {"sys_id", &SNFlowInput::SysID},
-      {"model_id", &SNFlowInput::ModelID},
-      {"model_table", &SNFlowInput::ModelTable},
-      {"element", &SNFlowInput::Element},
-      {"name", &SNFlowInput::Name},
-      {"label", &SNFlowInput::Label},
-      {"column_label", &SNFlowInput::ColumnLabel},
-      {"internal_type", &SNFlowInput::InternalType},
-      {"mandatory", &SNFlowInput::Mandatory},
-      {"order", &SNFlowInput::Order},
-      {"max_length", &SNFlowInput::MaxLength},
-      {"reference", &SNFlowInput::Reference},
-      {"reference_qual_condition", &SNFlowInput::ReferenceQualCond},
-      {"choice", &SNFlowInput::Choice},
-      {"choice_table", &SNFlowInput::ChoiceTable},
-      {"dependent", &SNFlowInput::Dependent},
-      {"dependent_on_field", &SNFlowInput::DependentOnField},
-      {"default_value", &SNFlowInput::DefaultValue},
-      {"use_dynamic_default", &SNFlowInput::UseDynamicDefault},
-      {"dynamic_default_value", &SNFlowInput::DynamicDefaultVal},
-      {"array", &SNFlowInput::Array},
-      {"comments", &SNFlowInput::Comments},
-      {"help", &SNFlowInput::Help},
-      {"hint", &SNFlowInput::Hint},
-      {"attributes", &SNFlowInput::Attributes},
-      {"virtual_type", &SNFlowInput::VirtualType},
-      {"active", &SNFlowInput::Active},
-      {"read_only", &SNFlowInput::ReadOnly},
+namespace {
+
+// The columns of SNFlowVariableColumns, for any of the three record types.
+template <class T>
+std::vector<FieldSpec<T>> variableColumns() {
+  return {
+      {"sys_id", &T::SysID},
+      {"model_id", &T::ModelID},
+      {"model_table", &T::ModelTable},
+      {"element", &T::Element},
+      {"name", &T::Name},
+      {"label", &T::Label},
+      {"column_label", &T::ColumnLabel},
+      {"internal_type", &T::InternalType},
+      {"mandatory", &T::Mandatory},
+      {"order", &T::Order},
+      {"max_length", &T::MaxLength},
+      {"reference", &T::Reference},
+      {"reference_qual_condition", &T::ReferenceQualCond},
+      {"choice", &T::Choice},
+      {"choice_table", &T::ChoiceTable},
+      {"dependent", &T::Dependent},
+      {"dependent_on_field", &T::DependentOnField},
+      {"default_value", &T::DefaultValue},
+      {"use_dynamic_default", &T::UseDynamicDefault},
+      {"dynamic_default_value", &T::DynamicDefaultVal},
+      {"array", &T::Array},
+      {"comments", &T::Comments},
+      {"help", &T::Help},
+      {"hint", &T::Hint},
+      {"attributes", &T::Attributes},
+      {"virtual_type", &T::VirtualType},
+      {"active", &T::Active},
+      {"read_only", &T::ReadOnly},
   };
+}
+
+}  // namespace
+
+const std::vector<FieldSpec<SNFlowInput>>& SNFlowInput::Fields() {
+  static const std::vector<FieldSpec<SNFlowInput>> fields = variableColumns<SNFlowInput>();
   return fields;
 }
 
 const std::vector<FieldSpec<SNFlowVariable>>& SNFlowVariable::Fields() {
-  static const std::vector<FieldSpec<SNFlowVariable>> fields = {
-      {"sys_id", &SNFlowVariable::SysID},
-      {"model_id", &SNFlowVariable::ModelID},
-      {"model_table", &SNFlowVariable::ModelTable},
-      {"element", &SNFlowVariable::Element},
-      {"name", &SNFlowVariable::Name},
-      {"label", &SNFlowVariable::Label},
-      {"column_label", &SNFlowVariable::ColumnLabel},
-      {"internal_type", &SNFlowVariable::InternalType},
-      {"mandatory", &SNFlowVariable::Mandatory},
-      {"order", &SNFlowVariable::Order},
-      {"max_length", &SNFlowVariable::MaxLength},
-      {"reference", &SNFlowVariable::Reference},
-      {"reference_qual_condition", &SNFlowVariable::ReferenceQualCond},
-      {"choice", &SNFlowVariable::Choice},
-      {"choice_table", &SNFlowVariable::ChoiceTable},
-      {"dependent", &SNFlowVariable::Dependent},
-      {"dependent_on_field", &SNFlowVariable::DependentOnField},
-      {"default_value", &SNFlowVariable::DefaultValue},
-      {"use_dynamic_default", &SNFlowVariable::UseDynamicDefault},
-      {"dynamic_default_value", &SNFlowVariable::DynamicDefaultVal},
-      {"array", &SNFlowVariable::Array},
-      {"comments", &SNFlowVariable::Comments},
-      {"help", &SNFlowVariable::Help},
-      {"hint", &SNFlowVariable::Hint},
-      {"attributes", &SNFlowVariable::Attributes},
-      {"virtual_type", &SNFlowVariable::VirtualType},
-      {"active", &SNFlowVariable::Active},
-      {"read_only", &SNFlowVariable::ReadOnly},
-  };
+  static const std::vector<FieldSpec<SNFlowVariable>> fields = variableColumns<SNFlowVariable>();
   return fields;
 }
 
 const std::vector<FieldSpec<SNFlowOutput>>& SNFlowOutput::Fields() {
-  static const std::vector<FieldSpec<SNFlowOutput>> fields = {
-      {"sys_id", &SNFlowOutput::SysID},
-      {"model_id", &SNFlowOutput::ModelID},
-      {"model_table", &SNFlowOutput::ModelTable},
-      {"element", &SNFlowOutput::Element},
-      {"name", &SNFlowOutput::Name},
-      {"label", &SNFlowOutput::Label},
-      {"column_label", &SNFlowOutput::ColumnLabel},
-      {"internal_type", &SNFlowOutput::InternalType},
-      {"mandatory", &SNFlowOutput::Mandatory},
-      {"order", &SNFlowOutput::Order},
-      {"max_length", &SNFlowOutput::MaxLength},
-      {"reference", &SNFlowOutput::Reference},
-      {"reference_qual_condition", &SNFlowOutput::ReferenceQualCond},
-      {"choice", &SNFlowOutput::Choice},
-      {"choice_table", &SNFlowOutput::ChoiceTable},
-      {"dependent", &SNFlowOutput::Dependent},
-      {"dependent_on_field", &SNFlowOutput::DependentOnField},
-      {"default_value", &SNFlowOutput::DefaultValue},
-      {"use_dynamic_default", &SNFlowOutput::UseDynamicDefault},
-      {"dynamic_default_value", &SNFlowOutput::DynamicDefaultVal},
-      {"array", &SNFlowOutput::Array},
-      {"comments", &SNFlowOutput::Comments},
-      {"help", &SNFlowOutput::Help},
-      {"hint", &SNFlowOutput::Hint},
-      {"attributes", &SNFlowOutput::Attributes},
-      {"virtual_type", &SNFlowOutput::VirtualType},
-      {"active", &SNFlowOutput::Active},
-      {"read_only", &SNFlowOutput::ReadOnly},
-      {"internal_link", &SNFlowOutput::InternalLink},
-  };
+  static const std::vector<FieldSpec<SNFlowOutput>> fields = [] {
+    auto f = variableColumns<SNFlowOutput>();
+    f.push_back({"internal_link", &SNFlowOutput::InternalLink});
+    return f;
+  }();
   return fields;
 }
 

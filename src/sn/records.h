@@ -225,7 +225,8 @@ struct SNActionOutput {
   static const std::vector<FieldSpec<SNActionOutput>>& Fields();
 };
 
-struct SNFlowInput {
+// The flow's input, output and flow variable tables share one set of columns.
+struct SNFlowVariableColumns {
   DisplayValue SysID;
   DisplayValue ModelID;
   DisplayValue ModelTable;
@@ -254,70 +255,17 @@ struct SNFlowInput {
   DisplayValue VirtualType;
   DisplayValue Active;
   DisplayValue ReadOnly;
+};
+
+struct SNFlowInput : SNFlowVariableColumns {
   static const std::vector<FieldSpec<SNFlowInput>>& Fields();
 };
 
-struct SNFlowVariable {
-  DisplayValue SysID;
-  DisplayValue ModelID;
-  DisplayValue ModelTable;
-  DisplayValue Element;
-  DisplayValue Name;
-  DisplayValue Label;
-  DisplayValue ColumnLabel;
-  DisplayValue InternalType;
-  DisplayValue Mandatory;
-  DisplayValue Order;
-  DisplayValue MaxLength;
-  DisplayValue Reference;
-  DisplayValue ReferenceQualCond;
-  DisplayValue Choice;
-  DisplayValue ChoiceTable;
-  DisplayValue Dependent;
-  DisplayValue DependentOnField;
-  DisplayValue DefaultValue;
-  DisplayValue UseDynamicDefault;
-  DisplayValue DynamicDefaultVal;
-  DisplayValue Array;
-  DisplayValue Comments;
-  DisplayValue Help;
-  DisplayValue Hint;
-  DisplayValue Attributes;
-  DisplayValue VirtualType;
-  DisplayValue Active;
-  DisplayValue ReadOnly;
+struct SNFlowVariable : SNFlowVariableColumns {
   static const std::vector<FieldSpec<SNFlowVariable>>& Fields();
 };
 
-struct SNFlowOutput {
-  DisplayValue SysID;
-  DisplayValue ModelID;
-  DisplayValue ModelTable;
-  DisplayValue Element;
-  DisplayValue Name;
-  DisplayValue Label;
-  DisplayValue ColumnLabel;
-  DisplayValue InternalType;
-  DisplayValue Mandatory;
-  DisplayValue Order;
-  DisplayValue MaxLength;
-  DisplayValue Reference;
-  DisplayValue ReferenceQualCond;
-  DisplayValue Choice;
-  DisplayValue ChoiceTable;
-  DisplayValue Dependent;
-  DisplayValue DependentOnField;
-  DisplayValue DefaultValue;
-  DisplayValue UseDynamicDefault;
-  DisplayValue DynamicDefaultVal;
-  DisplayValue Array;
-  DisplayValue Comments;
-  DisplayValue Help;
-  DisplayValue Hint;
-  DisplayValue Attributes;
-  DisplayValue VirtualType;
-  DisplayValue Active;
-  DisplayValue ReadOnly;
+struct SNFlowOutput : SNFlowVariableColumns {
   DisplayValue InternalLink;
   static const std::vector<FieldSpec<SNFlowOutput>>& Fields();
 };

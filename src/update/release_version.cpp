@@ -1,8 +1,11 @@
 #include "update/release_version.h"
 
+#include "update/release_version_detail.h"
 #include "util/text.h"
 
 namespace update {
+
+using detail::parseVersion;
 
 namespace {
 
@@ -18,7 +21,7 @@ std::string_view withoutV(std::string_view version) {
   return version;
 }
 
-ParsedVersion parseVersion(std::string_view version) {
+ParsedVersion detail::parseVersion(std::string_view version) {
   ParsedVersion out;
   std::string_view numbers = withoutV(version);
   if (const size_t dash = numbers.find('-'); dash != std::string_view::npos) {

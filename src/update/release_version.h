@@ -15,11 +15,6 @@ struct ParsedVersion {
   std::string preRelease;  // the text after the first "-", possibly empty
 };
 
-// Reads "v1.2.3-rc1" and the like. A missing number, or one that is not a
-// whole decimal integer ("1a"), counts as 0; a fourth number and beyond are
-// ignored.
-ParsedVersion parseVersion(std::string_view version);
-
 // True when `candidate` is a newer release than `current`. With equal numbers
 // only a release is newer than a pre-release; pre-releases are not compared
 // with each other.

@@ -6,11 +6,16 @@
 #include "platform/os.h"
 #include "update/http_get.h"
 #include "update/release_version.h"
+#include "update/self_update_detail.h"
 #include "update/signature.h"
 #include "update/update_check.h"
 #include "util/text.h"
 
 namespace update {
+
+using detail::buildDownloadURL;
+using detail::renameCommand;
+using detail::copyFile;
 
 namespace {
 
@@ -134,7 +139,7 @@ util::Status tryRun(const std::string& path) {
 
 }  // namespace
 
-std::string buildDownloadURL(const std::string& baseURL, const std::string& /*latest*/,
+std::string detail::buildDownloadURL(const std::string& baseURL, const std::string& /*latest*/,
                              const std::string& /*download*/, const std::string& edition,
                              const ReleasePlatform& platform) {
   const std::string releaseBase = baseURL + kReleasePath;
@@ -145,13 +150,13 @@ std::string buildDownloadURL(const std::string& baseURL, const std::string& /*la
   return releaseBase + "/tavrine-" + platform.os + "-" + platform.arch + platform.exeExt;
 }
 
-std::string renameCommand(const std::string& staged, const std::string& executable,
+std::string detail::renameCommand(const std::string& staged, const std::string& executable,
                           const ReleasePlatform& platform) {
   if (platform.os == "windows") return "move /Y " + util::Quote(staged) + " " + util::Quote(executable);
   return "mv -f " + shellQuote(staged) + " " + shellQuote(executable);
 }
 
-util::Status copyFile(const std::string& source, const std::string& destination) {
+util::Status detail::copyFile(const std::string& source, const std::string& destination) {
   std::error_code ec;
   platform::File in = platform::File::OpenRead(source, ec);
   if (ec) return osError("open " + source, ec);

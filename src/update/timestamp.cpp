@@ -4,8 +4,11 @@
 #include <cstdlib>
 
 #include "platform/os.h"
+#include "update/timestamp_detail.h"
 
 namespace update {
+
+using detail::formatRFC3339;
 
 namespace {
 
@@ -26,7 +29,7 @@ bool digits(std::string_view s, size_t pos, size_t n, int& out) {
 
 }  // namespace
 
-std::string formatRFC3339(TimePoint t, long utcOffsetSeconds) {
+std::string detail::formatRFC3339(TimePoint t, long utcOffsetSeconds) {
   const auto secs = std::chrono::floor<seconds>(t) + seconds(utcOffsetSeconds);
   const auto day = std::chrono::floor<days>(secs);
   const std::chrono::year_month_day ymd(day);

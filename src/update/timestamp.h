@@ -9,10 +9,6 @@ namespace update {
 
 using TimePoint = std::chrono::system_clock::time_point;
 
-// `t` as an RFC 3339 date and time in whole seconds with the given UTC offset
-// ("Z" for UTC), such as "2026-04-16T14:46:16+02:00".
-std::string formatRFC3339(TimePoint t, long utcOffsetSeconds);
-
 // `t` in the local time zone.
 std::string formatLocalRFC3339(TimePoint t);
 

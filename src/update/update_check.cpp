@@ -3,6 +3,7 @@
 #include "platform/os.h"
 #include "update/http_get.h"
 #include "update/release_version.h"
+#include "util/ansi.h"
 #include "util/json_read.h"
 #include "util/json_writer.h"
 #include "util/strict_json.h"
@@ -138,8 +139,8 @@ std::optional<VersionInfo> CheckForUpdate(const std::string& version, const Sett
 void PrintUpdateBanner(const std::string& version, const VersionInfo& info, std::ostream& out,
                        const std::string& noColor) {
   const bool color = noColor.empty();
-  const char* on = color ? "\x1b[2m" : "";
-  const char* off = color ? "\x1b[0m" : "";
+  const char* on = color ? util::ansi::kDim : "";
+  const char* off = color ? util::ansi::kReset : "";
   out << on << "A newer version of tavrine is available: v" << withoutV(info.Latest) << " (you have v"
       << withoutV(version) << ")" << off << "\n";
   out << on << "Update: tavrine update" << off << "\n";

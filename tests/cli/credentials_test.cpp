@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "cli/app.h"
+#include "fake_instance.h"
 #include "support/test_support.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "fake_instance.h"
 #include "schema/flow_def.h"
 #include "support/test_support.h"
 

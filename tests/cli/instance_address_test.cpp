@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "fake_instance.h"
 #include "support/test_support.h"
 
 namespace {

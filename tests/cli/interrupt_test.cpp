@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "fake_instance.h"
 #include "support/test_support.h"
 
 namespace {

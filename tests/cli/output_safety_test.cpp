@@ -14,6 +14,7 @@
 
 #include "cli/app.h"
 #include "cli/options.h"
+#include "fake_instance.h"
 #include "support/test_support.h"
 
 extern char** environ;

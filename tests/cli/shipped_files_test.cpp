@@ -10,6 +10,7 @@
 
 #include "cli/flag_set.h"
 #include "cli/options.h"
+#include "fake_instance.h"
 #include "support/test_support.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "fake_instance.h"
 #include "support/test_support.h"
 
 namespace {

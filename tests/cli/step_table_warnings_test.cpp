@@ -2,6 +2,7 @@
 // so on standard error and still prints the flow.
 #include <gtest/gtest.h>
 
+#include "fake_instance.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "convert/flow_to_yaml.h"
+#include "convert/flow_to_yaml_detail.h"
 #include "convert/step_values.h"
+#include "convert/step_values_detail.h"
 #include "convert/trigger.h"
+#include "convert/trigger_detail.h"
 #include "schema/flow_def.h"
 
 namespace {
@@ -109,7 +112,7 @@ TEST(InferTriggerTest, FromPillReferencesInStepValues) {
   // Without a pill that names a trigger there is no trigger block.
   log->Values = {value("log_message", "{{abc.def}} and {{Updated_1}}")};
   EXPECT_FALSE(convert::FlowToYAML(f, false).Trigger);
-  EXPECT_EQ(convert::extractPillRefs("{{a}}{{}}{{{b}} x}} {{c}"), (std::vector<std::string>{"a", "{b"}));
+  EXPECT_EQ(convert::detail::extractPillRefs("{{a}}{{}}{{{b}} x}} {{c}"), (std::vector<std::string>{"a", "{b"}));
 }
 
 TEST(ConvertStepTest, ActionAliasesByLowerCasedName) {
@@ -121,8 +124,8 @@ TEST(ConvertStepTest, ActionAliasesByLowerCasedName) {
       {"My Custom Action", "My Custom Action"},
   };
   for (const auto& [name, want] : cases) {
-    convert::Conversion c;
-    EXPECT_EQ(convert::convertStep(*step(StepKind::Action, name), c).Action, want);
+    convert::detail::Conversion c;
+    EXPECT_EQ(convert::detail::convertStep(*step(StepKind::Action, name), c).Action, want);
   }
 }
 
@@ -188,7 +191,7 @@ TEST(ParseEncodedQueryTest, OnlyPlainConjunctionsOfEqualities) {
       {"a=1^a=2", Map{{"a", "2"}}},
       {"a=", Map{{"a", ""}}},
   };
-  for (const auto& [text, want] : cases) EXPECT_EQ(convert::parseEncodedQueryToFieldMap(text), want) << text;
+  for (const auto& [text, want] : cases) EXPECT_EQ(convert::detail::parseEncodedQueryToFieldMap(text), want) << text;
 }
 
 TEST(ConditionFromValuesTest, NamedConditionWinsThenPlainThenTrue) {
@@ -206,15 +209,15 @@ TEST(ConditionFromValuesTest, NamedConditionWinsThenPlainThenTrue) {
 }
 
 TEST(ConvertStepTest, KindsAndTheirTypeKeys) {
-  convert::Conversion c;
+  convert::detail::Conversion c;
   auto sub = step(StepKind::Subflow, "Notify");
   sub->SubflowName = "Notify Team";
-  EXPECT_EQ(convert::convertStep(*sub, c).Subflow, "Notify Team");
+  EXPECT_EQ(convert::detail::convertStep(*sub, c).Subflow, "Notify Team");
   sub->SubflowSysID = "0123";
-  EXPECT_EQ(convert::convertStep(*sub, c).Subflow, "0123");
+  EXPECT_EQ(convert::detail::convertStep(*sub, c).Subflow, "0123");
 
   // An unnamed For Each has no type key left.
-  const auto unnamed = convert::convertStep(*step(StepKind::ForEach, "", "", {step(StepKind::Action, "Log")}), c);
+  const auto unnamed = convert::detail::convertStep(*step(StepKind::ForEach, "", "", {step(StepKind::Action, "Log")}), c);
   EXPECT_EQ(unnamed.TypeKeyCount(), 0);
   EXPECT_EQ(unnamed.Do.size(), 1u);
 
@@ -223,8 +226,8 @@ TEST(ConvertStepTest, KindsAndTheirTypeKeys) {
       {StepKind::Decision, "decision"}, {StepKind::SetFlowVariables, "set_flow_variables"},
       {StepKind::AssignOutputs, "assign_outputs"}, {StepKind::DoUntil, "do_until"},
   };
-  for (const auto& [kind, type] : keyed) EXPECT_EQ(convert::convertStep(*step(kind, "N"), c).StepType(), type);
-  EXPECT_EQ(convert::convertStep(*step(static_cast<StepKind>(42), "N"), c).TypeKeyCount(), 0);
+  for (const auto& [kind, type] : keyed) EXPECT_EQ(convert::detail::convertStep(*step(kind, "N"), c).StepType(), type);
+  EXPECT_EQ(convert::detail::convertStep(*step(static_cast<StepKind>(42), "N"), c).TypeKeyCount(), 0);
 }
 
 TEST(ConvertStepsTest, SyntheticContainersDissolve) {
@@ -232,8 +235,8 @@ TEST(ConvertStepsTest, SyntheticContainersDissolve) {
   container->IsSynthetic = true;
   auto nested = step(StepKind::Parallel, "Parallel Branch", "n", {step(StepKind::Wait, "Wait")});
   nested->IsSynthetic = true;
-  convert::Conversion c;
-  const auto out = convert::convertSteps({step(StepKind::Action, "First"), container, nested}, c);
+  convert::detail::Conversion c;
+  const auto out = convert::detail::convertSteps({step(StepKind::Action, "First"), container, nested}, c);
   ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(out[0].Name, "First");
   EXPECT_EQ(out[1].Action, "log");
@@ -246,8 +249,8 @@ TEST(IfBlocksTest, ElseOfANestedIfGoesToThatIf) {
   auto outerElse = linked(StepKind::Else, "oe", "out", {step(StepKind::Action, "OuterElse")});
   auto innerElse = linked(StepKind::Else, "ie", "in", {step(StepKind::Action, "InnerElse")});
   auto outer = step(StepKind::If, "Outer", "out", {inner, innerElse, outerElse});
-  convert::Conversion c;
-  const auto d = convert::convertStep(*outer, c);
+  convert::detail::Conversion c;
+  const auto d = convert::detail::convertStep(*outer, c);
   ASSERT_EQ(d.Then.size(), 1u);
   EXPECT_EQ(d.Then[0].Name, "Inner");
   ASSERT_EQ(d.Then[0].Else.size(), 1u);
@@ -263,9 +266,9 @@ TEST(IfBlocksTest, ElseIfsWithConditionsAndInputs) {
   e1->Values = {value("condition", "p=1", "Priority is 1"), value("table_name", "incident")};
   auto e2 = linked(StepKind::ElseIf, "e2", "", {});
   auto i = step(StepKind::If, "If", "i", {step(StepKind::Action, "Then"), e1, e2});
-  convert::Conversion c;
+  convert::detail::Conversion c;
   c.withIdentities = true;
-  const auto d = convert::convertStep(*i, c);
+  const auto d = convert::detail::convertStep(*i, c);
   ASSERT_EQ(d.ElseIfs.size(), 2u);
   EXPECT_EQ(d.ElseIfs[0].Condition, "Priority is 1");
   EXPECT_EQ(d.ElseIfs[0].Inputs.at("table_name").String, "incident");  // no action, so no alias
@@ -284,8 +287,8 @@ TEST(IfBlocksTest, BlocksChainedToAnElseIfJoinItsIf) {
   auto e2 = linked(StepKind::ElseIf, "e2", "e1", {step(StepKind::Action, "Two")});
   auto el = linked(StepKind::Else, "el", "e2", {step(StepKind::Action, "Otherwise")});
   auto i = step(StepKind::If, "If", "i", {step(StepKind::Action, "Then"), e1, e2, el});
-  convert::Conversion c;
-  const auto d = convert::convertStep(*i, c);
+  convert::detail::Conversion c;
+  const auto d = convert::detail::convertStep(*i, c);
   ASSERT_EQ(d.ElseIfs.size(), 2u);
   EXPECT_EQ(d.ElseIfs[0].Then[0].Name, "One");
   EXPECT_EQ(d.ElseIfs[1].Then[0].Name, "Two");
@@ -297,7 +300,7 @@ TEST(IfBlocksTest, BlocksChainedToAnElseIfJoinItsIf) {
   auto nel = linked(StepKind::Else, "nel", "ne1", {step(StepKind::Action, "NestedElse")});
   auto nested = step(StepKind::If, "Nested", "n", {step(StepKind::Action, "NestedThen")});
   auto outer = step(StepKind::If, "Outer", "o", {nested, nel, ne1});
-  const auto o = convert::convertStep(*outer, c);
+  const auto o = convert::detail::convertStep(*outer, c);
   ASSERT_EQ(o.Then.size(), 1u);
   EXPECT_TRUE(o.ElseIfs.empty());
   EXPECT_TRUE(o.Else.empty());
@@ -315,8 +318,8 @@ TEST(IfBlocksTest, SiblingBlocksJoinTheBlockTheyContinue) {
   auto el = linked(StepKind::Else, "el", "i", {step(StepKind::Action, "Otherwise")});
   auto t = step(StepKind::Try, "Try", "t", {step(StepKind::Action, "Body")});
   auto ca = linked(StepKind::Catch, "ca", "t", {step(StepKind::Action, "Handler")});
-  convert::Conversion c;
-  const auto out = convert::convertSteps({i, e, el, t, ca, step(StepKind::End, "End")}, c);
+  convert::detail::Conversion c;
+  const auto out = convert::detail::convertSteps({i, e, el, t, ca, step(StepKind::End, "End")}, c);
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0].ElseIfs.size(), 1u);
   EXPECT_EQ(out[0].Else.size(), 1u);
@@ -328,9 +331,9 @@ TEST(IfBlocksTest, SiblingBlocksJoinTheBlockTheyContinue) {
 
 TEST(IfBlocksTest, OrphanBlocks) {
   convert::ExportNotes notes;
-  convert::Conversion c;
+  convert::detail::Conversion c;
   c.notes = &notes;
-  const auto out = convert::convertSteps(
+  const auto out = convert::detail::convertSteps(
       {linked(StepKind::Else, "x", "gone", {step(StepKind::Action, "Lost")}),
        linked(StepKind::Catch, "y", "", {}), linked(StepKind::ElseIf, "z", "", {step(StepKind::Action, "Kept")})},
       c);
@@ -354,9 +357,9 @@ TEST(TryBlocksTest, CatchOfANestedTryAndALaterCatchReplacing) {
   auto second = linked(StepKind::Catch, "c2", "", {step(StepKind::Action, "Handler")});
   auto outer = step(StepKind::Try, "Outer", "ot", {inner, innerCatch, first, second});
   convert::ExportNotes notes;
-  convert::Conversion c;
+  convert::detail::Conversion c;
   c.notes = &notes;
-  const auto d = convert::convertStep(*outer, c);
+  const auto d = convert::detail::convertStep(*outer, c);
   ASSERT_EQ(d.Do.size(), 1u);
   EXPECT_EQ(d.Do[0].Catch[0].Name, "InnerHandler");
   ASSERT_EQ(d.Catch.size(), 1u);
@@ -367,8 +370,8 @@ TEST(TryBlocksTest, CatchOfANestedTryAndALaterCatchReplacing) {
 TEST(ParallelTest, OneBranchPerChildContainer) {
   auto b1 = step(StepKind::Parallel, "Parallel Branch", "b1", {step(StepKind::Action, "A")});
   auto b2 = step(StepKind::Parallel, "Parallel Branch", "b2", {step(StepKind::Action, "B"), step(StepKind::Action, "C")});
-  convert::Conversion c;
-  const auto d = convert::convertStep(*step(StepKind::Parallel, "Do the following in Parallel", "p", {b1, b2}), c);
+  convert::detail::Conversion c;
+  const auto d = convert::detail::convertStep(*step(StepKind::Parallel, "Do the following in Parallel", "p", {b1, b2}), c);
   EXPECT_EQ(d.Parallel, "Do the following in Parallel");
   ASSERT_EQ(d.Branches.size(), 2u);
   EXPECT_EQ(d.Branches[0].size(), 1u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/metadata.h"
+#include "convert/metadata_detail.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST(ContainerMetadataTest, IfBlocks) {
                  step(StepKind::ElseIf, "E1", {nested}, "U"), step(StepKind::Else, "X", {}, "U"),
                  step(StepKind::Action, "A")});
   std::map<std::string, schema::ContainerMeta> got;
-  convert::collectContainerMetadata({u}, got);
+  convert::detail::collectContainerMetadata({u}, got);
   EXPECT_EQ(keys(got), (std::vector<std::string>{"N:else", "U:else", "U:else_if:0", "U:else_if:1"}));
   const auto& e1 = got.at("U:else_if:1");
   EXPECT_EQ(e1.Kind, "else_if");
@@ -51,7 +52,7 @@ TEST(ContainerMetadataTest, BlocksAreKeyedUnderTheBlockTheyContinue) {
   auto outer = step(StepKind::If, "O", {nested, step(StepKind::Else, "NE", {}, "N"), step(StepKind::Else, "OE", {}, "O")});
   auto t = step(StepKind::Try, "T");
   std::map<std::string, schema::ContainerMeta> got;
-  convert::collectContainerMetadata(
+  convert::detail::collectContainerMetadata(
       {outer, step(StepKind::ElseIf, "OI", {}, "O"), t, step(StepKind::Catch, "TC", {}, "T")}, got);
   EXPECT_EQ(keys(got), (std::vector<std::string>{"N:else", "O:else", "O:else_if:0", "T:catch"}));
   EXPECT_EQ(got.at("N:else").UIID, "NE");
@@ -66,7 +67,7 @@ TEST(ContainerMetadataTest, ParallelBranchesAndCatch) {
   auto synthetic = step(StepKind::Action, "S", {t});
   synthetic->IsSynthetic = true;
   std::map<std::string, schema::ContainerMeta> got;
-  convert::collectContainerMetadata({synthetic}, got);
+  convert::detail::collectContainerMetadata({synthetic}, got);
   EXPECT_EQ(keys(got), (std::vector<std::string>{"P:branch:0", "P:branch:2", "T:catch"}));
   EXPECT_EQ(got.at("P:branch:2").ParentUIID, "P");
   EXPECT_EQ(got.at("P:branch:2").ConnectedTo, "");
@@ -75,7 +76,7 @@ TEST(ContainerMetadataTest, ParallelBranchesAndCatch) {
 
   // A parent without a UI id still makes the keys.
   std::map<std::string, schema::ContainerMeta> blank;
-  convert::collectContainerMetadata({step(StepKind::Try, "", {step(StepKind::Catch, "C")})}, blank);
+  convert::detail::collectContainerMetadata({step(StepKind::Try, "", {step(StepKind::Catch, "C")})}, blank);
   EXPECT_EQ(keys(blank), (std::vector<std::string>{":catch"}));
 }
 
@@ -85,7 +86,7 @@ TEST(StepMetadataTest, TypesAndSkippedSteps) {
   auto noSys = step(StepKind::Action, "NS");
   noSys->SysID.clear();
   std::map<std::string, schema::StepMeta> got;
-  convert::collectStepMetadata({step(StepKind::Action, "A"), step(StepKind::If, "I", {step(StepKind::Catch, "C")}),
+  convert::detail::collectStepMetadata({step(StepKind::Action, "A"), step(StepKind::If, "I", {step(StepKind::Catch, "C")}),
                                 step(static_cast<StepKind>(20), "W"), step(StepKind::Action, ""), synthetic, noSys},
                                got);
   ASSERT_EQ(got.size(), 5u);

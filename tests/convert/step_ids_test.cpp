@@ -2,11 +2,12 @@
 
 #include "convert/order_map.h"
 #include "convert/step_ids.h"
+#include "convert/step_ids_detail.h"
 
 namespace {
 
 using convert::IdNamer;
-using convert::slugifyID;
+using convert::detail::slugifyID;
 using model::StepKind;
 
 TEST(SlugifyIDTest, Table) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "schema/suggest.h"
 #include "schema/template.h"
 #include "schema/validate.h"
 #include "support/test_support.h"
@@ -57,10 +58,9 @@ TEST(FlowSpecDocTest, EverySectionASuggestionCitesIsAHeading) {
 TEST(FlowSpecDocTest, TemplatesPointToTheReferenceAndCiteOnlyItsSections) {
   const auto headings = headingNumbers();
   for (const char* kind : {"flow", "subflow"}) {
-    auto text = schema::GenerateTemplate(kind, "X");
-    ASSERT_TRUE(text) << kind;
-    EXPECT_NE(text->find(kReference), std::string::npos) << kind;
-    for (const auto& section : citedSections(*text)) EXPECT_TRUE(headings.count(section)) << section;
+    const std::string text = schema::GenerateTemplate(kind, "X");
+    EXPECT_NE(text.find(kReference), std::string::npos) << kind;
+    for (const auto& section : citedSections(text)) EXPECT_TRUE(headings.count(section)) << section;
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(testsupport::SourcePath(kReference)));
 }

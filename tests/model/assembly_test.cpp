@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "model/assembly_detail.h"
+#include "sn/fetch_pipeline.h"
+#include "sn/processflow.h"
 #include "support/records.h"
 
 namespace {
@@ -19,7 +22,7 @@ sn::SNFlowInput input(const std::string& sys, const std::string& element, const 
 }
 
 TEST(VariablesTest, FirstRecordOfAKeyWinsAndOrderSorts) {
-  auto vars = model::buildVariablesFromInputs(
+  auto vars = model::detail::buildVariablesFromInputs(
       {input("1", "b", "20"), input("2", "a", "x"), input("3", "b", "1"), input("4", "", "5"),
        input("5", "", "6")});
   ASSERT_EQ(vars.size(), 4u);
@@ -40,7 +43,7 @@ TEST(VariablesTest, FieldSources) {
   r.Attributes = V("a=1,b");
   r.InternalLink = VD("x", "X");
   r.Reference = VD("incident", "Incident");
-  auto v = model::buildVariablesFromOutputs({r})[0];
+  auto v = model::detail::buildVariablesFromOutputs({r})[0];
   EXPECT_EQ(v.TypeLabel, "reference");
   EXPECT_TRUE(v.Mandatory);
   EXPECT_FALSE(v.ReadOnly);  // only the exact text "true" counts
@@ -53,21 +56,21 @@ TEST(VariablesTest, FieldSources) {
 TEST(TriggerTest, LabelFallbackAndTableFromPills) {
   sn::SNTriggerInstance t;
   t.TriggerType = V("record_create_or_update");
-  EXPECT_EQ(model::buildTrigger(t, {}).TypeLabel, "Record Created or Updated");
+  EXPECT_EQ(model::detail::buildTrigger(t, {}).TypeLabel, "Record Created or Updated");
   t.TriggerType = V("my_custom");
-  EXPECT_EQ(model::buildTrigger(t, {}).TypeLabel, "my_custom");
+  EXPECT_EQ(model::detail::buildTrigger(t, {}).TypeLabel, "my_custom");
   t.TriggerDefinition = VD("d", "Created");
-  EXPECT_EQ(model::buildTrigger(t, {}).TypeLabel, "Created");
+  EXPECT_EQ(model::detail::buildTrigger(t, {}).TypeLabel, "Created");
 
   std::vector<model::DataPill> pills(1);
   pills[0].Name = "Created_1.current";
   pills[0].Reference = "incident";
   pills[0].RefDisplay = "Incident";
-  auto withPill = model::buildTrigger(t, pills);
+  auto withPill = model::detail::buildTrigger(t, pills);
   EXPECT_EQ(withPill.Table, "incident");
   EXPECT_EQ(withPill.TableDisplay, "Incident");
   t.Table = VD("problem", "Problem");
-  EXPECT_EQ(model::buildTrigger(t, pills).Table, "problem");
+  EXPECT_EQ(model::detail::buildTrigger(t, pills).Table, "problem");
 }
 
 TEST(TriggerTest, FromProcessFlow) {
@@ -82,7 +85,7 @@ TEST(TriggerTest, FromProcessFlow) {
   p.Inputs[1].Value = "active=true";
   p.Inputs[2].Name = "table";
   p.Inputs[2].Value = "";
-  auto t = model::buildTriggerFromProcessFlow(p);
+  auto t = model::detail::buildTriggerFromProcessFlow(p);
   EXPECT_EQ(t.TypeLabel, "Daily");
   EXPECT_EQ(t.Table, "");  // the later input wins, even when empty
   EXPECT_EQ(t.TableDisplay, "Incident");
@@ -124,7 +127,7 @@ TEST(WireActionInputsTest, ByTypeThenCompiledSnapshotSortedByOrder) {
     r.InternalType = VD("string", "String");
     return r;
   };
-  model::wireActionInputs(roots, {rec("t1", "second", "2"), rec("t1", "first", "1"), rec("cs", "snap", "1"),
+  model::detail::wireActionInputs(roots, {rec("t1", "second", "2"), rec("t1", "first", "1"), rec("cs", "snap", "1"),
                                   rec("", "dropped", "1")});
   ASSERT_EQ(a->Inputs.size(), 2u);
   EXPECT_EQ(a->Inputs[0].Name, "first");

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fake_instance.h"
 #include "model/assembly.h"
 #include "model/flow_json.h"
 #include "sn/fetch_pipeline.h"

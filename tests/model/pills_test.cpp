@@ -5,6 +5,7 @@
 #include <random>
 
 #include "model/label_cache.h"
+#include "model/pills_detail.h"
 
 namespace {
 
@@ -73,10 +74,10 @@ TEST(TriggerInfoTest, TableAndFields) {
   EXPECT_EQ(info.Fields[0].Label, "Caller \xe2\x86\x92 Email");
   EXPECT_EQ(info.Fields[0].CatalogType, "email");
   EXPECT_EQ(info.Fields[1].Label, "Short");
-  EXPECT_FALSE(model::matchTriggerPrefix("Createdx").has_value());
-  EXPECT_EQ(model::matchTriggerPrefix("Created or Updated_1.current")->first, "Created or Updated_");
-  EXPECT_EQ(model::matchTriggerPrefix("Created or Updated_1")->second, "1");
-  EXPECT_EQ(model::matchTriggerPrefix("Run_x.a.b")->second, "a.b");
+  EXPECT_FALSE(model::detail::matchTriggerPrefix("Createdx").has_value());
+  EXPECT_EQ(model::detail::matchTriggerPrefix("Created or Updated_1.current")->first, "Created or Updated_");
+  EXPECT_EQ(model::detail::matchTriggerPrefix("Created or Updated_1")->second, "1");
+  EXPECT_EQ(model::detail::matchTriggerPrefix("Run_x.a.b")->second, "a.b");
 }
 
 TEST(PillDisplayTest, Forms) {
@@ -93,7 +94,7 @@ TEST(PillDisplayTest, Forms) {
       {"Created_1.current", "Plain", "‹Plain›"},
       {"other", "A" + a + "B", "‹A" + a + "B›"},
   };
-  for (const auto& c : cases) EXPECT_EQ(model::formatPillDisplay(c.name, c.label), c.want) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(model::detail::formatPillDisplay(c.name, c.label), c.want) << c.name;
 }
 
 // The definition: every map entry replaced in turn, all occurrences each.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/step_tree_detail.h"
 #include "support/records.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST(ClassifyTest, ExactNamesThenRules) {
       {"assign the outputs", K::AssignOutputs}, {"Get Flow Outputs", K::Action},
       {"Dynamic Flow", K::Action}, {"", K::Action},
   };
-  for (const auto& c : cases) EXPECT_EQ(model::classifyLogicDefinition(c.name), c.kind) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(model::detail::classifyLogicDefinition(c.name), c.kind) << c.name;
 }
 
 TEST(ResolveLogicDefNameTest, SourcesInOrder) {
@@ -68,13 +69,13 @@ TEST(ResolveLogicDefNameTest, SourcesInOrder) {
   defs["fetched"] = d;
   sn::SNFlowLogic l;
   l.LogicDefinition = V("af4e1945c3e232002841b63b12d3ae3e");
-  EXPECT_EQ(model::resolveLogicDefName(l, {}), "If");  // the known table
+  EXPECT_EQ(model::detail::resolveLogicDefName(l, {}), "If");  // the known table
   l.Type = VD("", "Custom Type");
-  EXPECT_EQ(model::resolveLogicDefName(l, {}), "Custom Type");
+  EXPECT_EQ(model::detail::resolveLogicDefName(l, {}), "Custom Type");
   l.Block = V("fetched");
-  EXPECT_EQ(model::resolveLogicDefName(l, defs), "");  // a fetched definition ends the search
+  EXPECT_EQ(model::detail::resolveLogicDefName(l, defs), "");  // a fetched definition ends the search
   l.Definition = VD("x", "Shown");
-  EXPECT_EQ(model::resolveLogicDefName(l, defs), "Shown");
+  EXPECT_EQ(model::detail::resolveLogicDefName(l, defs), "Shown");
 }
 
 TEST(StepTreeTest, NestsOrdersAndNames) {
@@ -148,8 +149,8 @@ TEST(StepTreeTest, DamagedParentLinksDoNotLoop) {
 }
 
 TEST(InferContainerOrderTest, FirstLevel) {
-  EXPECT_EQ(model::inferContainerOrder("4"), "4");
-  EXPECT_EQ(model::inferContainerOrder("4" + kArrow + "2" + kArrow + "1"), "4");
+  EXPECT_EQ(model::detail::inferContainerOrder("4"), "4");
+  EXPECT_EQ(model::detail::inferContainerOrder("4" + kArrow + "2" + kArrow + "1"), "4");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/values_detail.h"
+#include "sn/processflow.h"
 #include "support/records.h"
 
 namespace {
@@ -82,7 +84,7 @@ TEST(DecodeValuesTest, ChecksumAndMultipleMembersAndLineBreaks) {
   for (size_t i = 0; i < stored.size(); i += 10) wrapped += stored.substr(i, 10) + "\r\n";
   EXPECT_EQ(summary(*model::DecodeCompressedValues(wrapped)), "a:input;b:input;");
 
-  auto raw = model::decompressBase64Gzip(Compress("hello"));
+  auto raw = model::detail::decompressBase64Gzip(Compress("hello"));
   ASSERT_TRUE(raw.ok());
   EXPECT_EQ(*raw, "hello");
 }
@@ -90,19 +92,19 @@ TEST(DecodeValuesTest, ChecksumAndMultipleMembersAndLineBreaks) {
 TEST(DecodeValuesTest, DecompressedSizeIsCapped) {
   // A small stored value that expands far beyond the cap.
   const std::string bomb = Compress(std::string(model::kMaxDecompressedValues + 1000, ' '));
-  auto raw = model::decompressBase64Gzip(bomb);
+  auto raw = model::detail::decompressBase64Gzip(bomb);
   ASSERT_TRUE(raw.ok());
   EXPECT_EQ(raw->size(), model::kMaxDecompressedValues);
 }
 
 TEST(ExtractScriptTest, Forms) {
-  EXPECT_EQ(model::extractScript("", "a"), "");
-  EXPECT_EQ(model::extractScript(R"({"a":{"script":""},"b":{"script":"B"}})", "a"), "B");
-  EXPECT_EQ(model::extractScript(R"({"a":{"script":"A"},"b":{"script":"B"}})", "a"), "A");
-  EXPECT_EQ(model::extractScript(R"("plain")", "a"), "plain");
-  EXPECT_EQ(model::extractScript("null", "a"), "");
-  EXPECT_EQ(model::extractScript("42", "a"), "");
-  EXPECT_EQ(model::extractScript(R"({"a":"not an object"})", "a"), "");
+  EXPECT_EQ(model::detail::extractScript("", "a"), "");
+  EXPECT_EQ(model::detail::extractScript(R"({"a":{"script":""},"b":{"script":"B"}})", "a"), "B");
+  EXPECT_EQ(model::detail::extractScript(R"({"a":{"script":"A"},"b":{"script":"B"}})", "a"), "A");
+  EXPECT_EQ(model::detail::extractScript(R"("plain")", "a"), "plain");
+  EXPECT_EQ(model::detail::extractScript("null", "a"), "");
+  EXPECT_EQ(model::detail::extractScript("42", "a"), "");
+  EXPECT_EQ(model::detail::extractScript(R"({"a":"not an object"})", "a"), "");
   auto v = decode(R"js([{"name":"s","script":{"s":{"script":"gs.info(1)"}}}])js");
   EXPECT_EQ(v[0].Script, "gs.info(1)");
 }
@@ -140,9 +142,9 @@ TEST(ProcessFlowValuesTest, FillsOnlyStepsWithoutValues) {
   EXPECT_EQ(b->Values[0].Name, "kept");
 
   in.ScriptActive = true;
-  EXPECT_EQ(model::pfInputToStepValue("input", in).Script, "s");
+  EXPECT_EQ(model::detail::pfInputToStepValue("input", in).Script, "s");
   in.Script = nlohmann::json::object();
-  EXPECT_EQ(model::pfInputToStepValue("input", in).Script, "");
+  EXPECT_EQ(model::detail::pfInputToStepValue("input", in).Script, "");
 }
 
 TEST(ProcessFlowStagesTest, SortedByOrder) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fake_instance.h"
 #include "support/test_support.h"
 
 namespace {

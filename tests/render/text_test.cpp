@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "render/helpers.h"
+#include "render/steps.h"
 #include "render/tree.h"
 
 namespace {

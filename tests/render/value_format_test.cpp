@@ -1,6 +1,8 @@
-#include "model/value_format.h"
+#include "render/value_format.h"
 
 #include <gtest/gtest.h>
+
+#include "render/value_format_detail.h"
 
 namespace {
 
@@ -34,42 +36,42 @@ TEST(HumanizeValueTest, Table) {
        "", "1.50 days (schedule: 8-5, action: reject)"},
       {"{\"display_value\":\"x\"}", "", "x"},
   };
-  for (const auto& c : cases) EXPECT_EQ(model::HumanizeValue(c.value, c.type), c.want) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(render::HumanizeValue(c.value, c.type), c.want) << c.value;
 }
 
 TEST(FormatDateObjectTest, Unreadable) {
-  EXPECT_EQ(model::FormatDateObject(R"({"duration":0,"duration_type":"days"})"), "");
-  EXPECT_EQ(model::FormatDateObject(R"({"date":"2026-01-01"})"), "");  // no duration_type
-  EXPECT_EQ(model::FormatDateObject(R"({"duration":"abc","duration_type":"days"})"), "");
-  EXPECT_EQ(model::FormatDateObject(R"({"duration":true,"duration_type":"days"})"), "");
-  EXPECT_EQ(model::FormatDateObject(R"({"DURATION":3,"Duration_Type":"weeks"})"), "3 weeks");
-  EXPECT_EQ(model::FormatDateObject(R"({"duration":1,"duration_type":"days","date":"{{}}"})"), "1 day");
-  EXPECT_EQ(model::FormatDateObject(R"({"duration":1,"duration_type":"days"} x)"), "");
+  EXPECT_EQ(render::FormatDateObject(R"({"duration":0,"duration_type":"days"})"), "");
+  EXPECT_EQ(render::FormatDateObject(R"({"date":"2026-01-01"})"), "");  // no duration_type
+  EXPECT_EQ(render::FormatDateObject(R"({"duration":"abc","duration_type":"days"})"), "");
+  EXPECT_EQ(render::FormatDateObject(R"({"duration":true,"duration_type":"days"})"), "");
+  EXPECT_EQ(render::FormatDateObject(R"({"DURATION":3,"Duration_Type":"weeks"})"), "3 weeks");
+  EXPECT_EQ(render::FormatDateObject(R"({"duration":1,"duration_type":"days","date":"{{}}"})"), "1 day");
+  EXPECT_EQ(render::FormatDateObject(R"({"duration":1,"duration_type":"days"} x)"), "");
 }
 
 TEST(TokenizeTest, Kinds) {
   std::string kinds;
-  for (const auto& t : model::tokenizeEncodedQuery("a=1^ORb=2^NQc=3^ORDERBYd")) kinds += t.Kind + " ";
+  for (const auto& t : render::detail::tokenizeEncodedQuery("a=1^ORb=2^NQc=3^ORDERBYd")) kinds += t.Kind + " ";
   EXPECT_EQ(kinds, "cond OR cond NQ cond AND cond ");
 }
 
 TEST(FlattenDisplayValueObjectsTest, ReplacesObjectsInsideText) {
-  EXPECT_EQ(model::FlattenDisplayValueObjects(R"(Assigned to {"display":"","display_value":"Beth","value":"b1"} today)"),
+  EXPECT_EQ(render::FlattenDisplayValueObjects(R"(Assigned to {"display":"","display_value":"Beth","value":"b1"} today)"),
             "Assigned to Beth today");
-  EXPECT_EQ(model::FlattenDisplayValueObjects(R"(x {"display":"a \"}\" b"} y)"), "x a \"}\" b y");
-  EXPECT_EQ(model::FlattenDisplayValueObjects(R"({"display_value":""} and {"display": "open)"),
+  EXPECT_EQ(render::FlattenDisplayValueObjects(R"(x {"display":"a \"}\" b"} y)"), "x a \"}\" b y");
+  EXPECT_EQ(render::FlattenDisplayValueObjects(R"({"display_value":""} and {"display": "open)"),
             R"({"display_value":""} and {"display": "open)");
-  EXPECT_EQ(model::FlattenDisplayValueObjects("plain {text}"), "plain {text}");
+  EXPECT_EQ(render::FlattenDisplayValueObjects("plain {text}"), "plain {text}");
 }
 
 TEST(ParseDisplayValueObjectTest, Forms) {
-  auto d = model::ParseDisplayValueObject(R"(  {"display_value":"Beth","value":"b1"} )");
+  auto d = render::ParseDisplayValueObject(R"(  {"display_value":"Beth","value":"b1"} )");
   EXPECT_TRUE(d.Ok);
   EXPECT_EQ(d.Display, "Beth");
   EXPECT_EQ(d.Value, "b1");
-  EXPECT_FALSE(model::ParseDisplayValueObject(R"({"value":"b1"})").Ok);
-  EXPECT_FALSE(model::ParseDisplayValueObject(R"({"display":5})").Ok);
-  EXPECT_FALSE(model::ParseDisplayValueObject("x").Ok);
+  EXPECT_FALSE(render::ParseDisplayValueObject(R"({"value":"b1"})").Ok);
+  EXPECT_FALSE(render::ParseDisplayValueObject(R"({"display":5})").Ok);
+  EXPECT_FALSE(render::ParseDisplayValueObject("x").Ok);
 }
 
 }  // namespace

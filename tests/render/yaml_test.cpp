@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "fake_instance.h"
+#include "render/yaml_detail.h"
 #include "support/test_support.h"
 
 namespace {
@@ -185,22 +187,22 @@ TEST(YamlQuoteTest, Table) {
       {"red \x1b[31m", "\"red \\x1b[31m\""},
       {"csi \xc2\x9b" "2J del \x7f", "\"csi \\u009b2J del \\x7f\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(render::yQuote(c.in), c.want) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(render::detail::yQuote(c.in), c.want) << c.in;
 }
 
 TEST(YamlMultilineTest, Blocks) {
   std::ostringstream a;
-  render::yFieldMultiline(a, 1, "description", "one\n\n  two\n");
+  render::detail::yFieldMultiline(a, 1, "description", "one\n\n  two\n");
   EXPECT_EQ(a.str(), "  description: |\n    one\n\n      two\n\n");
   std::ostringstream b;
-  render::yFieldMultiline(b, 0, "d", "tab\there");
+  render::detail::yFieldMultiline(b, 0, "d", "tab\there");
   EXPECT_EQ(b.str(), "d: \"tab\\there\"\n");
   // Tabs may stand in a block; other control characters only quoted and escaped.
   std::ostringstream c;
-  render::yFieldMultiline(c, 0, "d", "if (x) {\n\treturn;\n}");
+  render::detail::yFieldMultiline(c, 0, "d", "if (x) {\n\treturn;\n}");
   EXPECT_EQ(c.str(), "d: |\n  if (x) {\n  \treturn;\n  }\n");
   std::ostringstream d;
-  render::yFieldMultiline(d, 0, "d", "one\r\ntwo\x1b[2J\n");
+  render::detail::yFieldMultiline(d, 0, "d", "one\r\ntwo\x1b[2J\n");
   EXPECT_EQ(d.str(), "d: \"one\\r\\ntwo\\x1b[2J\\n\"\n");
 }
 
@@ -214,7 +216,7 @@ TEST(YamlViewTest, ValueEntries) {
       model::StepValue{"scr", "Script", "", "", "", false, true, "a\nb", "output"},
   };
   std::ostringstream out;
-  render::yStep(out, 0, *s, render::Options{});
+  render::detail::yStep(out, 0, *s, render::Options{});
   EXPECT_EQ(out.str(), R"(- order: "1"
   name: ""
   kind: Action

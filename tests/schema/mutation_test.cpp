@@ -38,7 +38,7 @@ void mutateAndRun(const std::string& seed, int rounds, F run) {
 }
 
 TEST(MutationTest, FlowDefinitions) {
-  const std::string seed = *schema::GenerateTemplate("flow", "x") +
+  const std::string seed = schema::GenerateTemplate("flow", "x") +
                            "stages: [{label: a, value: b, steps: [1, x]}]\nanchors: &a [*a]\n";
   mutateAndRun(seed, 3000, [](const std::string& text) {
     auto d = schema::Parse(text);

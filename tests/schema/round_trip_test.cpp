@@ -224,9 +224,8 @@ TEST(RoundTripTest, GeneratedDocuments) {
 
 TEST(RoundTripTest, TemplatesSurviveRewriting) {
   for (const char* kind : {"flow", "subflow"}) {
-    auto text = GenerateTemplate(kind, "Round \"trip\"");
-    ASSERT_TRUE(text.ok());
-    auto first = Parse(*text);
+    const std::string text = GenerateTemplate(kind, "Round \"trip\"");
+    auto first = Parse(text);
     ASSERT_TRUE(first.ok());
     const std::string written = Write(*first);
     auto second = Parse(written);

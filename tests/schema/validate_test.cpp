@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "schema/nearest_name.h"
+#include "schema/suggest.h"
 #include "schema/template.h"
+#include "schema/validate_detail.h"
 
 namespace {
 
@@ -142,9 +145,9 @@ TEST(ValidateTest, PillReferences) {
                            "  - action: log\n    inputs: {message: \"$lookup.record $trigger.current.number "
                            "$input.x $variable.y\"}\n"),
             Errors{});
-  EXPECT_EQ(schema::extractStepPillRefs("$a.$b"), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(schema::extractStepPillRefs("x $ $c"), (std::vector<std::string>{"c"}));
-  EXPECT_EQ(schema::extractStepPillRefs("{{$d}}"), (std::vector<std::string>{"d"}));
+  EXPECT_EQ(schema::detail::extractStepPillRefs("$a.$b"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(schema::detail::extractStepPillRefs("x $ $c"), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(schema::detail::extractStepPillRefs("{{$d}}"), (std::vector<std::string>{"d"}));
 }
 
 TEST(SuggestTest, Rules) {
@@ -163,17 +166,16 @@ TEST(SuggestTest, Rules) {
 
 TEST(TemplateTest, BothTemplatesValidate) {
   for (const char* kind : {"flow", "subflow", "other"}) {
-    auto text = schema::GenerateTemplate(kind, "My \"Flow\"");
-    ASSERT_TRUE(text.ok());
-    auto d = schema::Parse(*text);
+    const std::string text = schema::GenerateTemplate(kind, "My \"Flow\"");
+    auto d = schema::Parse(text);
     ASSERT_TRUE(d.ok()) << d.error().message();
     EXPECT_EQ(d->Name, "My \"Flow\"");
     EXPECT_EQ(d->Type, std::string(kind) == "subflow" ? "subflow" : "flow");
     EXPECT_EQ(schema::CountSteps(d->Steps), 2);
-    EXPECT_EQ(validate(*text), Errors{}) << kind;
+    EXPECT_EQ(validate(text), Errors{}) << kind;
   }
-  EXPECT_NE(schema::generateFlowTemplate("").find("\nname: \"\"\n"), std::string::npos);
-  EXPECT_NE(schema::generateFlowTemplate("My Flow").find("\nname: \"My Flow\"\n"), std::string::npos);
+  EXPECT_NE(schema::GenerateTemplate("flow", "").find("\nname: \"\"\n"), std::string::npos);
+  EXPECT_NE(schema::GenerateTemplate("flow", "My Flow").find("\nname: \"My Flow\"\n"), std::string::npos);
 }
 
 }  // namespace

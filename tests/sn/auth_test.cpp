@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "fake_instance.h"
 #include "sn/client.h"
 #include "sn/table_query.h"
 #include "support/test_support.h"

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <thread>
 
+#include "fake_instance.h"
+#include "sn/processflow.h"
 #include "support/test_support.h"
 
 namespace {

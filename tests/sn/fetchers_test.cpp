@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_instance.h"
 #include "sn/table_query.h"
 #include "support/test_support.h"
 

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "fake_instance.h"
 #include "sn/auth.h"
 #include "sn/client.h"
 #include "sn/instance_url.h"

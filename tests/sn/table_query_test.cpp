@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_instance.h"
 #include "support/test_support.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "cli/app.h"
 #include "datagen.h"
+#include "fake_instance.h"
 #include "support/records.h"
 
 namespace testsupport {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/io.h"
-#include "fake_instance.h"
+#include "fake_config.h"
 #include "sn/client.h"
 
 namespace testsupport {

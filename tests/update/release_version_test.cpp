@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "update/release_version_detail.h"
 #include "update/timestamp.h"
+#include "update/timestamp_detail.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ TEST(ReleaseVersionTest, Parse) {
       {"99999999999999999999.1.1", 0, 1, 1, ""},  // does not fit
   };
   for (const auto& c : cases) {
-    const auto v = update::parseVersion(c.text);
+    const auto v = update::detail::parseVersion(c.text);
     EXPECT_EQ(v.major, c.major) << c.text;
     EXPECT_EQ(v.minor, c.minor) << c.text;
     EXPECT_EQ(v.patch, c.patch) << c.text;
@@ -93,9 +95,9 @@ TEST(TimestampTest, ParsesRFC3339) {
 
 TEST(TimestampTest, FormatsWholeSecondsWithOffset) {
   const auto t = sys_days(2026y / April / 16) + hours(12) + seconds(5) + milliseconds(900);
-  EXPECT_EQ(update::formatRFC3339(t, 0), "2026-04-16T12:00:05Z");
-  EXPECT_EQ(update::formatRFC3339(t, 2 * 3600), "2026-04-16T14:00:05+02:00");
-  EXPECT_EQ(update::formatRFC3339(t, -(12 * 3600 + 30 * 60)), "2026-04-15T23:30:05-12:30");
+  EXPECT_EQ(update::detail::formatRFC3339(t, 0), "2026-04-16T12:00:05Z");
+  EXPECT_EQ(update::detail::formatRFC3339(t, 2 * 3600), "2026-04-16T14:00:05+02:00");
+  EXPECT_EQ(update::detail::formatRFC3339(t, -(12 * 3600 + 30 * 60)), "2026-04-15T23:30:05-12:30");
   // The local form reads back as the same instant, whatever the zone.
   EXPECT_EQ(update::parseRFC3339(update::formatLocalRFC3339(t)), floor<seconds>(t));
 }

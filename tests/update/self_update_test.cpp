@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "support/test_support.h"
+#include "update/self_update_detail.h"
 #include "update_fixtures.h"
 
 namespace {
@@ -270,19 +271,19 @@ TEST(DownloadURLTest, EditionFileNames) {
       {"", "tavrine-windows-amd64.exe"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(update::buildDownloadURL(base, "v2.0.0", "https://d.example", c.edition, windows),
+    EXPECT_EQ(update::detail::buildDownloadURL(base, "v2.0.0", "https://d.example", c.edition, windows),
               base + "/releases/latest/" + c.file)
         << c.edition;
   }
-  EXPECT_EQ(update::buildDownloadURL(base, "1", "", "Community", {"linux", "arm64", ""}),
+  EXPECT_EQ(update::detail::buildDownloadURL(base, "1", "", "Community", {"linux", "arm64", ""}),
             base + "/releases/latest/tavrine-linux-arm64");
 }
 
 TEST(RenameCommandTest, QuotesBothPathsForTheShell) {
-  EXPECT_EQ(update::renameCommand("C:\\Program Files\\tavrine.exe.new.exe", "C:\\Program Files\\tavrine.exe",
+  EXPECT_EQ(update::detail::renameCommand("C:\\Program Files\\tavrine.exe.new.exe", "C:\\Program Files\\tavrine.exe",
                                   {"windows", "amd64", ".exe"}),
             "move /Y \"C:\\\\Program Files\\\\tavrine.exe.new.exe\" \"C:\\\\Program Files\\\\tavrine.exe\"");
-  EXPECT_EQ(update::renameCommand("/opt/it's here/tavrine.new", "/opt/it's here/tavrine", {"linux", "amd64", ""}),
+  EXPECT_EQ(update::detail::renameCommand("/opt/it's here/tavrine.new", "/opt/it's here/tavrine", {"linux", "amd64", ""}),
             "mv -f '/opt/it'\\''s here/tavrine.new' '/opt/it'\\''s here/tavrine'");
 }
 
@@ -290,11 +291,11 @@ TEST(CopyFileTest, CopiesBytesIntoAnExecutableFile) {
   ScratchDir dir;
   const std::string data("bin\0ary\xff", 8);
   WriteFile(dir / "src", data);
-  ASSERT_TRUE(update::copyFile(dir / "src", dir / "dst").ok());
+  ASSERT_TRUE(update::detail::copyFile(dir / "src", dir / "dst").ok());
   EXPECT_EQ(ReadFile(dir / "dst"), data);
   EXPECT_EQ(Mode(dir / "dst") & 0111, 0111u);
 
-  const auto missing = update::copyFile(dir / "absent", dir / "dst2");
+  const auto missing = update::detail::copyFile(dir / "absent", dir / "dst2");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message().rfind("open " + (dir / "absent") + ": ", 0), 0u);
   EXPECT_FALSE(Exists(dir / "dst2"));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/value_format.h"
+#include "render/value_format.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ TEST(FlatObjectTest, NumbersAsWritten) {
 }
 
 TEST(FlatObjectTest, NegativeZeroDurationIsShown) {
-  EXPECT_EQ(model::FormatDateObject(R"({"duration":-0,"duration_type":"days"})"), "-0 days");
-  EXPECT_EQ(model::FormatDateObject(R"({"duration":0,"duration_type":"days"})"), "");
+  EXPECT_EQ(render::FormatDateObject(R"({"duration":-0,"duration_type":"days"})"), "-0 days");
+  EXPECT_EQ(render::FormatDateObject(R"({"duration":0,"duration_type":"days"})"), "");
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
-#include "model/value_format.h"
+#include "render/value_format.h"
 
 #include <cctype>
 
+#include "render/value_format_detail.h"
 #include "util/flat_object.h"
+#include "util/sys_id.h"
 #include "util/text.h"
 
-namespace model {
+namespace render {
 
 namespace {
 
@@ -128,6 +130,8 @@ std::string FormatDateObject(std::string_view value) {
   return main + " (" + util::Join(notes, ", ") + ")";
 }
 
+namespace detail {
+
 std::vector<QueryToken> tokenizeEncodedQuery(std::string_view q) {
   std::vector<QueryToken> tokens;
   size_t i = 0;
@@ -177,16 +181,18 @@ std::string formatQueryCondition(std::string_view c) {
   return std::string(c);
 }
 
+}  // namespace detail
+
 std::string FormatEncodedQuery(std::string_view value) {
   if (value.find('^') == std::string_view::npos) return "";
   if (!value.empty() && (value.front() == '{' || value.front() == '[')) return "";
   std::vector<std::string> words;
   bool changed = false;
-  for (const auto& t : tokenizeEncodedQuery(value)) {
+  for (const auto& t : detail::tokenizeEncodedQuery(value)) {
     if (t.Kind == "NQ") {
       words.push_back(";");
     } else if (t.Kind == "cond") {
-      std::string readable = formatQueryCondition(t.Text);
+      std::string readable = detail::formatQueryCondition(t.Text);
       if (readable != t.Text) changed = true;
       words.push_back(std::move(readable));
     } else {
@@ -196,7 +202,7 @@ std::string FormatEncodedQuery(std::string_view value) {
   return changed ? util::Join(words, " ") : "";
 }
 
-std::string tryExtractDisplay(std::string_view objectText) {
+std::string detail::tryExtractDisplay(std::string_view objectText) {
   auto m = util::ParseFlatObject(objectText);
   if (!m) return "";
   std::string display, displayValue, value;
@@ -242,7 +248,7 @@ std::string FlattenDisplayValueObjects(std::string_view value) {
       break;
     }
     const std::string_view object = value.substr(i, j - i + 1);
-    const std::string display = tryExtractDisplay(object);
+    const std::string display = detail::tryExtractDisplay(object);
     if (!display.empty()) {
       out += display;
       replaced = true;
@@ -281,10 +287,7 @@ std::string FormatBoolean(std::string_view value, std::string_view type) {
 
 std::string AnnotateSysID(std::string_view value) {
   const std::string_view t = util::TrimSpace(value);
-  if (t.size() != 32) return "";
-  for (const char c : t) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return "";
-  }
+  if (!util::IsSysID(t)) return "";
   return std::string(t) + " [sys_id]";
 }
 
@@ -296,4 +299,4 @@ std::string HumanizeValue(std::string_view value, std::string_view type) {
   return FlattenDisplayValueObjects(value);
 }
 
-}  // namespace model
+}  // namespace render

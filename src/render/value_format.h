@@ -2,9 +2,8 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
-namespace model {
+namespace render {
 
 // The readable form of a stored step value: the first formatter that gives
 // something wins (date object, encoded query, boolean, sys_id, display objects).
@@ -23,12 +22,4 @@ struct DisplayObject {
 };
 DisplayObject ParseDisplayValueObject(std::string_view value);
 
-struct QueryToken {
-  std::string Kind;  // "cond", "AND", "OR" or "NQ"
-  std::string Text;
-};
-std::vector<QueryToken> tokenizeEncodedQuery(std::string_view query);
-std::string formatQueryCondition(std::string_view condition);
-std::string tryExtractDisplay(std::string_view objectText);
-
-}  // namespace model
+}  // namespace render

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "cli/io.h"
+#include "sn/client.h"
+#include "util/error.h"
+
+namespace cli {
+
+// Builds the client for the instance from options and environment: OAuth2
+// when a client id and secret are known, else Basic credentials. CA settings
+// come from SSL_CERT_FILE and SSL_CERT_DIR. The address is not checked here:
+// call checkInstanceAddress before the client's first request.
+util::Result<sn::Client> buildClient(Io& io, const std::string& instance, const std::string& user,
+                                     const std::string& pass, const std::string& clientID,
+                                     const std::string& clientSecret);
+
+// Refuses an instance address that is not http:// or https:// or that holds a
+// query or fragment; warns on standard error when http:// would carry the
+// credentials unencrypted to another machine.
+util::Status checkInstanceAddress(Io& io, const std::string& instance);
+
+}  // namespace cli

@@ -1,0 +1,67 @@
+# Fails when a file under SOURCE_DIR includes a folder that the layering
+# table in ARCHITECTURE does not allow its own folder to use.
+#   cmake -DSOURCE_DIR=src -DARCHITECTURE=ARCHITECTURE.md -P check_layering.cmake
+# The table sits between "<!-- layering:begin -->" and "<!-- layering:end -->",
+# one row a folder: | folder | folders it may include, separated by spaces |
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT SOURCE_DIR OR NOT ARCHITECTURE)
+  message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=DIR -DARCHITECTURE=FILE -P check_layering.cmake")
+endif()
+
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+file(READ "${ARCHITECTURE}" doc)
+string(FIND "${doc}" "<!-- layering:begin -->" begin)
+string(FIND "${doc}" "<!-- layering:end -->" end)
+if(begin EQUAL -1 OR end EQUAL -1 OR end LESS begin)
+  message(FATAL_ERROR "${ARCHITECTURE}: no layering table between the layering:begin and layering:end markers")
+endif()
+math(EXPR length "${end} - ${begin}")
+string(SUBSTRING "${doc}" ${begin} ${length} table)
+string(REGEX MATCHALL "\n\\|[^\n]*" rows "${table}")
+
+set(folders "")
+foreach(row IN LISTS rows)
+  if(NOT row MATCHES "^\n\\|[ \t]*([a-z_]+)[ \t]*\\|([a-z_ \t]*)\\|[ \t]*$")
+    continue()  # the header and separator rows
+  endif()
+  set(folder "${CMAKE_MATCH_1}")
+  if(folder STREQUAL "folder")
+    continue()
+  endif()
+  string(REGEX MATCHALL "[a-z_]+" allowed "${CMAKE_MATCH_2}")
+  list(APPEND folders ${folder})
+  set(allowed_${folder} ${folder} ${allowed})
+endforeach()
+if(NOT folders)
+  message(FATAL_ERROR "${ARCHITECTURE}: the layering table has no rows")
+endif()
+
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.inc")
+list(SORT sources)
+set(problems "")
+foreach(source IN LISTS sources)
+  if(NOT source MATCHES "^([^/]+)/")
+    continue()  # generated-file templates at the top of the tree
+  endif()
+  set(folder "${CMAKE_MATCH_1}")
+  if(NOT folder IN_LIST folders)
+    list(APPEND problems "${source}: the folder ${folder} has no row in the layering table")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+    string(REGEX REPLACE "/.*" "" target "${header}")
+    if(NOT target IN_LIST allowed_${folder})
+      list(APPEND problems "${source}: ${folder} may not include ${header}")
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH sources count)
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "include edges that ${ARCHITECTURE} does not allow:\n  ${text}")
+endif()
+message(STATUS "${count} files follow the layering table")

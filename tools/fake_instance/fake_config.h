@@ -1,0 +1,55 @@
+#pragma once
+
+// The settings and request log of the fake instance, apart from the server
+// itself (fake_instance.h), so that code which only configures one need not
+// compile the JSON library.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+namespace fake {
+
+class FakeInstance;  // fake_instance.h
+
+// How a FakeInstance serves; every fault is off by default.
+struct Config {
+  // Directory with tables/<table>.json (arrays of rows) and processflow/<sys_id>.json.
+  std::string dataDir;
+  std::string host = "127.0.0.1";
+  int port = 0;  // 0 picks a free port
+  std::chrono::milliseconds latency{0};
+  std::string certFile, keyFile;  // TLS when both are set
+  std::string user = "admin", password = "admin";
+  std::string clientID = "tavrine-client", clientSecret = "tavrine-secret";
+  int64_t tokenLifetime = 1800;  // expires_in of issued tokens; < 0 leaves the member out
+  // Faults.
+  std::map<std::string, int> tableStatus;   // table -> status answered instead of rows
+  std::string tableStatusBody;              // body of those answers; 2000 'e's when empty
+  std::map<std::string, int> queryStatus;   // sysparm_query substring -> status
+  std::map<std::string, std::string> redirects;  // table -> URL answered with 302
+  std::set<std::string> truncatedTables;    // the body stops halfway through its announced length
+  int rateLimitFirst = 0;                   // the first N table requests answer 429
+  std::set<std::string> hangTables;         // answer 200 and a body that never ends
+  std::map<std::string, size_t> oversizeTables;  // table -> body size in bytes
+  std::set<std::string> ignoreOffsetTables;  // answer every page as the first one
+  std::chrono::milliseconds processFlowDelay{0};  // the processflow answer waits this long
+  int tokenStatus = 200;                    // status of the token endpoint
+  std::string tokenBody;                    // body instead of a token, when set
+};
+
+struct LoggedRequest {
+  std::string method;
+  std::string path;
+  std::string target;  // path and query exactly as sent
+  std::map<std::string, std::string> params;
+  std::string authorization;
+};
+
+// Called for every request as it arrives (the command-line server's request log).
+using RequestObserver = std::function<void(const LoggedRequest&)>;
+
+}  // namespace fake
