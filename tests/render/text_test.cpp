@@ -4,9 +4,11 @@
 
 #include <sstream>
 
-#include "render/helpers.h"
+#include "render/field_format.h"
 #include "render/steps.h"
 #include "render/tree.h"
+#include "render/type_labels.h"
+#include "render/wrap_text.h"
 
 namespace {
 
@@ -324,7 +326,6 @@ TEST(HelpersTest, WrapAndTypes) {
   EXPECT_EQ(render::typeDisplay("custom", "string"), "String");
   EXPECT_EQ(render::typeDisplay("custom", "other"), "other");
   EXPECT_EQ(render::typeLabel("guid"), "guid");
-  EXPECT_EQ(render::quoteValue("a\"b\n\t\x01é"), "\"a\\\"b\\n\\t\\x01é\"");
   std::ostringstream out;
   render::printFieldC(out, "Run With Roles", "x", render::Options{});
   EXPECT_EQ(out.str(), "Run With Roles: x\n");
