@@ -1,6 +1,6 @@
 #include "model/action_meta.h"
 
-#include "model/text_helpers.h"
+#include "model/html_text.h"
 
 namespace model {
 

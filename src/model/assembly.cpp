@@ -6,14 +6,16 @@
 #include <unordered_set>
 
 #include "model/assembly_detail.h"
+#include "model/attributes.h"
+#include "model/html_text.h"
 #include "model/label_cache.h"
 #include "model/pills.h"
 #include "model/step_tree.h"
 #include "model/step_walk.h"
-#include "model/text_helpers.h"
 #include "model/values.h"
 #include "sn/fetch_pipeline.h"
 #include "sn/processflow.h"
+#include "util/text.h"
 
 namespace model {
 
@@ -46,9 +48,9 @@ Variable variableFrom(const sn::SNFlowVariableColumns& r) {
   v.RefDisplay = r.Reference.DisplayValue;
   v.RefQualCond = r.ReferenceQualCond.Value;
   v.DefaultValue = r.DefaultValue.Value;
-  v.Order = atoiOrZero(r.Order.Value);
+  v.Order = util::ParseInt64OrZero(r.Order.Value);
   v.IsArray = isTrue(r.Array);
-  v.MaxLength = atoiOrZero(r.MaxLength.Value);
+  v.MaxLength = util::ParseInt64OrZero(r.MaxLength.Value);
   v.Choice = r.Choice.Value;
   v.ChoiceTable = r.ChoiceTable.Value;
   v.Dependent = r.Dependent.Value;
@@ -182,7 +184,7 @@ void wireActionInputs(std::vector<StepPtr>& roots, const std::vector<sn::SNActio
       in.RefDisplay = r->Reference.DisplayValue;
       in.Mandatory = isTrue(r->Mandatory);
       in.DefaultValue = r->DefaultValue.Value;
-      in.Order = atoiOrZero(r->Order.Value);
+      in.Order = util::ParseInt64OrZero(r->Order.Value);
       s.Inputs.push_back(std::move(in));
     }
   });

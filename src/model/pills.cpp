@@ -6,7 +6,8 @@
 
 #include "model/pills_detail.h"
 #include "model/step_walk.h"
-#include "model/text_helpers.h"
+#include "model/order_text.h"
+#include "model/step_id.h"
 #include "util/text.h"
 
 namespace model {

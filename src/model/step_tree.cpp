@@ -6,7 +6,7 @@
 #include "model/action_meta.h"
 #include "model/pills.h"
 #include "model/step_tree_detail.h"
-#include "model/text_helpers.h"
+#include "model/order_text.h"
 #include "model/values.h"
 #include "util/text.h"
 

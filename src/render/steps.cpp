@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "render/helpers.h"
+#include "render/field_format.h"
+#include "render/type_labels.h"
 #include "render/value_format.h"
 #include "util/text.h"
 
@@ -179,7 +180,7 @@ void renderStep(std::ostream& w, const model::Step& s, const std::string& indent
       if (!in.Value.empty()) w << " = " << o.colorPill(in.Value);
       w << "\n";
       if (!in.DefaultValue.empty()) {
-        w << detail << "    " << o.colorLabel("Default:") << " " << o.colorValue(quoteValue(in.DefaultValue)) << "\n";
+        w << detail << "    " << o.colorLabel("Default:") << " " << o.colorValue(util::Quote(in.DefaultValue)) << "\n";
       }
     }
   }

@@ -1,8 +1,10 @@
 #include "render/text.h"
 
-#include "render/helpers.h"
+#include "render/field_format.h"
 #include "render/options.h"
 #include "render/steps.h"
+#include "render/type_labels.h"
+#include "render/wrap_text.h"
 #include "util/text.h"
 
 namespace render {
@@ -55,7 +57,7 @@ void renderVariable(std::ostream& w, int index, const std::string& kind, const O
   auto detail = [&](const char* label, const std::string& shown) {
     w << "     " << o.colorLabel(label) << " " << shown << "\n";
   };
-  if (!v.DefaultValue.empty()) detail("Default:", o.colorValue(quoteValue(v.DefaultValue)));
+  if (!v.DefaultValue.empty()) detail("Default:", o.colorValue(util::Quote(v.DefaultValue)));
   if (!v.DependentOn.empty() || !v.Dependent.empty()) {
     detail("Depends on:", util::EscapeControls(coalesce({v.DependentOn, v.Dependent})));
   }

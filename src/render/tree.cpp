@@ -1,7 +1,8 @@
 #include "render/tree.h"
 
-#include "render/helpers.h"
+#include "render/field_format.h"
 #include "render/steps.h"
+#include "render/type_labels.h"
 #include "render/value_format.h"
 #include "util/text.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "render/helpers.h"
+#include "render/field_format.h"
 #include "render/value_format.h"
 #include "render/yaml_detail.h"
 #include "util/text.h"

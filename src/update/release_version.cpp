@@ -7,15 +7,6 @@ namespace update {
 
 using detail::parseVersion;
 
-namespace {
-
-int64_t numberOrZero(std::string_view piece) {
-  int64_t v = 0;
-  return util::ParseInt64(piece, v) ? v : 0;
-}
-
-}  // namespace
-
 std::string_view withoutV(std::string_view version) {
   if (!version.empty() && version.front() == 'v') version.remove_prefix(1);
   return version;
@@ -32,7 +23,7 @@ ParsedVersion detail::parseVersion(std::string_view version) {
   int64_t* fields[] = {&out.major, &out.minor, &out.patch};
   for (int64_t* field : fields) {
     const size_t dot = numbers.find('.');
-    *field = numberOrZero(numbers.substr(0, dot));
+    *field = util::ParseInt64OrZero(numbers.substr(0, dot));
     if (dot == std::string_view::npos) break;
     numbers.remove_prefix(dot + 1);
   }

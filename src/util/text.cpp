@@ -204,4 +204,9 @@ bool ParseInt64(std::string_view s, int64_t& out) {
   return true;
 }
 
+int64_t ParseInt64OrZero(std::string_view s) {
+  int64_t v = 0;
+  return ParseInt64(s, v) ? v : 0;
+}
+
 }  // namespace util

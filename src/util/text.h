@@ -42,5 +42,7 @@ bool EndsWith(std::string_view s, std::string_view suffix);
 // Reads a decimal integer with an optional sign; false when `s` is not one
 // or does not fit in 64 bits.
 bool ParseInt64(std::string_view s, int64_t& out);
+// The same read, 0 when `s` is not such an integer.
+int64_t ParseInt64OrZero(std::string_view s);
 
 }  // namespace util

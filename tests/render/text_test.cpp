@@ -4,9 +4,12 @@
 
 #include <sstream>
 
-#include "render/helpers.h"
+#include "render/example_flow.h"
+#include "render/field_format.h"
 #include "render/steps.h"
 #include "render/tree.h"
+#include "render/type_labels.h"
+#include "render/wrap_text.h"
 
 namespace {
 
@@ -21,27 +24,7 @@ model::StepPtr step(const std::string& order, const std::string& name, StepKind 
 }
 
 model::Flow exampleFlow() {
-  model::Flow f;
-  f.Name = "Notify on P1 incident";
-  f.Type = "flow";
-  f.Status = "published";
-  f.RunAs = "system";
-  f.Active = true;
-  f.Access = "public";
-  f.Scope = "global";
-  f.InternalName = "notify_on_p1_incident";
-  model::Trigger t;
-  t.Type = "record_create";
-  t.TypeLabel = "Created";
-  t.Table = "incident";
-  t.TableDisplay = "Incident";
-  model::TriggerField field;
-  field.Label = "Incident Record";
-  field.Type = "reference";
-  field.Reference = "incident";
-  field.RefDisplay = "Incident";
-  t.Fields.push_back(field);
-  f.Trigger = t;
+  model::Flow f = testsupport::ExampleFlow();
   model::Variable approver;
   approver.Label = "Approver";
   approver.TypeLabel = "Reference";
@@ -324,7 +307,6 @@ TEST(HelpersTest, WrapAndTypes) {
   EXPECT_EQ(render::typeDisplay("custom", "string"), "String");
   EXPECT_EQ(render::typeDisplay("custom", "other"), "other");
   EXPECT_EQ(render::typeLabel("guid"), "guid");
-  EXPECT_EQ(render::quoteValue("a\"b\n\t\x01é"), "\"a\\\"b\\n\\t\\x01é\"");
   std::ostringstream out;
   render::printFieldC(out, "Run With Roles", "x", render::Options{});
   EXPECT_EQ(out.str(), "Run With Roles: x\n");

@@ -7,35 +7,21 @@
 #include <sstream>
 
 #include "fake_instance.h"
+#include "render/example_flow.h"
 #include "render/yaml_detail.h"
 #include "support/test_support.h"
 
 namespace {
 
 TEST(YamlViewTest, Example) {
-  model::Flow f;
-  f.Name = "Notify on P1 incident";
+  model::Flow f = testsupport::ExampleFlow();
   f.SysID = "fa1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d";
-  f.Type = "flow";
-  f.Status = "published";
-  f.InternalName = "notify_on_p1_incident";
-  f.RunAs = "system";
-  f.Active = true;
-  f.Access = "public";
-  f.Scope = "global";
   f.CreatedBy = "admin";
   f.UpdatedBy = "admin";
   f.Description = "Sends a message to the on-call group.\nRuns for every new P1 incident.";
-  model::Trigger t;
-  t.Type = "record_create";
-  t.TypeLabel = "Created";
-  t.Name = "Created";
-  t.Definition = "Created";
-  t.Table = "incident";
-  t.TableDisplay = "Incident";
-  t.Fields.push_back(model::TriggerField{"current", "Incident Record", "reference", "", "incident", "Incident", "",
-                                         "", "", ""});
-  f.Trigger = t;
+  f.Trigger->Name = "Created";
+  f.Trigger->Definition = "Created";
+  f.Trigger->Fields[0].Path = "current";
   model::Variable reason;
   reason.Name = "reason";
   reason.Label = "Reason";

@@ -16,6 +16,7 @@ TEST(QuoteTest, EscapesLikeTheQuotedForm) {
       {"Flow \xc3\xa9t\xc3\xa9", "\"Flow \xc3\xa9t\xc3\xa9\""},  // printable letters stay
       {"\xc2\xa0", "\"\\u00a0\""},                               // no-break space is not printable
       {"\xf3\xa0\x80\x81", "\"\\U000e0001\""},
+      {"a\"b\n\t\x01é", "\"a\\\"b\\n\\t\\x01é\""},
   };
   for (const auto& c : cases) EXPECT_EQ(util::Quote(c.in), c.want) << c.in;
 }
@@ -60,7 +61,9 @@ TEST(ParseInt64Test, AcceptsOptionalSign) {
   EXPECT_EQ(v, 7);
   for (const char* bad : {"", "+", "1.5", " 1", "1a", "99999999999999999999", "+-1"}) {
     EXPECT_FALSE(util::ParseInt64(bad, v)) << bad;
+    EXPECT_EQ(util::ParseInt64OrZero(bad), 0) << bad;
   }
+  EXPECT_EQ(util::ParseInt64OrZero("-12"), -12);
 }
 
 TEST(ToLowerTest, MapsUnicode) { EXPECT_EQ(util::ToLower("ÉCOLE Abc"), "école abc"); }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "render/options.h"
 
@@ -18,14 +18,5 @@ std::string coalesce(std::initializer_list<std::string_view> values);
 
 // "Label:" padded to 14 characters (coloured as a label), a space and the value.
 void printFieldC(std::ostream& w, std::string_view label, std::string_view value, const Options& opts);
-// Words wrapped to `width` bytes; paragraphs kept, long words unbroken.
-std::vector<std::string> wrapText(std::string_view text, size_t width);
-
-// Display names of ServiceNow's internal field types.
-std::string typeLabel(std::string_view t);
-std::string typeDisplay(std::string_view t, std::string_view base);
-
-// A default value as a double-quoted literal with backslash escapes.
-std::string quoteValue(std::string_view s);
 
 }  // namespace render

@@ -1,39 +1,14 @@
-#include "model/text_helpers.h"
+#include "model/html_text.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
 #include "util/text.h"
 
 namespace model {
-
-int64_t atoiOrZero(std::string_view text) {
-  int64_t v = 0;
-  return util::ParseInt64(text, v) ? v : 0;
-}
-
-StringMap parseAttributes(std::string_view text) {
-  StringMap m;
-  if (text.empty()) return m;
-  for (std::string_view piece : util::Split(text, ",")) {
-    piece = util::TrimSpace(piece);
-    if (piece.empty()) continue;
-    const size_t eq = piece.find('=');
-    if (eq == std::string_view::npos) {
-      m[std::string(piece)] = "";
-    } else {
-      m[std::string(piece.substr(0, eq))] = std::string(piece.substr(eq + 1));
-    }
-  }
-  return m;
-}
-
-int64_t parseOrder(std::string_view text) {
-  if (text.empty()) return 0;
-  const auto pieces = util::Split(text, kOrderSeparator);
-  return atoiOrZero(util::TrimSpace(pieces.back()));
-}
 
 namespace {
 
@@ -156,23 +131,6 @@ std::string cleanHTML(std::string_view text) {
     stripped.push_back(text[i++]);
   }
   return std::string(util::TrimSpace(UnescapeHTML(stripped)));
-}
-
-size_t MatchStepID(std::string_view text) {
-  static constexpr int kGroups[] = {8, 4, 4, 4, 12};
-  size_t i = 0;
-  for (int g = 0; g < 5; ++g) {
-    if (g > 0) {
-      if (i >= text.size() || text[i] != '-') return 0;
-      ++i;
-    }
-    for (int k = 0; k < kGroups[g]; ++k, ++i) {
-      if (i >= text.size()) return 0;
-      const char c = text[i];
-      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
-    }
-  }
-  return i;
 }
 
 }  // namespace model
