@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "fuzz/pill_scan.h"
 #include "model/label_cache.h"
 #include "model/pills_detail.h"
 
@@ -125,28 +126,6 @@ TEST(ResolvePillReferencesTest, MatchesTheDefinition) {
   }
 }
 
-// One pass, left to right: at each "{{" the text up to the first "}}" after it
-// is looked up; a known name is replaced and the scan goes on after its "}}".
-std::string scanResolve(std::string_view text, const model::PillDisplayMap& m) {
-  std::string out;
-  size_t copied = 0;
-  for (size_t open = text.find("{{"); open != std::string_view::npos;) {
-    const size_t close = text.find("}}", open + 2);
-    if (close == std::string_view::npos) break;
-    auto it = m.find(std::string(text.substr(open + 2, close - open - 2)));
-    if (it == m.end()) {
-      open = text.find("{{", open + 1);
-      continue;
-    }
-    out.append(text.substr(copied, open - copied));
-    out += it->second;
-    copied = close + 2;
-    open = text.find("{{", copied);
-  }
-  out.append(text.substr(copied));
-  return out;
-}
-
 TEST(ResolvePillReferencesTest, BraceRunsAndNamesWithBraces) {
   const model::PillDisplayMap m{{"a", "‹A›"}, {"{a", "‹LA›"}, {"x}", "‹X›"}, {"", "‹E›"}, {"a{{a", "‹AA›"}};
   std::mt19937 rng(11);
@@ -155,7 +134,7 @@ TEST(ResolvePillReferencesTest, BraceRunsAndNamesWithBraces) {
     std::string text;
     const int n = static_cast<int>(rng() % 14);
     for (int k = 0; k < n; ++k) text += pieces[rng() % 8];
-    EXPECT_EQ(model::ResolvePillReferences(text, m), scanResolve(text, m)) << text;
+    EXPECT_EQ(model::ResolvePillReferences(text, m), fuzz::ScanResolve(text, m)) << text;
   }
   // Long runs of braces (once quadratic in the run's length).
   const std::string run(400000, '{');
