@@ -207,48 +207,19 @@ TEST(ExportInterruptTest, InterruptDuringTheFetchLeavesStdoutEmpty) {
   cfg.hangTables.insert("sys_hub_flow");
   auto inst = testsupport::StartSampleInstance(cfg);
   ASSERT_TRUE(inst);
-  char errPath[] = "/tmp/tavrine-export-err-XXXXXX";
-  char outPath[] = "/tmp/tavrine-export-out-XXXXXX";
-  const int errFd = mkstemp(errPath);
-  const int outFd = mkstemp(outPath);
-  ASSERT_GE(errFd, 0);
-  ASSERT_GE(outFd, 0);
-  const std::string url = inst->BaseURL();
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(errFd, STDERR_FILENO);
-    dup2(outFd, STDOUT_FILENO);
-    execl(TAVRINE_BINARY, "tavrine", "--instance", url.c_str(), "--export", kFlow1, "--user", "admin", "--pass",
-          "admin", "--no-color", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(errFd);
-  close(outFd);
+  testsupport::BinaryProcess proc(
+      {"--instance", inst->BaseURL(), "--export", kFlow1, "--user", "admin", "--pass", "admin", "--no-color"});
   // Wait until the flow record request is in flight, then interrupt.
   for (int i = 0; i < 500 && inst->TableRequests("sys_hub_flow").empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  kill(pid, SIGINT);
-  int status = 0;
-  pid_t done = 0;
-  for (int i = 0; i < 1000 && done == 0; ++i) {
-    done = waitpid(pid, &status, WNOHANG);
-    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (done == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "tavrine did not end after the interrupt";
-  }
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  const std::string err = testsupport::ReadFile(errPath);
-  const std::string out = testsupport::ReadFile(outPath);
-  std::remove(errPath);
-  std::remove(outPath);
+  proc.Signal(SIGINT);
+  const auto code = proc.WaitForExit(std::chrono::seconds(10));
+  ASSERT_TRUE(code) << "tavrine did not end after the interrupt";
+  EXPECT_EQ(*code, 1);
+  const std::string err = proc.Err();
   EXPECT_NE(err.find("Error: fetch flow record: HTTP request: context canceled\n"), std::string::npos) << err;
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(proc.Out(), "");
 }
 
 }  // namespace

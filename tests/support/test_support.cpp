@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "cli/app.h"
 #include "datagen.h"
@@ -116,5 +119,56 @@ namespace testsupport {
 std::string Compress(const std::string& text, int members) {
   return datagen::CompressBase64Gzip(text, members);
 }
+
+BinaryProcess::BinaryProcess(const std::vector<std::string>& args) {
+  char outPath[] = "/tmp/tavrine-proc-out-XXXXXX";
+  char errPath[] = "/tmp/tavrine-proc-err-XXXXXX";
+  const int outFd = mkstemp(outPath);
+  const int errFd = mkstemp(errPath);
+  outPath_ = outPath;
+  errPath_ = errPath;
+  if (outFd < 0 || errFd < 0) return;
+  std::vector<char*> argv{const_cast<char*>("tavrine")};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(outFd, STDOUT_FILENO);
+    dup2(errFd, STDERR_FILENO);
+    execv(TAVRINE_BINARY, argv.data());
+    _exit(127);
+  }
+  close(outFd);
+  close(errFd);
+}
+
+BinaryProcess::~BinaryProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::remove(outPath_.c_str());
+  std::remove(errPath_.c_str());
+}
+
+void BinaryProcess::Signal(int sig) const {
+  if (pid_ > 0) kill(pid_, sig);
+}
+
+std::optional<int> BinaryProcess::WaitForExit(std::chrono::milliseconds limit) {
+  if (pid_ <= 0) return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;  // killed by the destructor
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  pid_ = -1;
+  if (!WIFEXITED(status)) return std::nullopt;
+  return WEXITSTATUS(status);
+}
+
+std::string BinaryProcess::Out() const { return ReadFile(outPath_); }
+std::string BinaryProcess::Err() const { return ReadFile(errPath_); }
 
 }  // namespace testsupport

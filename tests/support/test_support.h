@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,5 +39,26 @@ RunResult RunCliOnTerminal(int columns, const std::vector<std::string>& args,
 
 // Runs the built binary as a process; standard input is empty.
 RunResult RunBinary(const std::vector<std::string>& args, const std::string& envPrefix = "");
+
+// The built binary running in the background, for tests that signal it; its
+// standard output and error go to temporary files, removed with the object.
+class BinaryProcess {
+ public:
+  explicit BinaryProcess(const std::vector<std::string>& args);
+  ~BinaryProcess();
+  BinaryProcess(const BinaryProcess&) = delete;
+  BinaryProcess& operator=(const BinaryProcess&) = delete;
+
+  void Signal(int sig) const;
+  // The exit code once the process ends within `limit`; nothing (and the
+  // process killed) when it does not, or when a signal ended it.
+  std::optional<int> WaitForExit(std::chrono::milliseconds limit);
+  std::string Out() const;
+  std::string Err() const;
+
+ private:
+  int pid_ = -1;
+  std::string outPath_, errPath_;
+};
 
 }  // namespace testsupport
