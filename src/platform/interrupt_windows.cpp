@@ -28,8 +28,12 @@ struct InterruptWatcher::Impl {
 };
 
 InterruptWatcher::InterruptWatcher(std::function<void()> onInterrupt) : impl_(new Impl) {
+  gCount = 0;
   gEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   impl_->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // A process started in a new process group begins with Ctrl+C ignored;
+  // this program wants it.
+  SetConsoleCtrlHandler(nullptr, FALSE);
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
   HANDLE events[2] = {gEvent, impl_->stop};
   impl_->watcher = std::thread([events, cb = std::move(onInterrupt)] {

@@ -40,7 +40,8 @@ RunResult RunCliOnTerminal(int columns, const std::vector<std::string>& args,
 // Runs the built binary as a process; standard input is empty.
 RunResult RunBinary(const std::vector<std::string>& args, const std::string& envPrefix = "");
 
-// The built binary running in the background, for tests that signal it; its
+// The built binary running in the background, for tests that signal it (on
+// Windows, SIGINT and SIGTERM arrive as Ctrl+Break in its console); its
 // standard output and error go to temporary files, removed with the object.
 class BinaryProcess {
  public:
@@ -57,7 +58,12 @@ class BinaryProcess {
   std::string Err() const;
 
  private:
+#ifdef _WIN32
+  void* process_ = nullptr;  // the process handle
+  unsigned long processId_ = 0;
+#else
   int pid_ = -1;
+#endif
   std::string outPath_, errPath_;
 };
 
