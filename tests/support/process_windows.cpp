@@ -51,8 +51,9 @@ std::wstring commandLine(const std::vector<std::string>& args) {
   return cmd;
 }
 
-// This process's environment with the "NAME=value" words of `prefix` applied
-// (an empty value removes the variable), as a block for CreateProcessW.
+// This process's environment with the words of `prefix` applied as a shell
+// would: "NAME=value" sets (an empty value removes), "env -u NAME" removes.
+// As a block for CreateProcessW.
 std::wstring environmentBlock(const std::string& prefix) {
   std::map<std::wstring, std::wstring> vars;
   if (wchar_t* env = GetEnvironmentStringsW()) {
@@ -68,8 +69,14 @@ std::wstring environmentBlock(const std::string& prefix) {
     const size_t end = prefix.find(' ', pos);
     const std::string word = prefix.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
     pos = end == std::string::npos ? prefix.size() : end + 1;
+    if (word == "-u") {
+      const size_t next = prefix.find(' ', pos);
+      vars.erase(widen(prefix.substr(pos, next == std::string::npos ? std::string::npos : next - pos)));
+      pos = next == std::string::npos ? prefix.size() : next + 1;
+      continue;
+    }
     const size_t eq = word.find('=');
-    if (eq == std::string::npos) continue;
+    if (eq == std::string::npos) continue;  // "env"
     const std::wstring name = widen(word.substr(0, eq));
     const std::wstring value = widen(word.substr(eq + 1));
     if (value.empty()) {

@@ -19,6 +19,12 @@ inline constexpr const char* kFlow2 = "3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b";
 std::string SourcePath(const std::string& relative);
 std::string ReadFile(const std::string& path);
 
+#ifdef _WIN32
+// The Windows test build's fake instance speaks plain HTTP only (its
+// cpp-httplib is built without OpenSSL); tests of TLS skip with this reason.
+inline constexpr const char* kNoTlsServer = "no TLS test server in the Windows build (cpp-httplib without OpenSSL)";
+#endif
+
 // A fake instance serving the bundled sample data; TLS when asked.
 std::unique_ptr<fake::FakeInstance> StartSampleInstance(fake::Config config = {}, bool tls = false);
 

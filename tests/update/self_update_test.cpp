@@ -35,6 +35,9 @@ class SelfUpdateTest : public ::testing::Test {
   std::string link = install / "tavrine-link";
 
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "the release stand-in is a shell script, reached through a symbolic link";
+#endif
     std::filesystem::create_directories(install / "bin");
     WriteFile(program, "the installed program");
     std::filesystem::create_symlink(program, link);
