@@ -1,10 +1,10 @@
 #include "update_fixtures.h"
 
+#include <sys/stat.h>
 #ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
