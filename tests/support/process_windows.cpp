@@ -155,6 +155,10 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& env
 BinaryProcess::BinaryProcess(const std::vector<std::string>& args) {
   outPath_ = tempPath("tavrine-proc-out-");
   errPath_ = tempPath("tavrine-proc-err-");
+  // Console events travel only between processes that share a console; a test
+  // program run without one (under ctest) opens its own for its children.
+  static const bool console = AllocConsole() != 0 || GetLastError() == ERROR_ACCESS_DENIED;
+  (void)console;
   DWORD id = 0;
   // A process group of its own, so that Ctrl+Break reaches it and not us.
   process_ = start(args, "", outPath_, errPath_, CREATE_NEW_PROCESS_GROUP, &id);
