@@ -210,7 +210,7 @@ TEST(ExportInterruptTest, InterruptDuringTheFetchLeavesStdoutEmpty) {
   for (int i = 0; i < 500 && inst->TableRequests("sys_hub_flow").empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  proc.Signal(SIGINT);
+  if (!proc.Signal(SIGINT)) GTEST_SKIP() << "this system does not send console control events (Wine)";
   const auto code = proc.WaitForExit(std::chrono::seconds(10));
   ASSERT_TRUE(code) << "tavrine did not end after the interrupt";
   EXPECT_EQ(*code, 1);

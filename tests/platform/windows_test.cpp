@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/interrupt.h"
+#include "platform/interrupt_detail.h"
 #include "platform/os.h"
 #include "support/test_support.h"
 #include "update/self_update_detail.h"
@@ -172,18 +173,33 @@ TEST(WindowsConsoleTest, ArgumentsAndEnvironmentAreUtf8) {
   EXPECT_NE(args[0].find("windows_test"), std::string::npos);
 }
 
-// Ctrl+C and Ctrl+Break, sent to this process's own console group, cancel.
+// Ctrl+C and Ctrl+Break each cancel; a second event while the first is
+// handled goes on to the default handler (which ends the process); other
+// console events are not taken.
 TEST(WindowsInterruptTest, CtrlCAndCtrlBreakRunTheHandler) {
-  if (!haveConsole()) GTEST_SKIP() << "no console can be opened here";
   for (const DWORD event : {static_cast<DWORD>(CTRL_C_EVENT), static_cast<DWORD>(CTRL_BREAK_EVENT)}) {
-    std::atomic<bool> fired{false};
+    std::atomic<int> fired{0};
     {
-      platform::InterruptWatcher watcher([&] { fired = true; });
-      ASSERT_TRUE(GenerateConsoleCtrlEvent(event, 0));
-      for (int i = 0; i < 500 && !fired; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      platform::InterruptWatcher watcher([&] { ++fired; });
+      EXPECT_FALSE(platform::detail::OnConsoleEvent(CTRL_LOGOFF_EVENT));
+      EXPECT_TRUE(platform::detail::OnConsoleEvent(event));
+      for (int i = 0; i < 500 && fired == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_FALSE(platform::detail::OnConsoleEvent(event)) << "the second event";
     }
-    EXPECT_TRUE(fired) << "console event " << event;
+    EXPECT_EQ(fired, 1) << "console event " << event;
   }
+}
+
+// The same through the console, where the system can send the events.
+TEST(WindowsInterruptTest, ConsoleEventsReachTheWatcher) {
+  if (!haveConsole()) GTEST_SKIP() << "no console can be opened here";
+  std::atomic<bool> fired{false};
+  platform::InterruptWatcher watcher([&] { fired = true; });
+  if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
+    GTEST_SKIP() << "this system does not send console control events (Wine)";
+  }
+  for (int i = 0; i < 500 && !fired; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fired);
 }
 
 // The program as a user runs it: its output, byte for byte, is the golden

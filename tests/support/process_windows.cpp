@@ -175,8 +175,8 @@ BinaryProcess::~BinaryProcess() {
   std::remove(errPath_.c_str());
 }
 
-void BinaryProcess::Signal(int) const {
-  if (process_ != nullptr) GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, processId_);
+bool BinaryProcess::Signal(int) const {
+  return process_ != nullptr && GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, processId_) != 0;
 }
 
 std::optional<int> BinaryProcess::WaitForExit(std::chrono::milliseconds limit) {

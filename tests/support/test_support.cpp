@@ -159,9 +159,7 @@ BinaryProcess::~BinaryProcess() {
   std::remove(errPath_.c_str());
 }
 
-void BinaryProcess::Signal(int sig) const {
-  if (pid_ > 0) kill(pid_, sig);
-}
+bool BinaryProcess::Signal(int sig) const { return pid_ > 0 && kill(pid_, sig) == 0; }
 
 std::optional<int> BinaryProcess::WaitForExit(std::chrono::milliseconds limit) {
   if (pid_ <= 0) return std::nullopt;

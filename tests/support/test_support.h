@@ -56,7 +56,8 @@ class BinaryProcess {
   BinaryProcess(const BinaryProcess&) = delete;
   BinaryProcess& operator=(const BinaryProcess&) = delete;
 
-  void Signal(int sig) const;
+  // False when the signal could not be sent.
+  bool Signal(int sig) const;
   // The exit code once the process ends within `limit`; nothing (and the
   // process killed) when it does not, or when a signal ended it.
   std::optional<int> WaitForExit(std::chrono::milliseconds limit);
