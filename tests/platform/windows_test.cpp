@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "fake_instance.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
 #include "platform/interrupt_detail.h"

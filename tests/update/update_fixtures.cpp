@@ -146,7 +146,11 @@ void WriteFile(const std::string& path, const std::string& data) {
 
 bool Exists(const std::string& path) {
   struct stat st {};
+#ifdef _WIN32
+  return ::stat(path.c_str(), &st) == 0;  // no symbolic links to look at
+#else
   return ::lstat(path.c_str(), &st) == 0;
+#endif
 }
 
 unsigned Mode(const std::string& path) {
