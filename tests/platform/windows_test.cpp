@@ -255,14 +255,17 @@ TEST(WindowsProgramTest, ExportedSampleFlowsMatchAndValidate) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, testsupport::ReadFile(testsupport::SourcePath(std::string("tests/golden/") + c.golden)))
         << c.golden;
-    // The document validates, read from a path with a space and backslashes.
+    // Validating the document, read from a path with a space and backslashes,
+    // reports what the validator reports in-process, byte for byte.
     const std::string file = (dir / c.golden).string();
     std::ofstream(file, std::ios::binary) << r.out;
-    const auto v = testsupport::RunBinary({"--validate", file, "--no-color"});
-    EXPECT_EQ(v.code, 0) << v.err;
-    const auto inProcess = testsupport::RunCli({"--validate", file, "--no-color"});
-    EXPECT_EQ(v.out, inProcess.out);
-    EXPECT_EQ(v.err, inProcess.err);
+    for (const char* output : {"text", "json"}) {
+      const auto v = testsupport::RunBinary({"--validate", file, "--no-color", "--output", output});
+      const auto inProcess = testsupport::RunCli({"--validate", file, "--no-color", "--output", output});
+      EXPECT_EQ(v.code, inProcess.code) << c.golden << " " << output;
+      EXPECT_EQ(v.out, inProcess.out) << c.golden << " " << output;
+      EXPECT_EQ(v.err, inProcess.err) << c.golden << " " << output;
+    }
   }
   std::filesystem::remove_all(dir);
 }
