@@ -22,7 +22,12 @@ TEST(AppTest, NoArgumentsPrintsUsage) {
 TEST(AppTest, VersionAndParserExitCodes) {
   auto v = RunCli({"--version"});
   EXPECT_EQ(v.code, 0);
-  EXPECT_EQ(v.out, std::string("tavrine v0.1a (linux/amd64)\nEdition: Community\nCommit:  ") + build::kCommit +
+#ifdef _WIN32
+  const std::string platformName = "windows/amd64";
+#else
+  const std::string platformName = "linux/amd64";
+#endif
+  EXPECT_EQ(v.out, "tavrine v0.1a (" + platformName + ")\nEdition: Community\nCommit:  " + build::kCommit +
                        "\nBuilt:   " + build::kBuildDate + "\n");
   EXPECT_EQ(RunCli({"--bogus"}).code, 2);
   EXPECT_EQ(RunCli({"--help"}).code, 0);

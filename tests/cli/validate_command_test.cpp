@@ -120,11 +120,16 @@ TEST_F(ValidateFixture, SeveralFiles) {
   auto json = testsupport::RunBinary({"--validate", good, broken, bad, "--output", "json"});
   EXPECT_EQ(json.code, 1);
   EXPECT_EQ(json.err, "");
+  // A path in a JSON string, its backslashes (Windows) escaped.
+  auto inJson = [](std::string path) {
+    for (size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 2)) path.insert(at, 1, '\\');
+    return path;
+  };
   EXPECT_EQ(json.out, "{\"valid\":false,\"files\":["
-                      "{\"file\":\"" + good + "\",\"valid\":true,\"name\":\"One\",\"type\":\"flow\",\"steps\":1},"
-                      "{\"file\":\"" + broken + "\",\"valid\":false,\"errors\":[{\"message\":\"YAML syntax: parse YAML: "
+                      "{\"file\":\"" + inJson(good) + "\",\"valid\":true,\"name\":\"One\",\"type\":\"flow\",\"steps\":1},"
+                      "{\"file\":\"" + inJson(broken) + "\",\"valid\":false,\"errors\":[{\"message\":\"YAML syntax: parse YAML: "
                       "yaml: line 3: mapping key \\\"steps\\\" already defined at line 2\"}]},"
-                      "{\"file\":\"" + bad + "\",\"valid\":false,\"errors\":[{\"message\":\"name is required\","
+                      "{\"file\":\"" + inJson(bad) + "\",\"valid\":false,\"errors\":[{\"message\":\"name is required\","
                       "\"suggestion\":\"Add a 'name' field at the top level [§1]\"}]}]}\n");
   auto jsonGood = testsupport::RunCli({"--validate", good, good, "--output", "json"});
   EXPECT_EQ(jsonGood.code, 0);

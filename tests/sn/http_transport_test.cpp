@@ -121,7 +121,15 @@ TEST(HttpTransportTest, OnlyHttpAndHttpsAreSpokenOnRedirectsToo) {
   for (const char* table : {"sys_hub_flow", "sys_hub_flow_snapshot", "sys_hub_flow_input"}) {
     auto rows = sn::query<sn::SNFlow>(util::Context::Background(), client, table, {});
     ASSERT_FALSE(rows.ok()) << table;
+#ifdef _WIN32
+    // The Windows libcurl is built for HTTP and HTTPS only and knows no other scheme.
+    EXPECT_NE(rows.error().message().find(std::string(table) == "sys_hub_flow" ? "bad/illegal format"
+                                                                              : "Unsupported URL scheme"),
+              std::string::npos)
+        << rows.error().message();
+#else
     EXPECT_NE(rows.error().message().find("not supported"), std::string::npos) << rows.error().message();
+#endif
   }
   EXPECT_EQ(inst->RequestCount(), 0u);
 

@@ -8,6 +8,9 @@
 //   exit=N        end with exit code N (default 0)
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -54,6 +57,8 @@ void touch(const std::string& path) {
 }  // namespace
 
 int main() {
+  _setmode(_fileno(stdout), _O_BINARY);  // "\n" as written
+  _setmode(_fileno(stderr), _O_BINARY);
   const std::string text = readSelf();
   const size_t start = text.rfind("\n#release\n");
   if (start == std::string::npos) return 121;

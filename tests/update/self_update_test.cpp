@@ -329,7 +329,11 @@ TEST(CopyFileTest, CopiesBytesIntoAnExecutableFile) {
   WriteFile(dir / "src", data);
   ASSERT_TRUE(update::detail::copyFile(dir / "src", dir / "dst").ok());
   EXPECT_EQ(ReadFile(dir / "dst"), data);
+#ifdef _WIN32
+  EXPECT_EQ(Mode(dir / "dst") & 0200, 0200u);  // no execute bits: a writable, not read-only, file
+#else
   EXPECT_EQ(Mode(dir / "dst") & 0111, 0111u);
+#endif
 
   const auto missing = update::detail::copyFile(dir / "absent", dir / "dst2");
   ASSERT_FALSE(missing.ok());

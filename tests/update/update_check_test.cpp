@@ -45,8 +45,10 @@ TEST_F(UpdateCheckTest, AsksWithoutCacheAndRemembersTheAnswer) {
   EXPECT_EQ(service.Requests(), std::vector<std::string>{"/api/v1/version"});
   EXPECT_EQ(ReadFile(cacheFile()),
             "{\"latest\":\"v1.3.0\",\"checked_at\":\"" + update::formatLocalRFC3339(now) + "\"}");
+#ifndef _WIN32  // access on Windows follows the folder's ACL; there are no mode bits
   EXPECT_EQ(Mode(stateDir()), 0700u);
   EXPECT_EQ(Mode(cacheFile()), 0600u);
+#endif
 }
 
 TEST_F(UpdateCheckTest, AnAnswerThatIsNotNewerIsRememberedToo) {
