@@ -1,8 +1,13 @@
 #include "util/json_read.h"
 
+#include "util/text.h"
+
 namespace util {
 
 namespace {
+// The most digits of an overflowing number that its error message quotes.
+constexpr size_t kMaxQuotedNumber = 40;
+
 // Returns true when brackets outside strings nest deeper than `limit`.
 bool nestsDeeperThan(std::string_view text, size_t limit) {
   size_t depth = 0;
@@ -35,6 +40,11 @@ std::string JsonExceptionMessage(const std::exception& e) {
   // long as the input. The message already names the line and column.
   if (const size_t lastRead = msg.find("; last read: '"); lastRead != std::string::npos) {
     msg.resize(lastRead);
+  }
+  // "number overflow parsing '<number text>'" quotes a number of any length.
+  constexpr std::string_view kOverflow = "number overflow parsing '";
+  if (StartsWith(msg, kOverflow) && msg.size() > kOverflow.size() + kMaxQuotedNumber + 1) {
+    msg = CutWithEllipsis(msg, kOverflow.size() + kMaxQuotedNumber) + "'";
   }
   return msg;
 }
@@ -105,12 +115,6 @@ Result<nlohmann::json> ParseJson(std::string_view text) {
     return Error(JsonExceptionMessage(e));
   }
 }
-
-}  // namespace util
-
-#include "util/text.h"
-
-namespace util {
 
 namespace {
 // Compares ASCII letters without case; other bytes must match exactly.
