@@ -42,6 +42,17 @@ struct Server::Impl {
   }
 
   void routes() {
+    // The library's default lets a second server share a port that is in use
+    // (SO_REUSEPORT), and requests would go to either; a busy port must be
+    // refused instead.
+    http.set_socket_options([](socket_t sock) {
+      int yes = 1;
+#ifdef _WIN32
+      setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+#else
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+    });
     http.set_payload_max_length(kMaxRequestBody);
     http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       secure(res);
