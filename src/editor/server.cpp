@@ -65,7 +65,7 @@ struct Server::Impl {
       return httplib::Server::HandlerResponse::Unhandled;
     });
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-      secure(res);
+      if (!res.has_header("X-Content-Type-Options")) secure(res);
       if (res.body.empty()) {
         res.set_content(res.status == 413 ? std::string("Request body larger than 10 MiB\n")
                                           : "HTTP " + std::to_string(res.status) + "\n",
