@@ -5,7 +5,8 @@
 //
 // Loads the page, types a broken definition, checks the problems with their
 // lines and fixes, fixes the text by typing, checks the diagram, draws a
-// 2,000-step flow, and saves a screenshot. Exits non-zero on the first failure.
+// 2,000-step flow, and saves two screenshots (the problems beside the
+// screenshot's name, with -problems). Exits non-zero on the first failure.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync, readFileSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -169,6 +170,10 @@ async function main() {
     check((await page.textContent('#status')) === '3 problems', 'the status counts the problems');
     check(await page.locator('.cm-lint-marker-error').count() >= 1, 'the editor marks the lines in its gutter');
     check(await page.locator('#diagram .step').count() === 2, 'a document with problems is still drawn');
+    mkdirSync(path.dirname(screenshot), { recursive: true });
+    const problemsShot = screenshot.replace(/\.png$/, '-problems.png');
+    await page.screenshot({ path: problemsShot });
+    check(readFileSync(problemsShot).length > 10_000, `the screenshot ${problemsShot} is not empty`);
 
     // Fix the action by typing: the problem's line is where the cursor goes.
     await page.click('#problems li:nth-child(2)');
@@ -200,7 +205,6 @@ async function main() {
     check((await page.textContent('#diagram .kind-action .icon')) === '🔍', 'steps carry the text views\' icons');
     check(await page.locator('#diagram .step .step .step').count() >= 2, 'blocks nest inside blocks');
 
-    mkdirSync(path.dirname(screenshot), { recursive: true });
     await page.screenshot({ path: screenshot });
     const png = readFileSync(screenshot);
     check(png.length > 10_000 && png.subarray(1, 4).toString() === 'PNG', `the screenshot ${screenshot} is a non-empty PNG`);
