@@ -129,8 +129,7 @@ async function problems(page) {
 async function replaceText(page, text) {
   await page.click('#editor .cm-content');
   await page.keyboard.press('Control+A');
-  await page.keyboard.press('Delete');
-  await page.keyboard.insertText(text);
+  await page.keyboard.insertText(text);  // replaces the selection in one edit
 }
 
 async function main() {
@@ -159,7 +158,9 @@ async function main() {
 
     // A broken document: three problems, each at its line, each with its fix.
     await replaceText(page, BROKEN);
-    await page.waitForFunction(() => document.querySelectorAll('#problems li').length === 3);
+    // The answer for this text, not for one typed before it.
+    await page.waitForFunction(() => document.querySelectorAll('#problems li').length === 3 &&
+      document.querySelector('#problems li').textContent.includes('trigger.table'));
     const found = await problems(page);
     check(found[0].line === 3 && found[0].text.includes('trigger.table is required for trigger type "record_created"')
       && found[0].text.includes('→ Add table to trigger (e.g., table: incident) [§2.1]'), 'the missing table, on line 3, with its fix');
