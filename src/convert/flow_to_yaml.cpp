@@ -243,7 +243,7 @@ schema::FlowDef FlowToYAML(const model::Flow& flow, bool withIdentities, ExportN
       sd.Value = st.Value;
       for (const int64_t index : st.ComponentIndexes) {
         const auto it = ids.find(index);
-        sd.Steps.push_back(schema::StepRef{index, it == ids.end() ? "" : it->second});
+        sd.Steps.push_back(schema::StepRef{index, it == ids.end() ? "" : it->second, {}});
       }
       if (st.AlwaysShow) sd.AlwaysShow = true;
       d.Stages.push_back(std::move(sd));

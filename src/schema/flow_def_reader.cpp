@@ -90,6 +90,7 @@ class Decoder {
   bool isScalar(Node n) const { return n >= 0 && at(n).kind == YamlNode::Kind::Scalar; }
   bool isMap(Node n) const { return n >= 0 && at(n).kind == YamlNode::Kind::Mapping; }
   bool isSeq(Node n) const { return n >= 0 && at(n).kind == YamlNode::Kind::Sequence; }
+  SourcePos posOf(Node n) const { return n >= 0 ? SourcePos{at(n).line, at(n).column} : SourcePos{}; }
 
   std::string tagOf(Node n) const {
     if (isMap(n)) return "!!map";
@@ -284,6 +285,7 @@ class Decoder {
 
   StepDef step(Node n, const Path& where) {
     StepDef s;
+    s.pos = posOf(n);
     mapping(n, "StepDef", [&](const std::string& k, Node v) {
       if (k == "id") s.ID = str(v);
       else if (k == "uuid") s.UUID = str(v);
@@ -308,6 +310,7 @@ class Decoder {
         size_t j = 0;
         s.ElseIfs = list<ElseIfDef>(v, "[]ElseIfDef", [&](Node e) {
           ElseIfDef d;
+          d.pos = posOf(e);
           const Path entry = elseIfs.item(j++);
           mapping(e, "ElseIfDef", [&](const std::string& ek, Node ev) {
             if (ek == "condition") d.Condition = str(ev);
@@ -337,6 +340,7 @@ class Decoder {
     size_t i = 0;
     return list<VariableDef>(n, "[]VariableDef", [&](Node e) {
       VariableDef d;
+      d.pos = posOf(e);
       const Path where = list_.item(i++);
       mapping(e, "VariableDef", [&](const std::string& k, Node v) {
         if (k == "name") d.Name = str(v);
@@ -399,6 +403,7 @@ class Decoder {
 
   FlowDef flow(Node n) {
     FlowDef d;
+    d.pos = posOf(n);
     mapping(n, "FlowDef", [&](const std::string& k, Node v) {
       if (k == "schema") d.Schema = str(v);
       else if (k == "sys_id") d.SysID = str(v);
@@ -417,6 +422,7 @@ class Decoder {
           return;
         }
         TriggerDef t;
+        t.pos = posOf(v);
         const Path where{nullptr, "trigger"};
         mapping(v, "TriggerDef", [&](const std::string& tk, Node tv) {
           if (tk == "type") t.Type = str(tv);
@@ -434,12 +440,17 @@ class Decoder {
         size_t j = 0;
         d.Stages = list<StageDef>(v, "[]StageDef", [&](Node e) {
           StageDef st;
+          st.pos = posOf(e);
           const Path where = stages.item(j++);
           mapping(e, "StageDef", [&](const std::string& sk, Node sv) {
             if (sk == "label") st.Label = str(sv);
             else if (sk == "value") st.Value = str(sv);
             else if (sk == "steps") {
-              st.Steps = list<StepRef>(sv, "[]StepRef", [&](Node r) { return stepRef(r); });
+              st.Steps = list<StepRef>(sv, "[]StepRef", [&](Node r) {
+                StepRef ref = stepRef(r);
+                ref.pos = posOf(r);
+                return ref;
+              });
             } else if (sk == "always_show") st.AlwaysShow = optionalBool(sv);
             else unknownKey(sk, &where, kStageKeys);
           });

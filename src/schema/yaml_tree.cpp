@@ -221,6 +221,7 @@ util::Result<YamlTree> ReadYamlTree(std::string_view text) {
     }
     std::unique_ptr<yaml_event_t, void (*)(yaml_event_t*)> evGuard(&ev, yaml_event_delete);
     const int line = static_cast<int>(ev.start_mark.line) + 1;
+    const int column = static_cast<int>(ev.start_mark.column) + 1;
     switch (ev.type) {
       case YAML_STREAM_END_EVENT:
         return tree;
@@ -232,6 +233,7 @@ util::Result<YamlTree> ReadYamlTree(std::string_view text) {
       case YAML_SCALAR_EVENT: {
         YamlNode n;
         n.line = line;
+        n.column = column;
         const std::string_view value = separators.restore(
             std::string_view(reinterpret_cast<const char*>(ev.data.scalar.value), ev.data.scalar.length), restored);
         n.text = tree.keep(value.data(), value.size());
@@ -247,6 +249,7 @@ util::Result<YamlTree> ReadYamlTree(std::string_view text) {
         }
         YamlNode n;
         n.line = line;
+        n.column = column;
         const bool seq = ev.type == YAML_SEQUENCE_START_EVENT;
         n.kind = seq ? YamlNode::Kind::Sequence : YamlNode::Kind::Mapping;
         const int idx = add(std::move(n), seq ? ev.data.sequence_start.anchor : ev.data.mapping_start.anchor);

@@ -18,6 +18,7 @@ struct YamlNode {
   enum class Kind { Scalar, Sequence, Mapping } kind = Kind::Scalar;
   bool plain = true;  // an untagged plain scalar, whose meaning depends on its text
   int line = 0;           // 1-based
+  int column = 0;         // 1-based
   std::string_view text;  // scalars: into the tree's text arena
   // Collections: their items (sequence items, or mapping keys and values
   // alternating) are children[first, first + count) of the tree.
