@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/connect_ahead.h"
+#include "platform/http_library.h"
 #include "util/text.h"
 
 namespace sn {
@@ -249,6 +250,7 @@ util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
   if (!hasWebScheme(request.url)) {
     return util::Error("unsupported URL: only http:// and https:// are allowed");
   }
+  if (const std::string why = platform::HttpLibraryError(); !why.empty()) return util::Error(why);
   Handle h = impl_->acquire();
   if (h.multi == nullptr || h.easy == nullptr) return util::Error("cannot create HTTP handle");
   CURL* e = h.easy;
