@@ -30,7 +30,7 @@ std::string makeCertificate(const std::string& dir) {
   return std::system(cmd.c_str()) == 0 ? dir + "/cert.pem" : "";
 }
 
-bool runProtocol(bool tls, const std::string& certDir) {
+bool runProtocol(const std::string& tavrine, bool tls, const std::string& certDir) {
   fake::Config cfg;
   cfg.dataDir = std::string(TAVRINE_SOURCE_DIR) + "/samples/instance";
   std::vector<std::string> env = bench::EnvironmentWithoutProxies();
@@ -55,9 +55,9 @@ bool runProtocol(bool tls, const std::string& certDir) {
     }
     const std::string url =
         std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(proxy.Port());
-    const std::vector<std::string> argv{TAVRINE_BINARY, "--instance", url, "--sys-id", kFlow,
+    const std::vector<std::string> argv{tavrine, "--instance", url, "--sys-id", kFlow,
                                         "--user",       "admin",      "--pass", "admin"};
-    std::vector<double> walls;
+    std::vector<double> walls, cpus;
     size_t requests = 0, connections = 0;
     int peak = 0;
     for (int i = 0; i < kRuns; ++i) {
@@ -71,14 +71,15 @@ bool runProtocol(bool tls, const std::string& certDir) {
         return false;
       }
       walls.push_back(run.wallMs);
+      cpus.push_back(run.cpuMs);
       requests = inst.RequestCount();
       connections = proxy.ConnectionCount();
       peak = inst.PeakConcurrency();
     }
     const double median = bench::Median(walls);
     const double limit = rtts * rttMs;
-    std::printf("%-5s %4d ms %9zu %12zu %5d %10.1f %9.0f %6.2f\n", tls ? "https" : "http", rttMs,
-                requests, connections, peak, median, limit, median / limit);
+    std::printf("%-5s %4d ms %9zu %12zu %5d %10.1f %9.0f %6.2f %7.1f\n", tls ? "https" : "http",
+                rttMs, requests, connections, peak, median, limit, median / limit, bench::Median(cpus));
     std::fflush(stdout);
     proxy.Stop();
   }
@@ -88,16 +89,18 @@ bool runProtocol(bool tls, const std::string& certDir) {
 
 }  // namespace
 
-int main() {
+// An argument names another tavrine program to measure (an older build, say).
+int main(int argc, char** argv) {
+  const std::string tavrine = argc > 1 ? argv[1] : TAVRINE_BINARY;
   const std::string dir = std::filesystem::temp_directory_path() / "tavrine-show-bench";
   std::filesystem::create_directories(dir);
   std::printf("show sample flow 1 through the delay proxy, median of %d runs of the program\n", kRuns);
   std::printf("limit: 6 RTT over http (5 stages + TCP), 7 RTT over https (+ TLS handshake)\n");
-  std::printf("proto   rtt   requests  connections  peak  median ms  limit ms  ratio\n");
-  if (!runProtocol(false, dir)) return 1;
+  std::printf("proto   rtt   requests  connections  peak  median ms  limit ms  ratio  cpu ms\n");
+  if (!runProtocol(tavrine, false, dir)) return 1;
   if (makeCertificate(dir).empty()) {
     std::fprintf(stderr, "openssl is needed for the TLS runs\n");
     return 1;
   }
-  return runProtocol(true, dir) ? 0 : 1;
+  return runProtocol(tavrine, true, dir) ? 0 : 1;
 }

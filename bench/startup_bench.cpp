@@ -21,21 +21,23 @@ struct Case {
 
 }  // namespace
 
-int main() {
+// An argument names another tavrine program to measure (an older build, say).
+int main(int argc, char** argv) {
+  const std::string tavrine = argc > 1 ? argv[1] : TAVRINE_BINARY;
   const std::string dir = std::filesystem::temp_directory_path() / "tavrine-startup-bench";
   std::filesystem::create_directories(dir);
   std::vector<std::string> env = bench::EnvironmentWithoutProxies();
   bench::SetVariable(env, "HOME", dir);  // no update-check cache of the user's
   const std::string flowFile = dir + "/flow.yaml";
-  if (bench::RunProcess({TAVRINE_BINARY, "--init"}, env, flowFile).exitCode != 0) {
+  if (bench::RunProcess({tavrine, "--init"}, env, flowFile).exitCode != 0) {
     std::fprintf(stderr, "tavrine --init failed\n");
     return 1;
   }
   std::vector<Case> cases{
       {"peer (trivial C++ program)", {STARTUP_PEER_BINARY}, {}, {}},
-      {"tavrine --version", {TAVRINE_BINARY, "--version"}, {}, {}},
-      {"tavrine --init", {TAVRINE_BINARY, "--init"}, {}, {}},
-      {"tavrine --validate (starter)", {TAVRINE_BINARY, "--validate", flowFile}, {}, {}},
+      {"tavrine --version", {tavrine, "--version"}, {}, {}},
+      {"tavrine --init", {tavrine, "--init"}, {}, {}},
+      {"tavrine --validate (starter)", {tavrine, "--validate", flowFile}, {}, {}},
   };
   for (int round = 0; round < kRounds; ++round) {
     for (Case& c : cases) {
