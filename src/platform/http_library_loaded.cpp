@@ -36,7 +36,8 @@ struct Api {
 };
 
 std::string loadInto(const char* file, Api& api) {
-  void* lib = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+  // Lazy binding, as for a linked library: only the functions called get resolved.
+  void* lib = dlopen(file, RTLD_LAZY | RTLD_LOCAL);
   if (lib == nullptr) {
     const char* why = dlerror();
     return std::string("cannot load the HTTP library ") + file + ": " + (why != nullptr ? why : "unknown error");
