@@ -1,4 +1,5 @@
 #include "model/label_cache.h"
+#include "model/label_cache_detail.h"
 
 #include <array>
 #include <nlohmann/json.hpp>
@@ -237,9 +238,14 @@ std::optional<std::vector<DataPill>> readTape(std::string_view text) {
 }  // namespace
 
 util::Result<std::vector<DataPill>> ParseLabelCache(std::string_view text) {
+  if (text.empty()) return std::vector<DataPill>{};
+  if (auto fast = readTape(text)) return std::move(*fast);
+  return detail::parseLabelCacheDocument(text);
+}
+
+util::Result<std::vector<DataPill>> detail::parseLabelCacheDocument(std::string_view text) {
   std::vector<DataPill> pills;
   if (text.empty()) return pills;
-  if (auto fast = readTape(text)) return std::move(*fast);
   auto doc = util::ParseJson(text);
   if (!doc) return doc.error();
   if (doc->is_null()) return pills;

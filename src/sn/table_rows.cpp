@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sn/table_query.h"
+#include "sn/table_rows_detail.h"
 #include "util/json_read.h"
 #include "util/json_tape.h"
 #include "util/text.h"
@@ -311,6 +312,10 @@ util::Status DecodeTableRows(std::string_view body, RowSink& sink) {
     if (auto root = tape.Parse(body); root && readTape(*root, sink)) return {};
   }
   sink.Reset();
+  return detail::decodeTableRowsSax(body, sink);
+}
+
+util::Status detail::decodeTableRowsSax(std::string_view body, RowSink& sink) {
   const std::optional<std::string> repaired = util::RepairLoneSurrogates(body);
   if (repaired) body = *repaired;
   TableSax sax(sink);

@@ -6,6 +6,7 @@
 
 #include "sn/records.h"
 #include "sn/table_query.h"
+#include "sn/table_rows_detail.h"
 
 namespace {
 
@@ -63,6 +64,56 @@ TEST(TableRowsTest, RejectsWrongShapes) {
     auto rows = sn::DecodeTableResponse<sn::SNFlow>(body);
     ASSERT_FALSE(rows.ok()) << body;
     EXPECT_EQ(rows.error().message(), want) << body;
+  }
+}
+
+// Answers simdjson reads differently from nlohmann-json, or not at all: the
+// rows and errors must be those of the event reader all the same.
+TEST(TableRowsTest, FastPathReadsAsTheEventReader) {
+  struct Rows : sn::RowSink {
+    std::vector<sn::SNFlow> rows;
+    void Reset() override { rows.clear(); }
+    void BeginRow() override { rows.emplace_back(); }
+    sn::DisplayValue* Field(std::string_view name) override {
+      for (const auto& f : sn::SNFlow::Fields()) {
+        if (name == f.json) return &(rows.back().*(f.member));
+      }
+      return nullptr;
+    }
+  };
+  const std::string deep = std::string(997, '[') + std::string(997, ']');
+  const std::string bodies[] = {
+      "\xEF\xBB\xBF{\"result\":[{\"name\":\"bom\"}]}",
+      R"({"result":[{"name":"a","other":18446744073709551616}]})",
+      R"({"result":[{"name":"a","other":1e400}]})",
+      R"({"result":[{"Name":"case","name":"exact"}]})",
+      R"({"result":[{"name":{"value":"a","value":null,"display_value":"d"}}]})",
+      R"({"result":[{"name":{"value":"a"},"name":"b"}],"Result":[]})",
+      R"({"result":[{"name":"a"}],"result":null})",
+      R"({"result":[{"name":"\u0000x"}]})",
+      R"({"result":[{"name":"a","other":)" + deep + "}]}",
+      R"({"result":[{"name":"a","other":[)" + deep + "]}]}",
+      R"({"result":[{"name":"a"},5]})",
+      R"({"result":[{"name":"a"}]} x)",
+      R"({"result":[{"name":"a)" + std::string(1, '\t') + R"(b"}]})",
+      "{\"result\":[{\"name\":\"\xff\"}]}",
+  };
+  for (const auto& body : bodies) {
+    auto fast = sn::DecodeTableResponse<sn::SNFlow>(body);
+    Rows sax;
+    const auto st = sn::detail::decodeTableRowsSax(body, sax);
+    ASSERT_EQ(fast.ok(), st.ok()) << body;
+    if (!st.ok()) {
+      EXPECT_EQ(fast.error().message(), st.error().message()) << body;
+      continue;
+    }
+    ASSERT_EQ(fast->size(), sax.rows.size()) << body;
+    for (size_t i = 0; i < sax.rows.size(); ++i) {
+      for (const auto& f : sn::SNFlow::Fields()) {
+        EXPECT_EQ(((*fast)[i].*(f.member)).Value, (sax.rows[i].*(f.member)).Value) << body << " " << f.json;
+        EXPECT_EQ(((*fast)[i].*(f.member)).DisplayValue, (sax.rows[i].*(f.member)).DisplayValue) << body;
+      }
+    }
   }
 }
 
