@@ -6,6 +6,8 @@
 // in the same run: nlohmann-json parsing the same bodies into documents, whose
 // work is linear in the bytes, so machine noise shows in both.
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The replacement operator new and delete below are malloc and free; GCC
 // takes the inlined pair for a mismatch.
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -82,6 +85,28 @@ class NullBuffer : public std::streambuf {
   }
 };
 
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"), or 0.
+size_t statusBytes(const char* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  size_t kb = 0;
+  const size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::strtoull(line + n + 1, nullptr, 10);
+  }
+  std::fclose(f);
+  return kb * 1024;
+}
+
+// Starts the resident-set high-water mark afresh at the current size.
+void resetPeakRSS() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
 double msSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
@@ -100,7 +125,7 @@ void decodePages(const std::vector<std::string>& pages, std::vector<T>& out) {
 
 struct Run {
   double decode = 0, build = 0, render = 0, peer = 0;
-  size_t peakHeap = 0, outBytes = 0;
+  size_t peakHeap = 0, peakRSS = 0, outBytes = 0;
   double total() const { return decode + build + render; }
 };
 
@@ -108,6 +133,8 @@ Run runOnce(const datagen::LargeFlowBodies& bodies) {
   Run r;
   const size_t base = liveBytes.load();
   peakBytes.store(base);
+  resetPeakRSS();
+  const size_t rssBase = statusBytes("VmRSS");
   {
     auto t = Clock::now();
     sn::FlowData data;
@@ -132,6 +159,8 @@ Run runOnce(const datagen::LargeFlowBodies& bodies) {
     r.outBytes = sink.bytes;
   }
   r.peakHeap = peakBytes.load() - base;
+  const size_t hwm = statusBytes("VmHWM");
+  r.peakRSS = hwm > rssBase ? hwm - rssBase : 0;
 
   const auto t = Clock::now();
   size_t members = 0;
@@ -142,6 +171,28 @@ Run runOnce(const datagen::LargeFlowBodies& bodies) {
   r.peer = msSince(t);
   if (members == 0) std::exit(1);
   return r;
+}
+
+// The resident-set growth of one run in a child process, so that memory this
+// process freed before and still holds does not hide it. The child starts
+// with free memory given back to the system.
+size_t peakRSSInChild(const datagen::LargeFlowBodies& bodies) {
+  int fds[2];
+  if (pipe(fds) != 0) return 0;
+  malloc_trim(0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const size_t peak = runOnce(bodies).peakRSS;
+    if (write(fds[1], &peak, sizeof peak) != sizeof peak) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  size_t peak = 0;
+  if (pid < 0 || read(fds[0], &peak, sizeof peak) != sizeof peak) peak = 0;
+  close(fds[0]);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  return peak;
 }
 
 double median(std::vector<double> v) {
@@ -161,13 +212,14 @@ int main(int argc, char** argv) {
   std::printf("decode + build + render of a generated flow (2,000 steps and 20,000 pills per x), "
               "median of %d runs\n", runs);
   std::printf("peer: nlohmann-json documents of the same bodies\n");
-  std::printf("%-5s %9s %9s %9s %9s %9s %9s %10s %11s %9s\n", "size", "body MiB", "decode", "build",
-              "render", "total ms", "peer ms", "total/peer", "peak MiB", "peak/body");
+  std::printf("heap: bytes allocated at most at once (simdjson reserves more than it touches); RSS: growth of the resident set in a fresh child\n");
+  std::printf("%-5s %9s %9s %9s %9s %9s %9s %10s %9s %9s %9s\n", "size", "body MiB", "decode", "build",
+              "render", "total ms", "peer ms", "total/peer", "heap MiB", "RSS MiB", "RSS/body");
   double firstTotal = 0, firstPeer = 0, lastTotal = 0, lastPeer = 0;
   for (const int scale : scales) {
     const auto bodies = datagen::GenerateLargeFlowBodies(scale);
     std::vector<double> decode, build, render, total, peer;
-    size_t peak = 0;
+    size_t peak = 0, rss = 0;
     for (int i = 0; i < runs; ++i) {
       const Run r = runOnce(bodies);
       decode.push_back(r.decode);
@@ -177,12 +229,13 @@ int main(int argc, char** argv) {
       peer.push_back(r.peer);
       peak = std::max(peak, r.peakHeap);
     }
+    rss = peakRSSInChild(bodies);
     const double mib = 1024.0 * 1024.0;
     const double bodyMiB = static_cast<double>(bodies.Bytes()) / mib;
-    std::printf("x%-4d %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %10.2f %11.1f %9.2f\n", scale, bodyMiB,
+    std::printf("x%-4d %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %10.2f %9.1f %9.1f %9.2f\n", scale, bodyMiB,
                 median(decode), median(build), median(render), median(total), median(peer),
-                median(total) / median(peer), static_cast<double>(peak) / mib,
-                static_cast<double>(peak) / mib / bodyMiB);
+                median(total) / median(peer), static_cast<double>(peak) / mib, static_cast<double>(rss) / mib,
+                static_cast<double>(rss) / mib / bodyMiB);
     if (firstTotal == 0) {
       firstTotal = median(total);
       firstPeer = median(peer);
