@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "sn/records.h"
 #include "sn/table_query.h"
@@ -98,7 +100,15 @@ TEST(TableRowsTest, FastPathReadsAsTheEventReader) {
       R"({"result":[{"name":"a)" + std::string(1, '\t') + R"(b"}]})",
       "{\"result\":[{\"name\":\"\xff\"}]}",
   };
-  for (const auto& body : bodies) {
+  std::vector<std::string> all(std::begin(bodies), std::end(bodies));
+  // Overlong forms, surrogates, beyond U+10FFFF, stray and missing
+  // continuation bytes, and a noncharacter (valid).
+  for (const char* bytes : {"\xC0\x80", "\xE0\x80\x80", "\xF0\x80\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                            "\xF5\x80\x80\x80", "\x80", "\xE2\x82", "\xEF\xBF\xBF"}) {
+    all.push_back(std::string(R"({"result":[{"name":"a)") + bytes + R"("}]})");
+    all.push_back(std::string(R"({"result":[{"other":"a)") + bytes + R"("}]})");
+  }
+  for (const auto& body : all) {
     auto fast = sn::DecodeTableResponse<sn::SNFlow>(body);
     Rows sax;
     const auto st = sn::detail::decodeTableRowsSax(body, sax);
