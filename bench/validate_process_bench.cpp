@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   }
   const std::string tavrine = argc > 1 ? argv[1] : TAVRINE_BINARY;
   const std::string floorTool = argc > 2 ? argv[2] : YAML_EVENTS_BINARY;
-  const auto dir = std::filesystem::temp_directory_path() / "tavrine-validate-bench";
+  const auto dir = std::filesystem::temp_directory_path() / ("tavrine-validate-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
 
   const int sizes[] = {1, 5, 10};
