@@ -464,8 +464,10 @@ class Decoder {
       typeError("map[string]interface {}");
       return v;
     }
-    const auto [tree, n] = s_.capture();
-    const YamlTree& t = *tree;
+    // Not a structured binding: lambdas below use both, which clang 14 refuses.
+    const std::pair<const YamlTree*, int> captured = s_.capture();
+    const YamlTree& t = *captured.first;
+    const int n = captured.second;
     v.IsComplex = true;
     // The value of a key, or -1.
     auto member = [&](const char* key) {
