@@ -5,6 +5,7 @@
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 PACKAGE_BUILD_DIR ?= build-package
+WINDOWS_BUILD_DIR ?= build-windows
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 30
@@ -21,7 +22,7 @@ LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAU
 FRESH = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,$(1))
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja $(LAUNCHER)
 
-.PHONY: all deps configure build test demo editor bench asan-test fuzz install package clean
+.PHONY: all deps configure build test demo editor bench asan-test fuzz install package windows windows-test clean
 
 all: build
 
@@ -89,5 +90,14 @@ package:
 	@cd $(PACKAGE_BUILD_DIR) && cpack -G DEB >/dev/null
 	@ls $(PACKAGE_BUILD_DIR)/*.deb
 
+# Cross-compiles tavrine.exe for 64-bit Windows (mingw-w64; libraries built
+# once from Debian's sources and cached outside the clone), and runs the test
+# suite's Windows build under Wine; see scripts/windows.
+windows:
+	@WINDOWS_BUILD_DIR=$(WINDOWS_BUILD_DIR) JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/windows build
+
+windows-test:
+	@WINDOWS_BUILD_DIR=$(WINDOWS_BUILD_DIR) JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/windows test
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(PACKAGE_BUILD_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(PACKAGE_BUILD_DIR) $(WINDOWS_BUILD_DIR) build-fuzz

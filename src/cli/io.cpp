@@ -1,8 +1,8 @@
 #include "cli/io.h"
 
-#include <cstdlib>
 #include <iostream>
 
+#include "platform/console.h"
 #include "platform/stdout_buffer.h"
 #include "platform/secret_prompt.h"
 #include "platform/terminal.h"
@@ -21,8 +21,10 @@ Io ProcessIo() {
   static std::ostream out(&outBuffer);
   Io io{out, std::cerr,
         [](const std::string& name) -> std::string {
-          const char* v = std::getenv(name.c_str());
-          return v == nullptr ? "" : v;
+          std::string value = platform::GetEnv(name);
+          // A console that cannot show ANSI colour gets none, as if asked.
+          if (name == "NO_COLOR" && value.empty() && !platform::ConsoleShowsColor()) value = "1";
+          return value;
         },
         {}};
   io.askSecret = [](const std::string& prompt) -> std::optional<std::string> {

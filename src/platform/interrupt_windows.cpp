@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/interrupt.h"
+#include "platform/interrupt_detail.h"
 
 namespace platform {
 
@@ -12,15 +13,17 @@ namespace {
 HANDLE gEvent = nullptr;
 std::atomic<int> gCount{0};
 
-BOOL WINAPI onConsoleEvent(DWORD type) {
-  if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return FALSE;
+BOOL WINAPI onConsoleEvent(DWORD type) { return detail::OnConsoleEvent(type) ? TRUE : FALSE; }
+}  // namespace
+
+bool detail::OnConsoleEvent(unsigned long type) {
+  if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return false;
   // A second interrupt while the first is handled falls through to the default
   // handler, which ends the process.
-  if (gCount.fetch_add(1) > 0) return FALSE;
+  if (gCount.fetch_add(1) > 0) return false;
   SetEvent(gEvent);
-  return TRUE;
+  return true;
 }
-}  // namespace
 
 struct InterruptWatcher::Impl {
   HANDLE stop = nullptr;
@@ -28,8 +31,12 @@ struct InterruptWatcher::Impl {
 };
 
 InterruptWatcher::InterruptWatcher(std::function<void()> onInterrupt) : impl_(new Impl) {
+  gCount = 0;
   gEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   impl_->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // A process started in a new process group begins with Ctrl+C ignored;
+  // this program wants it.
+  SetConsoleCtrlHandler(nullptr, FALSE);
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
   HANDLE events[2] = {gEvent, impl_->stop};
   impl_->watcher = std::thread([events, cb = std::move(onInterrupt)] {

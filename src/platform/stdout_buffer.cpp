@@ -3,25 +3,9 @@
 #include <cerrno>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform/console.h"
 
 namespace platform {
-
-namespace {
-// One write to standard output; the bytes written, or -1 with errno set.
-long writeStdout(const char* data, size_t size) {
-#ifdef _WIN32
-  constexpr size_t kMaxChunk = 1u << 30;  // _write takes an unsigned int count
-  return _write(1, data, static_cast<unsigned>(size < kMaxChunk ? size : kMaxChunk));
-#else
-  return static_cast<long>(::write(STDOUT_FILENO, data, size));
-#endif
-}
-}  // namespace
 
 StdoutBuffer::StdoutBuffer() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
 
@@ -34,7 +18,7 @@ bool StdoutBuffer::drain() {
   }
   const char* next = pbase();
   while (next < pptr()) {
-    const long n = writeStdout(next, static_cast<size_t>(pptr() - next));
+    const long n = WriteStdout(next, static_cast<size_t>(pptr() - next));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // A write of nothing would repeat forever; report it as the failure it is.

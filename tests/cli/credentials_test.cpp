@@ -1,11 +1,13 @@
 // Where the show command's instance and credentials come from: options,
 // environment, or a password typed at the terminal.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -166,7 +168,8 @@ TEST_F(CredentialsTest, WithoutATerminalTheErrorStays) {
   EXPECT_TRUE(instance_->Requests().empty());
 }
 
-// The real program on a pseudo-terminal: the prompt appears, what is typed is
+#ifndef _WIN32
+// The real program on a pseudo-terminal (Unix only): the prompt appears, what is typed is
 // not echoed, and the terminal gets its echo back.
 class PasswordPromptPtyTest : public CredentialsTest {
  protected:
@@ -239,5 +242,7 @@ TEST_F(PasswordPromptPtyTest, CtrlCAtThePromptGivesUpAndRestoresEcho) {
   EXPECT_TRUE(s.echoAfter);
   EXPECT_TRUE(instance_->Requests().empty());
 }
+
+#endif
 
 }  // namespace

@@ -2,10 +2,7 @@
 // documents were read against the sample data by hand; regenerate with
 // TAVRINE_UPDATE_GOLDEN=1 and review the difference before committing it.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +12,7 @@
 #include <thread>
 
 #include "fake_instance.h"
+#include "platform/os.h"
 #include "schema/flow_def.h"
 #include "support/test_support.h"
 
@@ -39,12 +37,11 @@ struct ExportFixture : ::testing::Test {
 };
 
 std::string writeTemp(const std::string& text) {
-  char path[] = "/tmp/tavrine-export-XXXXXX";
-  const int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  close(fd);
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
+  std::error_code ec;
+  platform::File file = platform::File::CreateTemp("", "tavrine-export-", ".yaml", ec);
+  EXPECT_FALSE(ec) << ec.message();
+  file.Write(text, ec);
+  return file.Path();
 }
 
 void checkGolden(const std::string& out, const std::string& golden) {
@@ -213,7 +210,7 @@ TEST(ExportInterruptTest, InterruptDuringTheFetchLeavesStdoutEmpty) {
   for (int i = 0; i < 500 && inst->TableRequests("sys_hub_flow").empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  proc.Signal(SIGINT);
+  if (!proc.Signal(SIGINT)) GTEST_SKIP() << "this system does not send console control events (Wine)";
   const auto code = proc.WaitForExit(std::chrono::seconds(10));
   ASSERT_TRUE(code) << "tavrine did not end after the interrupt";
   EXPECT_EQ(*code, 1);

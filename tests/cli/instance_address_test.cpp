@@ -2,7 +2,9 @@
 // request; accepted ones reach the instance.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -34,6 +36,9 @@ size_t count(const std::string& text, const std::string& piece) {
 }
 
 TEST(InstanceAddressTest, OnlyHttpAndHttpsAddressesReachTheInstance) {
+#ifdef _WIN32
+  GTEST_SKIP() << testsupport::kNoTlsServer;
+#endif
   auto plain = testsupport::StartSampleInstance();
   auto tls = testsupport::StartSampleInstance({}, /*tls=*/true);
   ASSERT_TRUE(plain && tls);
@@ -97,6 +102,7 @@ TEST(InstanceAddressTest, ExportRefusesTheSameAddressesBeforeAnyRequest) {
   }
 }
 
+#ifndef _WIN32
 // The hash-named copy of the test certificate that a CA directory needs.
 std::string certDirectory() {
   char dir[] = "/tmp/tavrine-cadir-XXXXXX";
@@ -136,5 +142,7 @@ TEST(InstanceAddressTest, CertificateAuthoritiesFromTheEnvironment) {
   }
   std::filesystem::remove_all(caDir);
 }
+
+#endif
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(InterruptTest, FirstInterruptCancelsTheFetch) {
   testsupport::BinaryProcess proc(showArgs(inst->BaseURL()));
   std::this_thread::sleep_for(500ms);
   const auto sentAt = std::chrono::steady_clock::now();
-  proc.Signal(SIGINT);
+  if (!proc.Signal(SIGINT)) GTEST_SKIP() << "this system does not send console control events (Wine)";
   const auto code = proc.WaitForExit(5s);
   ASSERT_TRUE(code) << "tavrine did not end after the interrupt";
   EXPECT_LT(std::chrono::steady_clock::now() - sentAt, 3s);
@@ -49,7 +49,7 @@ TEST(InterruptTest, InterruptEndsASlowProcessflowCall) {
     if (!waiting) std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(waiting);
-  proc.Signal(SIGINT);
+  if (!proc.Signal(SIGINT)) GTEST_SKIP() << "this system does not send console control events (Wine)";
   // The answer would take two minutes; the bound is generous.
   const auto code = proc.WaitForExit(20s);
   ASSERT_TRUE(code) << "tavrine did not end after the interrupt";

@@ -1,8 +1,10 @@
 // What reaches the user's streams: document text shown escaped, and output
 // that could not be written reported as a failure.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,7 +19,9 @@
 #include "fake_instance.h"
 #include "support/test_support.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace {
 
@@ -102,6 +106,10 @@ TEST(WriteFailureTest, EveryCommandReportsIt) {
   EXPECT_EQ(err.str(), cli::kUsageText);
 }
 
+#ifndef _WIN32
+// A full disk (/dev/full), a pipe without a reader and a closed standard
+// output, given to the program as Unix file descriptors.
+
 // Runs the built program with standard output on `stdoutFd` (closed when -1);
 // standard error is collected.
 testsupport::RunResult runWithStdout(int stdoutFd, const std::vector<std::string>& args) {
@@ -178,5 +186,7 @@ TEST(WriteFailureTest, ClosedPipeAndClosedStdout) {
   EXPECT_EQ(closed.code, 1);
   EXPECT_EQ(closed.err.rfind("Error: write output: ", 0), 0u) << closed.err;
 }
+
+#endif
 
 }  // namespace

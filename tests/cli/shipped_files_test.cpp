@@ -1,6 +1,5 @@
 // The files shipped beside the program keep up with its options: the man page
 // and the three shell completions name every option the parser knows.
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include "cli/flag_set.h"
 #include "cli/options.h"
 #include "fake_instance.h"
+#include "platform/os.h"
 #include "support/test_support.h"
 
 namespace {
@@ -62,14 +62,11 @@ TEST(ShippedFilesTest, ManPageAndCompletionsNameEveryOption) {
 }
 
 TEST(ShippedFilesTest, FakeInstanceHelpNamesItsDefaultCredentials) {
-  FILE* p = popen((std::string(FAKE_INSTANCE_BINARY) + " --help 2>&1").c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[1024];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = pclose(p);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  std::error_code ec;
+  const auto run = platform::RunProgram(FAKE_INSTANCE_BINARY, {"--help"}, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  const std::string& out = run.output;
+  EXPECT_TRUE(run.exitedNormally && run.exitCode == 0) << out;
   const fake::Config defaults;
   for (const auto& credential : {defaults.user, defaults.password, defaults.clientID, defaults.clientSecret}) {
     EXPECT_NE(out.find(credential), std::string::npos) << credential << " in\n" << out;

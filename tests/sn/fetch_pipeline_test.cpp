@@ -35,6 +35,9 @@ struct PipelineFixture : ::testing::Test {
 TEST_F(PipelineFixture, FetchesSampleFlowOverTlsWithOAuth) {
   fake::Config cfg;
   cfg.latency = std::chrono::milliseconds(30);  // makes the concurrent requests overlap
+#ifdef _WIN32
+  GTEST_SKIP() << testsupport::kNoTlsServer;
+#endif
   start(cfg, /*tls=*/true, /*oauth=*/true);
   std::vector<std::string> progress;
   auto data = fetch(true, [&](int stage, int total, const std::string& msg) {

@@ -1,9 +1,13 @@
 #include "support/test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 
@@ -87,6 +91,7 @@ RunResult RunCliOnTerminal(int columns, const std::vector<std::string>& args,
   return runCli(args, env, &columns);
 }
 
+#ifndef _WIN32
 RunResult RunBinary(const std::vector<std::string>& args, const std::string& envPrefix) {
   std::string cmd = envPrefix + " " + TAVRINE_BINARY;
   for (const auto& a : args) {
@@ -111,6 +116,8 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& env
   return r;
 }
 
+#endif
+
 }  // namespace testsupport
 
 
@@ -120,6 +127,7 @@ std::string Compress(const std::string& text, int members) {
   return datagen::CompressBase64Gzip(text, members);
 }
 
+#ifndef _WIN32
 BinaryProcess::BinaryProcess(const std::vector<std::string>& args) {
   char outPath[] = "/tmp/tavrine-proc-out-XXXXXX";
   char errPath[] = "/tmp/tavrine-proc-err-XXXXXX";
@@ -151,9 +159,7 @@ BinaryProcess::~BinaryProcess() {
   std::remove(errPath_.c_str());
 }
 
-void BinaryProcess::Signal(int sig) const {
-  if (pid_ > 0) kill(pid_, sig);
-}
+bool BinaryProcess::Signal(int sig) const { return pid_ > 0 && kill(pid_, sig) == 0; }
 
 std::optional<int> BinaryProcess::WaitForExit(std::chrono::milliseconds limit) {
   if (pid_ <= 0) return std::nullopt;
@@ -167,6 +173,8 @@ std::optional<int> BinaryProcess::WaitForExit(std::chrono::milliseconds limit) {
   if (!WIFEXITED(status)) return std::nullopt;
   return WEXITSTATUS(status);
 }
+
+#endif
 
 std::string BinaryProcess::Out() const { return ReadFile(outPath_); }
 std::string BinaryProcess::Err() const { return ReadFile(errPath_); }

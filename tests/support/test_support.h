@@ -19,6 +19,12 @@ inline constexpr const char* kFlow2 = "3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b";
 std::string SourcePath(const std::string& relative);
 std::string ReadFile(const std::string& path);
 
+#ifdef _WIN32
+// The Windows test build's fake instance speaks plain HTTP only (its
+// cpp-httplib is built without OpenSSL); tests of TLS skip with this reason.
+inline constexpr const char* kNoTlsServer = "no TLS test server in the Windows build (cpp-httplib without OpenSSL)";
+#endif
+
 // A fake instance serving the bundled sample data; TLS when asked.
 std::unique_ptr<fake::FakeInstance> StartSampleInstance(fake::Config config = {}, bool tls = false);
 
@@ -40,7 +46,8 @@ RunResult RunCliOnTerminal(int columns, const std::vector<std::string>& args,
 // Runs the built binary as a process; standard input is empty.
 RunResult RunBinary(const std::vector<std::string>& args, const std::string& envPrefix = "");
 
-// The built binary running in the background, for tests that signal it; its
+// The built binary running in the background, for tests that signal it (on
+// Windows, SIGINT and SIGTERM arrive as Ctrl+Break in its console); its
 // standard output and error go to temporary files, removed with the object.
 class BinaryProcess {
  public:
@@ -49,7 +56,8 @@ class BinaryProcess {
   BinaryProcess(const BinaryProcess&) = delete;
   BinaryProcess& operator=(const BinaryProcess&) = delete;
 
-  void Signal(int sig) const;
+  // False when the signal could not be sent.
+  bool Signal(int sig) const;
   // The exit code once the process ends within `limit`; nothing (and the
   // process killed) when it does not, or when a signal ended it.
   std::optional<int> WaitForExit(std::chrono::milliseconds limit);
@@ -57,7 +65,12 @@ class BinaryProcess {
   std::string Err() const;
 
  private:
+#ifdef _WIN32
+  void* process_ = nullptr;  // the process handle
+  unsigned long processId_ = 0;
+#else
   int pid_ = -1;
+#endif
   std::string outPath_, errPath_;
 };
 

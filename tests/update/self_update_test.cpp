@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/os.h"
 #include "support/test_support.h"
 #include "update/self_update_detail.h"
 #include "update_fixtures.h"
@@ -37,7 +38,16 @@ class SelfUpdateTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(install / "bin");
     WriteFile(program, "the installed program");
+#ifdef _WIN32
+    // Symbolic links take a privilege on Windows: the program is run from
+    // where it is, named as the system names it.
+    std::error_code ec;
+    program = platform::ResolveSymlinks(program, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    link = program;
+#else
     std::filesystem::create_symlink(program, link);
+#endif
     service.Latest("v1.3.0");
   }
 
@@ -55,7 +65,11 @@ class SelfUpdateTest : public ::testing::Test {
   }
   // A release that leaves a mark when it is started.
   std::string release(const std::string& version = "1.3.0") const {
+#ifdef _WIN32
+    return windowsRelease("marker=" + marker + "\nout=tavrine v" + version + "\\n\n");
+#else
     return "#!/bin/sh\ntouch '" + marker + "'\necho \"tavrine v" + version + "\"\n";
+#endif
   }
   void publish(const std::string& body, const std::string& path = releasePath()) {
     service.Answer(path, 200, body);
@@ -68,6 +82,25 @@ class SelfUpdateTest : public ::testing::Test {
   }
   Outcome run() const { return run(settings()); }
   std::string staged() const { return program + ".new" + update::ThisPlatform().exeExt; }
+  // The command printed for completing the swap.
+  std::string renameLine() const {
+#ifdef _WIN32
+    auto quoted = [](const std::string& path) {
+      std::string out = "\"";
+      for (const char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+      return out + "\"";
+    };
+    return "move /Y " + quoted(staged()) + " " + quoted(program);
+#else
+    return "mv -f '" + staged() + "' '" + program + "'";
+#endif
+  }
+#ifdef _WIN32
+  // A real program that does what `trailer` says when started (fake_release.cpp).
+  static std::string windowsRelease(const std::string& trailer) {
+    return ReadFile(FAKE_RELEASE_BINARY) + "\n#release\n" + trailer;
+  }
+#endif
   // Nothing was started or staged, and no temporary file is left.
   void expectNothingLeft(const std::string& name) const {
     EXPECT_FALSE(Exists(marker)) << name;
@@ -202,7 +235,11 @@ TEST_F(SelfUpdateTest, AReleaseThatDoesNotRunIsNotStaged) {
   EXPECT_EQ(r.log, kDownloading + "Signature verified.\n");
   expectNothingLeft("not a program");
 
+#ifdef _WIN32
+  publish(windowsRelease("err=broken\\n\nout=half\\n\nexit=3\n"));
+#else
   publish("#!/bin/sh\necho broken >&2\necho half\nexit 3\n");
+#endif
   r = run();
   EXPECT_EQ(r.error, "verifying downloaded binary: exit status 3\nOutput: broken\nhalf\n");
   expectNothingLeft("exit 3");
@@ -216,8 +253,7 @@ TEST_F(SelfUpdateTest, AVerifiedReleaseIsStagedBesideTheResolvedExecutable) {
   const auto r = run();
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.log, kDownloading + "Signature verified.\nDownloaded to " + staged() +
-                       "\nTo complete the update, close tavrine and rename:\n  mv -f '" + staged() + "' '" +
-                       program + "'\n");
+                       "\nTo complete the update, close tavrine and rename:\n  " + renameLine() + "\n");
   EXPECT_EQ(ReadFile(staged()), body);
   EXPECT_TRUE(Exists(marker));  // it was started with --version
   EXPECT_EQ(ReadFile(program), "the installed program");

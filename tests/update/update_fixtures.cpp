@@ -1,15 +1,18 @@
 #include "update_fixtures.h"
 
+#include <sys/stat.h>
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace updatetest {
@@ -72,7 +75,11 @@ SilentListener::SilentListener() {
 }
 
 SilentListener::~SilentListener() {
+#ifdef _WIN32
+  if (fd_ != INVALID_SOCKET) ::closesocket(fd_);
+#else
   if (fd_ >= 0) ::close(fd_);
+#endif
 }
 
 KeyPair::KeyPair() {
@@ -100,9 +107,18 @@ std::string KeyPair::Sign(const std::string& message) const {
 }
 
 ScratchDir::ScratchDir() {
+#ifdef _WIN32
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tavrine-update-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(dir)) path = dir.string();
+  }
+  if (path.empty()) std::abort();
+#else
   std::string tmpl = (std::filesystem::temp_directory_path() / "tavrine-update-test-XXXXXX").string();
   if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
   path = tmpl;
+#endif
 }
 
 ScratchDir::~ScratchDir() {
@@ -130,7 +146,11 @@ void WriteFile(const std::string& path, const std::string& data) {
 
 bool Exists(const std::string& path) {
   struct stat st {};
+#ifdef _WIN32
+  return ::stat(path.c_str(), &st) == 0;  // no symbolic links to look at
+#else
   return ::lstat(path.c_str(), &st) == 0;
+#endif
 }
 
 unsigned Mode(const std::string& path) {

@@ -54,7 +54,7 @@ class SilentListener {
   std::string BaseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
  private:
-  int fd_ = -1;
+  socket_t fd_ = INVALID_SOCKET;  // httplib's name for a socket on each system
   int port_ = 0;
 };
 

@@ -1,7 +1,9 @@
 #include "fake_instance.h"
 
 #include <httplib.h>
+#ifndef _WIN32
 #include <netinet/tcp.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -218,7 +220,12 @@ bool FakeInstance::Start(std::string* error) {
     }
   }
   if (!config_.certFile.empty() && !config_.keyFile.empty()) {
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
     server_ = std::make_unique<httplib::SSLServer>(config_.certFile.c_str(), config_.keyFile.c_str());
+#else
+    if (error) *error = "this build serves no TLS (cpp-httplib without OpenSSL)";
+    return false;
+#endif
   } else {
     server_ = std::make_unique<httplib::Server>();
   }
