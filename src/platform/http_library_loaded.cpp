@@ -122,6 +122,12 @@ TAVRINE_FORWARD(const char*, curl_url_strerror, platform::kNotLoaded, (CURLUcode
 
 // The variadic ones take exactly one further argument, whose type the option
 // number tells; it is passed on as that type.
+// Their last named parameter is one of curl's option enums, as curl declares
+// them; those enums are int-sized, so va_start on them is sound (curl's own
+// definitions do the same), but clang warns about any enum there.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
 CURLcode curl_easy_setopt(CURL* h, CURLoption option, ...) {
   const auto* a = api();
   if (a == nullptr) return CURLE_FAILED_INIT;
