@@ -14,6 +14,7 @@
 
 #include "delay_proxy.h"
 #include "fake_instance.h"
+#include "test_certificate.h"
 #include "process_run.h"
 
 namespace {
@@ -21,14 +22,6 @@ namespace {
 constexpr int kRuns = 7;
 constexpr int kRttsMs[] = {20, 50, 100};
 constexpr const char* kFlow = "5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60";
-
-std::string makeCertificate(const std::string& dir) {
-  const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + dir +
-                          "/key.pem -out " + dir +
-                          "/cert.pem -days 1 -subj /CN=127.0.0.1 "
-                          "-addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0 ? dir + "/cert.pem" : "";
-}
 
 bool runProtocol(const std::string& tavrine, bool tls, const std::string& certDir) {
   fake::Config cfg;
@@ -98,7 +91,7 @@ int main(int argc, char** argv) {
   std::printf("limit: 6 RTT over http (5 stages + TCP), 7 RTT over https (+ TLS handshake)\n");
   std::printf("proto   rtt   requests  connections  peak  median ms  limit ms  ratio  cpu ms\n");
   if (!runProtocol(tavrine, false, dir)) return 1;
-  if (makeCertificate(dir).empty()) {
+  if (bench::MakeCertificate(dir).empty()) {
     std::fprintf(stderr, "openssl is needed for the TLS runs\n");
     return 1;
   }
