@@ -12,6 +12,8 @@ FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 # Options passed to tavrine by `make demo`, e.g. make demo ARGS="--values".
 ARGS ?=
+# Where `make editor` serves the editor.
+EDITOR_ADDR ?= :3000
 
 # Compiles through ccache when it is installed.
 LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -20,7 +22,7 @@ LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAU
 FRESH = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,$(1))
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja $(LAUNCHER)
 
-.PHONY: all deps configure build test demo bench asan-test fuzz install package windows windows-test clean
+.PHONY: all deps configure build test demo editor bench asan-test fuzz install package windows windows-test clean
 
 all: build
 
@@ -38,6 +40,14 @@ demo:
 	@$(CONFIGURE) $(call FRESH,-DTAVRINE_BUILD_TESTS=OFF -DTAVRINE_BUILD_BENCH=OFF) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tavrine fake_instance
 	@BUILD_DIR=$(BUILD_DIR) bash scripts/demo $(ARGS)
+
+# Builds the program with its editor page (web/, npm packages from the lock
+# file) and serves the editor until Ctrl+C.
+editor:
+	@bash scripts/install-deps demo
+	@$(CONFIGURE) $(call FRESH,-DTAVRINE_BUILD_TESTS=OFF -DTAVRINE_BUILD_BENCH=OFF) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tavrine
+	@$(BUILD_DIR)/tavrine --editor $(EDITOR_ADDR)
 
 test:
 	@bash scripts/install-deps test

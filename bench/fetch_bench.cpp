@@ -8,20 +8,13 @@
 #include <sstream>
 
 #include "fake_instance.h"
+#include "test_certificate.h"
 #include "sn/fetch_pipeline.h"
 
 namespace {
 
 constexpr auto kLatency = std::chrono::milliseconds(50);
 constexpr int kRuns = 5;
-
-std::string makeCertificate(const std::string& dir) {
-  const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + dir +
-                          "/key.pem -out " + dir +
-                          "/cert.pem -days 1 -subj /CN=127.0.0.1 "
-                          "-addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0 ? dir + "/cert.pem" : "";
-}
 
 int run(bool tls, const std::string& certDir) {
   fake::Config cfg;
@@ -73,7 +66,7 @@ int main() {
   const std::string dir = std::filesystem::temp_directory_path() / "tavrine-bench-cert";
   std::filesystem::create_directories(dir);
   if (run(false, dir) != 0) return 1;
-  if (makeCertificate(dir).empty()) {
+  if (bench::MakeCertificate(dir).empty()) {
     std::fprintf(stderr, "openssl is needed for the TLS run\n");
     return 1;
   }

@@ -22,6 +22,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-# Depends: worked out from the libraries the binary links (dpkg-shlibdeps).
+# Depends: worked out from the libraries the binary links (dpkg-shlibdeps),
+# and libcurl, which a build that loads it at run time does not link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(TAVRINE_CURL_DLOPEN)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
+endif()
 include(CPack)

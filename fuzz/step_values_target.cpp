@@ -7,6 +7,7 @@
 #include "fuzz/check.h"
 #include "fuzz/targets.h"
 #include "model/values.h"
+#include "model/values_detail.h"
 
 namespace fuzz {
 
@@ -34,8 +35,27 @@ std::string encode(std::string_view json) {
 int StepValues(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-  auto values = model::DecodeCompressedValues(data[0] == 0 ? std::string(rest) : encode(rest));
+  const std::string stored = data[0] == 0 ? std::string(rest) : encode(rest);
+  auto values = model::DecodeCompressedValues(stored);
   if (!values) FUZZ_CHECK(values.error().message().size() <= 1024, "short error");
+  // The simdjson fast path reads what the document reader reads.
+  auto text = model::detail::decompressBase64Gzip(stored);
+  if (!text || text->empty()) return 0;
+  auto documentValues = model::detail::decodeValuesDocument(*text);
+  FUZZ_CHECK(values.ok() == documentValues.ok(), "same outcome with and without the fast path");
+  if (!values) {
+    FUZZ_CHECK(values.error().message() == documentValues.error().message(), "same error with and without the fast path");
+    return 0;
+  }
+  FUZZ_CHECK(values->size() == documentValues->size(), "same values with and without the fast path");
+  for (size_t i = 0; i < values->size(); ++i) {
+    const model::StepValue& a = (*values)[i];
+    const model::StepValue& b = (*documentValues)[i];
+    FUZZ_CHECK(a.Name == b.Name && a.Label == b.Label && a.Value == b.Value && a.DisplayValue == b.DisplayValue &&
+                   a.Type == b.Type && a.Mandatory == b.Mandatory && a.ScriptActive == b.ScriptActive &&
+                   a.Script == b.Script && a.Category == b.Category,
+               "same values with and without the fast path");
+  }
   return 0;
 }
 

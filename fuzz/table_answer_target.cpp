@@ -1,22 +1,56 @@
 #include <string_view>
+#include <vector>
 
 #include "fuzz/check.h"
 #include "fuzz/targets.h"
 #include "sn/records.h"
 #include "sn/table_query.h"
 #include "sn/table_rows.h"
+#include "sn/table_rows_detail.h"
 
 namespace fuzz {
 
 namespace {
+// The rows of the reader without its simdjson fast path.
+template <class T>
+struct SaxRows : sn::RowSink {
+  std::vector<T> rows;
+  void Reset() override { rows.clear(); }
+  void BeginRow() override { rows.emplace_back(); }
+  sn::DisplayValue* Field(std::string_view name) override {
+    for (const auto& f : T::Fields()) {
+      if (name == f.json) return &(rows.back().*(f.member));
+    }
+    return nullptr;
+  }
+};
+
+template <class T>
+bool sameRows(const std::vector<T>& a, const std::vector<T>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (const auto& f : T::Fields()) {
+      const sn::DisplayValue& x = a[i].*(f.member);
+      const sn::DisplayValue& y = b[i].*(f.member);
+      if (x.Value != y.Value || x.DisplayValue != y.DisplayValue) return false;
+    }
+  }
+  return true;
+}
+
 template <class T>
 void decode(std::string_view body) {
   auto rows = sn::DecodeTableResponse<T>(body);
+  SaxRows<T> sax;
+  const auto saxStatus = sn::detail::decodeTableRowsSax(body, sax);
+  FUZZ_CHECK(rows.ok() == saxStatus.ok(), "same outcome with and without the fast path");
   if (rows) {
     FUZZ_CHECK(rows->size() <= sn::kMaxTableRows, "row cap");
+    FUZZ_CHECK(sameRows(*rows, sax.rows), "same rows with and without the fast path");
   } else {
     // Messages quote at most a cut of the body.
     FUZZ_CHECK(rows.error().message().size() <= 1024, "short error");
+    FUZZ_CHECK(rows.error().message() == saxStatus.error().message(), "same error with and without the fast path");
   }
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cli/app.h"
 
 #include "cli/build_client.h"
+#include "cli/editor_command.h"
 #include "cli/exit_error.h"
 #include "cli/export_command.h"
 #include "cli/flag_set.h"
@@ -109,7 +110,7 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
     return runValidate(io, ValidateArgs{validateFiles, color, output, B("strict")});
   }
   if (!S("serve").empty()) return serveHandler(io, S("serve"), B("dev"), B("public"));
-  if (!S("editor").empty()) return editorHandler(io, S("editor"));
+  if (!S("editor").empty()) return runEditor(io, ctx, S("editor"));
   if (!S("create").empty() || !S("update").empty()) {
     WriteHandlerArgs w{ctx,          S("create").empty() ? S("update") : S("create"),
                        S("instance"), S("user"), S("pass"), S("client-id"), S("client-secret"),

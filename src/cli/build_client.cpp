@@ -1,5 +1,6 @@
 #include "cli/build_client.h"
 
+#include "platform/http_library.h"
 #include "sn/instance_url.h"
 
 namespace cli {
@@ -49,6 +50,9 @@ util::Status checkInstanceAddress(Io& io, const std::string& instance) {
 util::Result<sn::Client> buildClient(Io& io, const std::string& instance, const std::string& user,
                                      const std::string& pass, const std::string& clientID,
                                      const std::string& clientSecret) {
+  // Every command that talks to an instance starts here: a missing HTTP
+  // library is named before anything else is asked or checked.
+  if (const std::string why = platform::HttpLibraryError(); !why.empty()) return util::Error(why);
   const Sourced id = fromOptionOrEnv(io, clientID, "--client-id", "SN_CLIENT_ID");
   const Sourced secret = fromOptionOrEnv(io, clientSecret, "--client-secret", "SN_CLIENT_SECRET");
   // Options beat the environment: Basic credentials typed on the command line

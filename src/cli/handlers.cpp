@@ -11,7 +11,6 @@ int notAvailable(Io& io, const char* option) {
 }  // namespace
 
 int serveHandler(Io& io, const std::string&, bool, bool) { return notAvailable(io, "serve"); }
-int editorHandler(Io& io, const std::string&) { return notAvailable(io, "editor"); }
 int createHandler(Io& io, const WriteHandlerArgs&) { return notAvailable(io, "create"); }
 int updateHandler(Io& io, const WriteHandlerArgs&) { return notAvailable(io, "update"); }
 

@@ -7,9 +7,8 @@
 
 namespace cli {
 
-// The handlers for --serve, --editor, --create and --update.
+// The handlers for --serve, --create and --update.
 int serveHandler(Io& io, const std::string& addr, bool dev, bool isPublic);
-int editorHandler(Io& io, const std::string& addr);
 struct WriteHandlerArgs {
   util::Context ctx;
   std::string path, instance, user, pass, clientID, clientSecret;

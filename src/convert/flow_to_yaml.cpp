@@ -10,6 +10,8 @@
 #include "schema/vocabulary.h"
 #include "util/text.h"
 
+#include <set>
+
 namespace convert {
 
 namespace detail {
@@ -237,13 +239,26 @@ schema::FlowDef FlowToYAML(const model::Flow& flow, bool withIdentities, ExportN
   d.Steps = convertSteps(flow.Steps, c);
   if (!flow.Stages.empty()) {
     const OrderToID ids = buildOrderToIDMap(d.Steps);
+    // A stage may only name top-level steps by id; a nested step keeps its
+    // order number, which stays a valid reference.
+    std::set<std::string> topLevel;
+    for (const auto& s : d.Steps) {
+      if (!s.ID.empty()) topLevel.insert(s.ID);
+    }
     for (const auto& st : flow.Stages) {
       schema::StageDef sd;
       sd.Label = st.Label;
       sd.Value = st.Value;
       for (const int64_t index : st.ComponentIndexes) {
         const auto it = ids.find(index);
-        sd.Steps.push_back(schema::StepRef{index, it == ids.end() ? "" : it->second});
+        const bool named = it != ids.end() && topLevel.count(it->second) != 0;
+        sd.Steps.push_back(schema::StepRef{index, named ? it->second : "", {}});
+        if (index < 1 && notes) {
+          notes->push_back({"", "stages", "stage " + util::Quote(st.Label.empty() ? st.Value : st.Label) +
+                                              " refers to component " + std::to_string(index) +
+                                              ", which is not an order number (they count from 1); the document "
+                                              "keeps the number and will not validate"});
+        }
       }
       if (st.AlwaysShow) sd.AlwaysShow = true;
       d.Stages.push_back(std::move(sd));

@@ -88,7 +88,7 @@ std::optional<schema::TriggerDef> inferTriggerFromStepValues(const std::vector<m
   for (const auto& [key, label] : schema::Vocab().triggerLabels) {
     const std::string prefix = label + ".";
     for (const auto& ref : refs) {
-      if (util::StartsWith(ref, prefix)) return schema::TriggerDef{documentTriggerName(key), "", "", ""};
+      if (util::StartsWith(ref, prefix)) return schema::TriggerDef{documentTriggerName(key), "", "", "", {}};
     }
   }
   return std::nullopt;

@@ -115,13 +115,13 @@ StepOutputGroups GroupStepOutputs(const std::vector<DataPill>& pills) {
     const size_t idLen = MatchStepID(p.Name);
     if (idLen == 0 || idLen >= p.Name.size() || p.Name[idLen] != '.') continue;
     const std::string key = p.Name.substr(0, idLen);
-    const std::string tail = p.Name.substr(idLen + 1);
+    const std::string_view tail = std::string_view(p.Name).substr(idLen + 1);
     if (tail == "__action_status__" || tail == "__dont_treat_as_error__") {
       g.ErrorHandlers.insert(key);
       continue;
     }
     const size_t dot = tail.find('.');
-    if (dot != std::string::npos && dot + 1 < tail.size()) {
+    if (dot != std::string_view::npos && dot + 1 < tail.size()) {
       RecordDotWalk d;
       d.OutputName = tail.substr(0, dot);
       d.FieldName = tail.substr(dot + 1);
@@ -135,7 +135,7 @@ StepOutputGroups GroupStepOutputs(const std::vector<DataPill>& pills) {
       continue;
     }
     StepOutput o;
-    o.Name = tail;
+    o.Name = std::string(tail);
     o.Label = p.Label;
     o.Type = p.Type;
     o.BaseType = p.BaseType;
@@ -170,6 +170,7 @@ std::string detail::formatPillDisplay(std::string_view name, std::string_view ar
 
 PillDisplayMap BuildPillDisplayMap(const std::vector<DataPill>& pills) {
   PillDisplayMap m;
+  m.reserve(pills.size());
   for (const auto& p : pills) {
     if (p.Label.empty()) continue;
     m[p.Name] = formatPillDisplay(p.Name, ArrowedLabel(p.Label));
@@ -238,16 +239,18 @@ std::string ResolvePillReferences(std::string_view text, const PillDisplayMap& d
 
 void enrichStepInputsFromPills(std::vector<StepPtr>& roots, const std::vector<DataPill>& pills) {
   if (pills.empty()) return;
-  struct Wiring {
-    std::string label, name, type;
-  };
-  // step ui id -> input name -> wiring; the later pill wins.
-  std::unordered_map<std::string, std::map<std::string, Wiring>> wirings;
+  // step ui id -> input name -> the arrowed label of the pill wired to it;
+  // the later pill wins. The labels live in `arrowed`, which never grows
+  // past its reserve, so the pointers stay valid.
+  std::vector<std::string> arrowed;
+  arrowed.reserve(pills.size());
+  std::unordered_map<std::string_view, std::map<std::string_view, const std::string*>> wirings;
   for (const auto& p : pills) {
     if (p.IsErrorOutput || p.UsedBy.empty()) continue;
-    const std::string arrowed = ArrowedLabel(p.Label);
+    const std::string* label = &arrowed.emplace_back(ArrowedLabel(p.Label));
     for (const auto& [stepID, inputNames] : p.UsedBy) {
-      for (const auto& input : inputNames) wirings[stepID][input] = Wiring{arrowed, p.Name, p.Type};
+      auto& byInput = wirings[stepID];
+      for (const auto& input : inputNames) byInput[input] = label;
     }
   }
   ForEachStep(roots, [&](Step& s) {
@@ -255,16 +258,16 @@ void enrichStepInputsFromPills(std::vector<StepPtr>& roots, const std::vector<Da
     if (it == wirings.end()) return;
     std::unordered_map<std::string, size_t> byLowerName;
     for (size_t i = 0; i < s.Inputs.size(); ++i) byLowerName[util::ToLower(s.Inputs[i].Name)] = i;
-    for (const auto& [inputName, w] : it->second) {
+    for (const auto& [inputName, label] : it->second) {
       auto found = byLowerName.find(util::ToLower(inputName));
       if (found != byLowerName.end()) {
-        s.Inputs[found->second].Value = w.label;
+        s.Inputs[found->second].Value = *label;
         s.Inputs[found->second].ValueType = "pill";
       } else {
         StepInput in;
         in.Name = inputName;
         in.Label = inputName;
-        in.Value = w.label;
+        in.Value = *label;
         in.ValueType = "pill";
         s.Inputs.push_back(std::move(in));
       }

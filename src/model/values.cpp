@@ -4,6 +4,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -13,6 +16,7 @@
 #include "model/values_detail.h"
 #include "sn/processflow.h"
 #include "util/json_read.h"
+#include "util/json_tape.h"
 #include "util/strict_json.h"
 #include "util/text.h"
 
@@ -121,6 +125,108 @@ std::vector<StepValue> dictValuesToStepValues(const json& doc) {
   return out;
 }
 
+// The same reading from simdjson's tape, for the common texts: a values
+// object or an entry list whose entries have the expected types and no script
+// object. For anything else it gives nothing, and the text is read again by
+// the nlohmann reader above, which words the errors.
+namespace tape {
+
+struct SlowPath {};
+using Element = simdjson::dom::element;
+
+void checkString(const std::optional<Element>& v) {
+  if (v && !v->is_string()) throw SlowPath{};
+}
+std::string str(const std::optional<Element>& v) {
+  checkString(v);
+  return v ? std::string(util::TapeString(*v)) : std::string();
+}
+bool boolean(const std::optional<Element>& v) {
+  if (v && !v->is_bool()) throw SlowPath{};
+  return v && v->get_bool().value_unsafe();
+}
+
+constexpr std::array<std::string_view, 8> kEntryKeys = {
+    "name", "value", "displayValue", "displayField", "scriptActive", "children", "parameter", "script"};
+constexpr std::array<std::string_view, 8> kParameterKeys = {
+    "label", "name", "type", "typeLabel", "reference", "order", "maxsize", "mandatory"};
+
+void flatten(Element entries, const std::string& category, std::vector<StepValue>& out);
+
+// checkEntry and entryToStepValue in one.
+void entry(Element e, const std::string& category, std::vector<StepValue>& out) {
+  StepValue v;
+  v.Category = category;
+  if (e.is_null()) {
+    out.push_back(std::move(v));
+    return;
+  }
+  if (!e.is_object()) throw SlowPath{};
+  const util::TapeMembers m(util::TapeObject(e), kEntryKeys);
+  v.Name = str(m.Get(0));
+  v.Value = str(m.Get(1));
+  v.DisplayValue = str(m.Get(2));
+  const std::string displayField = str(m.Get(3));
+  if (v.DisplayValue.empty()) v.DisplayValue = displayField;
+  v.ScriptActive = boolean(m.Get(4));
+  const auto children = m.Get(5);
+  if (children && !children->is_array()) throw SlowPath{};
+  if (const auto p = m.Get(6)) {
+    if (!p->is_object()) throw SlowPath{};
+    const util::TapeMembers pm(util::TapeObject(*p), kParameterKeys);
+    v.Label = str(pm.Get(0));
+    checkString(pm.Get(1));
+    v.Type = str(pm.Get(2));
+    checkString(pm.Get(3));
+    checkString(pm.Get(4));
+    for (size_t i : {5, 6}) {
+      if (const auto n = pm.Get(i); n && !n->is_number()) throw SlowPath{};
+    }
+    v.Mandatory = boolean(pm.Get(7));
+  }
+  if (v.Label.empty()) v.Label = v.Name;
+  if (const auto script = m.Get(7)) {
+    if (script->is_object()) throw SlowPath{};
+    if (script->is_string()) v.Script = util::TapeString(*script);
+  }
+  out.push_back(std::move(v));
+  if (children) flatten(*children, category, out);
+}
+
+void flatten(Element entries, const std::string& category, std::vector<StepValue>& out) {
+  for (Element e : util::TapeArray(entries)) entry(e, category, out);
+}
+
+std::optional<std::vector<StepValue>> read(std::string_view text) {
+  util::JsonTape parsed;
+  const auto doc = parsed.Parse(text);
+  if (!doc) return std::nullopt;
+  std::vector<StepValue> out;
+  try {
+    if (doc->is_null()) return out;
+    if (doc->is_array()) {
+      flatten(*doc, "input", out);
+      return out;
+    }
+    if (!doc->is_object()) return std::nullopt;
+    std::array<std::string_view, std::size(kShapeALists)> keys;
+    for (size_t i = 0; i < keys.size(); ++i) keys[i] = kShapeALists[i].first;
+    const util::TapeMembers m(util::TapeObject(*doc), keys);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const auto list = m.Get(i);
+      if (!list) continue;
+      if (!list->is_array()) return std::nullopt;
+      flatten(*list, kShapeALists[i].second, out);
+    }
+  } catch (const SlowPath&) {
+    return std::nullopt;
+  }
+  if (out.empty() && text.size() > 2) return std::nullopt;
+  return out;
+}
+
+}  // namespace tape
+
 std::string firstChars(std::string_view s, size_t n) {
   size_t i = 0;
   for (size_t count = 0; i < s.size() && count < n; ++count) {
@@ -177,6 +283,9 @@ util::Status inflateGzip(std::string_view raw, Take take) {
 
 }  // namespace
 
+// Deflate writes at least one bit per 258 output bytes (one length code).
+constexpr size_t kMaxDeflateRatio = 1032;
+
 util::Result<std::string> detail::decompressBase64Gzip(std::string_view stored) {
   static const bool sodiumReady = sodium_init() >= 0;
   if (!sodiumReady) return util::Error("base64: cannot initialise decoder");
@@ -191,6 +300,31 @@ util::Result<std::string> detail::decompressBase64Gzip(std::string_view stored) 
   auto isGzipStart = [](const unsigned char* p, size_t n) { return n < 2 || (p[0] == 0x1f && p[1] == 0x8b); };
   if (!isGzipStart(reinterpret_cast<const unsigned char*>(raw.data()), raw.size())) {
     return util::Error("gzip: invalid header");
+  }
+
+  // A single gzip member ends with its output size (modulo 2^32): inflate
+  // straight into a buffer of that size, at most the cap and at most what
+  // deflate can expand the input to. When the stream does not fill it
+  // exactly (several members, a wrong trailer), fall back to the two passes
+  // below.
+  if (raw.size() >= 18) {
+    const auto* t = reinterpret_cast<const unsigned char*>(raw.data() + raw.size() - 4);
+    const size_t trailer = static_cast<size_t>(t[0]) | static_cast<size_t>(t[1]) << 8 |
+                           static_cast<size_t>(t[2]) << 16 | static_cast<size_t>(t[3]) << 24;
+    const size_t hint = std::min({trailer, kMaxDecompressedValues, raw.size() * kMaxDeflateRatio});
+    std::string out(hint, '\0');
+    size_t filled = 0;
+    bool overflow = false;
+    auto copied = inflateGzip(raw, [&](const char* p, size_t n) {
+      if (overflow || n > hint - filled) {
+        overflow = true;
+        return;
+      }
+      std::copy(p, p + n, out.data() + filled);
+      filled += n;
+    });
+    if (!copied) return copied.error();
+    if (!overflow && filled == hint) return out;
   }
 
   // Two passes over the stream: the first only measures the output, so the
@@ -213,15 +347,20 @@ util::Result<std::vector<StepValue>> DecodeCompressedValues(std::string_view sto
   if (stored.empty()) return std::vector<StepValue>{};
   auto text = decompressBase64Gzip(stored);
   if (!text) return text.error();
+  if (auto fast = tape::read(*text)) return std::move(*fast);
+  return detail::decodeValuesDocument(*text);
+}
+
+util::Result<std::vector<StepValue>> detail::decodeValuesDocument(const std::string& text) {
   auto unrecognized = [&] {
-    return util::Error("unrecognized values JSON format: " + firstChars(*text, 100));
+    return util::Error("unrecognized values JSON format: " + firstChars(text, 100));
   };
-  auto doc = util::ParseJson(*text);
+  auto doc = util::ParseJson(text);
   if (!doc) return unrecognized();
   if (doc->is_null()) return std::vector<StepValue>{};
   try {
     auto values = dictValuesToStepValues(*doc);
-    if (!values.empty() || text->size() <= 2) return values;
+    if (!values.empty() || text.size() <= 2) return values;
   } catch (const util::JsonShapeError&) {
   }
   if (!doc->is_array()) return unrecognized();

@@ -80,6 +80,12 @@ class File {
 // Reads a whole file.
 std::string ReadWholeFile(const std::string& path, std::error_code& ec);
 
+// Reads a whole file of at most `limit` bytes, with one read sized by the
+// file's length (growing in steps for pipes and devices). `found` is the
+// number of bytes read; when it is above `limit` the file was larger and
+// nothing is returned.
+std::string ReadFileUpTo(const std::string& path, size_t limit, size_t& found, std::error_code& ec);
+
 // The path of the running executable.
 std::string ExecutablePath(std::error_code& ec);
 

@@ -11,8 +11,15 @@
 
 namespace schema {
 
+// Where a record read from a document starts in its text: the line and the
+// column (counted in characters) of its node, or of its key for a step input.
+// Records hold it as `pos{}`, so that initialisers naming fewer fields stay
+// warning-free.
+struct SourcePos { int line = 0; int column = 0; };  // 1-based; 0 when not known
+
 struct TriggerDef {
   std::string Type, Table, Conditions, Comment;
+  SourcePos pos{};
 };
 
 struct VariableDef {
@@ -22,18 +29,21 @@ struct VariableDef {
   int64_t MaxLength = 0;
   bool Array = false;
   std::string Help, Hint;
+  SourcePos pos{};
 };
 
 // A stage's reference to a step: its 1-based order number or its id.
 struct StepRef {
   int64_t Index = 0;
   std::string ID;
+  SourcePos pos{};
 };
 
 struct StageDef {
   std::string Label, Value;
   std::vector<StepRef> Steps;
   std::optional<bool> AlwaysShow;
+  SourcePos pos{};
 };
 
 // The value of one step input: plain text, a script, a display pair, a
@@ -44,6 +54,7 @@ struct InputValue {
   std::string DurationType, Schedule;
   std::map<std::string, std::string> FieldMap;
   bool IsComplex = false;
+  SourcePos pos{};
 };
 
 struct StepDef;
@@ -51,6 +62,7 @@ struct ElseIfDef {
   std::string Condition;
   std::map<std::string, InputValue> Inputs;
   std::vector<StepDef> Then;
+  SourcePos pos{};
 };
 
 struct StepDef {
@@ -65,6 +77,7 @@ struct StepDef {
   std::vector<StepDef> Do;
   std::vector<StepDef> Catch;
   std::vector<std::vector<StepDef>> Branches;
+  SourcePos pos{};
 
   // The name of the first non-empty type key ("action", "if", ...), or empty.
   std::string StepType() const;
@@ -96,6 +109,7 @@ struct FlowDef {
   std::vector<StageDef> Stages;
   std::vector<StepDef> Steps;
   std::optional<FlowMeta> Metadata;
+  SourcePos pos{};
 };
 
 struct SchemaVersion {

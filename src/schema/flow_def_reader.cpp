@@ -1,13 +1,15 @@
 #include <algorithm>
+#include <deque>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <map>
-#include <sstream>
+#include <memory>
 #include <system_error>
 
+#include "platform/os.h"
 #include "schema/flow_def.h"
 #include "schema/nearest_name.h"
+#include "schema/yaml_events.h"
 #include "schema/yaml_scalar.h"
 #include "schema/yaml_tree.h"
 #include "schema/yaml_values.h"
@@ -22,9 +24,18 @@ namespace {
 constexpr size_t kVisitsPerByte = 4;
 constexpr size_t kMinVisitBudget = 100000;
 
+// A problem that ends decoding ("stage step ref must be ..."); the rest of the
+// document is still read, as an error of the YAML itself is reported first.
 struct Fatal {
   std::string message;
 };
+// An error of the YAML itself ("yaml: line N: ...").
+struct YamlError {
+  std::string message;
+};
+// Met an anchor or an alias while reading events: the document is read again
+// into a node graph, where aliases share what they refer to.
+struct NeedsGraph {};
 
 // Where a mapping stands in the document, built on the stack as the decoder
 // descends and turned into text only for a warning: "steps[0].then[1]".
@@ -62,11 +73,184 @@ const Keys kScriptKeys = {"script"};
 const Keys kDisplayKeys = {"display", "value"};
 const Keys kDateKeys = {"date_type", "duration", "duration_type", "schedule"};
 
+// The document's nodes in document order, read either straight from libyaml
+// events (documents without anchors and aliases, the common case: nothing is
+// kept but the records) or by walking a node graph (the others; an alias is
+// walked again wherever it is used, against a budget of visits).
+class Source {
+ public:
+  enum class At { Scalar, Sequence, Mapping, End, DocumentEnd };  // End: of the collection being read
+
+  // Reads events of `text`; throws NeedsGraph at the first anchor or alias.
+  explicit Source(std::string_view text) : reader_(std::make_unique<YamlEventReader>(text)) { read(); }
+  // Walks a node graph.
+  Source(const YamlTree& tree, size_t budget) : tree_(&tree), budget_(budget) {
+    if (tree.root >= 0) enter(tree.root);
+  }
+
+  At at() const {
+    if (tree_ != nullptr) {
+      if (node_ < 0) return stack_.empty() ? At::DocumentEnd : At::End;
+      return kindOf(tree_->at(node_).kind);
+    }
+    switch (ev_.kind) {
+      case YamlEvent::Kind::Scalar: return At::Scalar;
+      case YamlEvent::Kind::SequenceStart: return At::Sequence;
+      case YamlEvent::Kind::MappingStart: return At::Mapping;
+      case YamlEvent::Kind::CollectionEnd: return At::End;
+      default: return At::DocumentEnd;
+    }
+  }
+  std::string_view text() const { return tree_ != nullptr ? tree_->at(node_).text : ev_.text; }
+  bool plain() const { return tree_ != nullptr ? tree_->at(node_).plain : ev_.plain; }
+  SourcePos pos() const {
+    if (tree_ != nullptr) {
+      return node_ < 0 ? SourcePos{} : SourcePos{tree_->at(node_).line, tree_->at(node_).column};
+    }
+    return SourcePos{ev_.line, ev_.column};
+  }
+  int line() const { return pos().line; }
+  bool isScalar() const { return at() == At::Scalar; }
+  // A plain scalar that reads as null.
+  bool isNull() const { return isScalar() && plain() && ResolveCore(text()) == PlainKind::Null; }
+
+  // Moves to the next node: into a collection's items, or past a scalar or a
+  // collection's end.
+  void next() {
+    if (tree_ == nullptr) return read();
+    if (node_ >= 0 && tree_->at(node_).kind != YamlNode::Kind::Scalar) {
+      stack_.push_back({node_, 0});
+      return enterItem();
+    }
+    if (node_ < 0) stack_.pop_back();
+    if (!stack_.empty()) ++stack_.back().pos;
+    enterItem();
+  }
+
+  // Moves past the current node and all it holds.
+  void skip() {
+    if (tree_ != nullptr) {
+      if (!stack_.empty()) ++stack_.back().pos;
+      return enterItem();
+    }
+    int depth = 0;
+    do {
+      if (at() == At::Sequence || at() == At::Mapping) ++depth;
+      else if (at() == At::End) --depth;
+      read();
+    } while (depth > 0);
+  }
+
+  // The current node as a node of a tree, valid until the next capture;
+  // moves past it.
+  std::pair<const YamlTree*, int> capture() {
+    if (tree_ != nullptr) {
+      const int n = node_;
+      countNodes(n);
+      skip();
+      return {tree_, n};
+    }
+    scratch_.clear();
+    YamlTreeBuilder builder(scratch_, false);  // repeated keys are found by read()
+    std::string error;
+    while (true) {
+      builder.add(ev_, error);
+      read();
+      if (builder.done()) return {&scratch_, scratch_.root};
+    }
+  }
+
+  // Reads on to the document's end, so that an error of the YAML after the
+  // point where decoding stopped is still found.
+  void finish() {
+    if (tree_ != nullptr) return;  // a graph is read whole before it is walked
+    while (at() != At::DocumentEnd) skip();
+  }
+
+ private:
+  static At kindOf(YamlNode::Kind k) {
+    switch (k) {
+      case YamlNode::Kind::Scalar: return At::Scalar;
+      case YamlNode::Kind::Sequence: return At::Sequence;
+      default: return At::Mapping;
+    }
+  }
+
+  // Events: the next one, with the document's repeated keys checked on the way.
+  void read() {
+    std::string error;
+    if (!reader_->next(ev_, error)) throw YamlError{std::move(error)};
+    if (ev_.kind == YamlEvent::Kind::Alias || !ev_.anchor.empty()) throw NeedsGraph{};
+    if (ev_.kind == YamlEvent::Kind::DocumentEnd) return;
+    if (ev_.kind == YamlEvent::Kind::CollectionEnd) {
+      if (open_.back().mapping) {
+        if (std::string dup = keys_.close(); !dup.empty()) throw YamlError{std::move(dup)};
+      }
+      open_.pop_back();
+      return;
+    }
+    if (!open_.empty()) {
+      Open& parent = open_.back();
+      if (parent.mapping && parent.items % 2 == 0 && ev_.kind == YamlEvent::Kind::Scalar) keys_.key(ev_.text, ev_.line);
+      ++parent.items;
+    }
+    if (ev_.kind != YamlEvent::Kind::Scalar) {
+      const bool mapping = ev_.kind == YamlEvent::Kind::MappingStart;
+      open_.push_back({mapping, 0});
+      if (mapping) keys_.open();
+    }
+  }
+
+  // Graph: makes the item at the top frame's position current, or its end.
+  void enterItem() {
+    if (stack_.empty()) {
+      node_ = -1;
+      return;
+    }
+    const Frame& f = stack_.back();
+    const auto items = tree_->items(f.node);
+    if (f.pos < items.size()) enter(items[f.pos]);
+    else node_ = -1;
+  }
+  void enter(int n) {
+    if (++visits_ > budget_) throw Fatal{"document too large after expanding aliases"};
+    node_ = n;
+  }
+  void countNodes(int n) {
+    if (++visits_ > budget_) throw Fatal{"document too large after expanding aliases"};
+    if (tree_->at(n).kind != YamlNode::Kind::Scalar) {
+      for (const int e : tree_->items(n)) countNodes(e);
+    }
+  }
+
+  // Events.
+  std::unique_ptr<YamlEventReader> reader_;
+  YamlEvent ev_;
+  struct Open {
+    bool mapping;
+    size_t items;
+  };
+  std::vector<Open> open_;
+  RepeatedKeys keys_;
+  YamlTree scratch_;
+
+  // Graph.
+  const YamlTree* tree_ = nullptr;
+  struct Frame {
+    int node;
+    size_t pos;
+  };
+  std::vector<Frame> stack_;
+  int node_ = -1;
+  size_t budget_ = 0, visits_ = 0;
+};
+
 // Decodes nodes into the document's records, collecting type errors the way a
 // lenient YAML decoder does: a bad value leaves its field empty and is reported.
+// Every reading function consumes exactly one node.
 class Decoder {
  public:
-  Decoder(const YamlTree& t, size_t budget) : t_(t), budget_(budget) {}
+  explicit Decoder(Source& s) : s_(s) {}
   std::vector<std::string> errors;
   std::vector<std::string> warnings;
 
@@ -79,24 +263,20 @@ class Decoder {
     }
     warnings.push_back(std::move(w));
   }
-
-  void visit() {
-    if (++visits_ > budget_) throw Fatal{"document too large after expanding aliases"};
+  // An unknown key's value is not read.
+  void unknown(const std::string& key, const Path* where, Keys known) {
+    unknownKey(key, where, known);
+    s_.skip();
   }
 
-  using Node = int;
-  const YamlNode& at(Node n) const { return t_.at(n); }
-  bool isNull(Node n) const { return t_.isNull(n); }
-  bool isScalar(Node n) const { return n >= 0 && at(n).kind == YamlNode::Kind::Scalar; }
-  bool isMap(Node n) const { return n >= 0 && at(n).kind == YamlNode::Kind::Mapping; }
-  bool isSeq(Node n) const { return n >= 0 && at(n).kind == YamlNode::Kind::Sequence; }
-
-  std::string tagOf(Node n) const {
-    if (isMap(n)) return "!!map";
-    if (isSeq(n)) return "!!seq";
-    if (isNull(n)) return "!!null";
-    if (!at(n).plain) return "!!str";
-    switch (ResolveCore(at(n).text)) {
+  std::string tagOf() const {
+    switch (s_.at()) {
+      case Source::At::Mapping: return "!!map";
+      case Source::At::Sequence: return "!!seq";
+      default: break;
+    }
+    if (!s_.plain()) return "!!str";
+    switch (ResolveCore(s_.text())) {
       case PlainKind::Null: return "!!null";
       case PlainKind::Bool: return "!!bool";
       case PlainKind::Int: return "!!int";
@@ -105,385 +285,467 @@ class Decoder {
     }
   }
 
-  void typeError(Node n, const std::string& into) {
-    std::string what = tagOf(n);
-    if (isScalar(n)) {
-      std::string value(at(n).text);
+  // Reports the current node as not fitting `into` and moves past it.
+  void typeError(const std::string& into) {
+    std::string what = tagOf();
+    if (s_.isScalar()) {
+      std::string value(s_.text());
       if (value.size() > 10) value = value.substr(0, 7) + "...";
       what += " `" + value + "`";
     }
-    errors.push_back("line " + std::to_string(at(n).line) + ": cannot unmarshal " + what + " into " + into);
+    errors.push_back("line " + std::to_string(s_.line()) + ": cannot unmarshal " + what + " into " + into);
+    s_.skip();
   }
 
-  std::string str(Node n) {
-    visit();
-    if (isNull(n)) return "";
-    if (isScalar(n)) return std::string(at(n).text);
-    typeError(n, "string");
+  std::string str() {
+    if (s_.isNull()) {
+      s_.next();
+      return "";
+    }
+    if (s_.isScalar()) {
+      std::string v(s_.text());
+      s_.next();
+      return v;
+    }
+    typeError("string");
     return "";
   }
 
   // Every boolean field takes the YAML 1.2 booleans only: plain true, True,
   // TRUE, false, False or FALSE. Quoted text and the YAML 1.1 words (yes, on,
   // y) are strings, refused like a quoted number in an integer field.
-  bool boolean(Node n) {
-    visit();
-    if (isNull(n)) return false;
-    if (isScalar(n) && at(n).plain && ResolveCore(at(n).text) == PlainKind::Bool) {
-      return util::ToLower(at(n).text) == "true";
+  bool boolean() {
+    if (s_.isNull()) {
+      s_.next();
+      return false;
     }
-    typeError(n, "bool");
+    if (s_.isScalar() && s_.plain() && ResolveCore(s_.text()) == PlainKind::Bool) {
+      const bool v = util::ToLower(s_.text()) == "true";
+      s_.next();
+      return v;
+    }
+    typeError("bool");
     return false;
   }
 
-  std::optional<bool> optionalBool(Node n) {
-    if (isNull(n)) return std::nullopt;
-    return boolean(n);
+  std::optional<bool> optionalBool() {
+    if (s_.isNull()) {
+      s_.next();
+      return std::nullopt;
+    }
+    return boolean();
   }
 
-  int64_t integer(Node n) {
-    visit();
-    if (isNull(n)) return 0;
-    if (isScalar(n) && at(n).plain) {
-      int64_t v = 0;
-      if (CoreInteger(at(n).text, v)) return v;
-      double f = 0;
-      if (CoreFloat(at(n).text, f) && f > -9.2233720368547758e18 && f < 9.2233720368547758e18) return toInt(t_, n);
+  int64_t integer() {
+    if (s_.isNull()) {
+      s_.next();
+      return 0;
     }
-    typeError(n, "int");
+    if (s_.isScalar() && s_.plain()) {
+      int64_t v = 0;
+      double f = 0;
+      bool ok = CoreInteger(s_.text(), v);
+      if (!ok && CoreFloat(s_.text(), f) && f > -9.2233720368547758e18 && f < 9.2233720368547758e18) {
+        v = toInt(s_.text(), true);
+        ok = true;
+      }
+      if (ok) {
+        s_.next();
+        return v;
+      }
+    }
+    typeError("int");
     return 0;
   }
 
+  // Reads a mapping, calling onKey(key, keyPos) for each key with the source
+  // at the key's value, which onKey consumes.
   template <class F>
-  void mapping(Node n, const char* into, F onKey) {
-    visit();
-    if (isNull(n)) return;
-    if (!isMap(n)) {
-      typeError(n, into);
+  void mapping(const char* into, F onKey) {
+    if (s_.isNull()) {
+      s_.next();
       return;
     }
-    const auto items = t_.items(n);
-    // Scalar keys are distinct already; a collection key is compared by the
-    // text it is rendered as.
-    std::map<std::string, int> rendered;
-    for (size_t i = 0; i + 1 < items.size(); i += 2) {
-      // A collection used as a key is rendered as text: count it against the
-      // budget first, as it may stand for an alias bomb.
-      if (!isScalar(items[i])) countNodes(items[i]);
-      std::string key = keyText(t_, items[i]);
-      if (!isScalar(items[i]) || !rendered.empty()) {
-        if (rendered.empty()) {
-          for (size_t j = 0; j < i; j += 2) rendered.emplace(keyText(t_, items[j]), at(items[j]).line);
-        }
-        if (const auto [it, fresh] = rendered.emplace(key, at(items[i]).line); !fresh) {
-          throw Fatal{"yaml: line " + std::to_string(at(items[i]).line) + ": mapping key " + util::Quote(key) +
-                      " already defined at line " + std::to_string(it->second)};
+    if (s_.at() != Source::At::Mapping) {
+      typeError(into);
+      return;
+    }
+    s_.next();
+    if (keys_.size() <= depth_) keys_.emplace_back();
+    auto& seen = keys_[depth_];  // this mapping's keys so far, as text, with their lines
+    ++depth_;
+    size_t count = 0;
+    bool rendered = false;  // a collection key was met: keys are compared as text from here on
+    while (s_.at() != Source::At::End) {
+      const SourcePos keyPos = s_.pos();
+      bool scalar = s_.isScalar();
+      if (seen.size() <= count) seen.emplace_back();
+      std::string& key = seen[count].first;
+      seen[count].second = keyPos.line;
+      if (scalar) {
+        key.assign(s_.text());
+        s_.next();
+      } else {
+        // A collection used as a key is rendered as text.
+        const auto [t, n] = s_.capture();
+        key = keyText(*t, n);
+      }
+      // Scalar keys are distinct already; a collection key is compared by the
+      // text it is rendered as.
+      rendered = rendered || !scalar;
+      if (rendered) {
+        for (size_t j = 0; j < count; ++j) {
+          if (seen[j].first == key) {
+            throw Fatal{"yaml: line " + std::to_string(keyPos.line) + ": mapping key " + util::Quote(key) +
+                        " already defined at line " + std::to_string(seen[j].second)};
+          }
         }
       }
-      onKey(key, items[i + 1]);
+      ++count;
+      onKey(static_cast<const std::string&>(key), keyPos);
     }
+    --depth_;
+    s_.next();
   }
 
   template <class T, class F>
-  std::vector<T> list(Node n, const char* into, F item) {
-    visit();
+  std::vector<T> list(const char* into, F item) {
     std::vector<T> out;
-    if (isNull(n)) return out;
-    if (!isSeq(n)) {
-      typeError(n, into);
+    if (s_.isNull()) {
+      s_.next();
       return out;
     }
-    out.reserve(t_.items(n).size());
-    for (const Node e : t_.items(n)) out.push_back(item(e));
+    if (s_.at() != Source::At::Sequence) {
+      typeError(into);
+      return out;
+    }
+    s_.next();
+    while (s_.at() != Source::At::End) out.push_back(item());
+    s_.next();
     return out;
   }
 
-  std::map<std::string, std::string> stringMap(Node n) {
+  std::map<std::string, std::string> stringMap() {
     std::map<std::string, std::string> out;
-    mapping(n, "map[string]string", [&](const std::string& k, Node v) { out[k] = str(v); });
+    mapping("map[string]string", [&](const std::string& k, SourcePos) { out[k] = str(); });
     return out;
   }
 
   // An integer is an order number; any other scalar, a number that is not an
   // integer or does not fit in 64 bits included, is a step id.
-  StepRef stepRef(Node n) {
-    visit();
+  StepRef stepRef() {
     StepRef r;
-    if (isNull(n)) return r;
-    if (!isScalar(n)) throw Fatal{"stage step ref must be an integer or string"};
-    if (at(n).plain && CoreInteger(at(n).text, r.Index)) return r;
-    r.Index = 0;
-    r.ID = std::string(at(n).text);
+    r.pos = s_.pos();
+    if (s_.isNull()) {
+      s_.next();
+      return r;
+    }
+    if (!s_.isScalar()) throw Fatal{"stage step ref must be an integer or string"};
+    if (!(s_.plain() && CoreInteger(s_.text(), r.Index))) {
+      r.Index = 0;
+      r.ID = std::string(s_.text());
+    }
+    s_.next();
     return r;
   }
 
-  // The value of a key of a mapping node, or -1.
-  Node member(Node m, const char* key) const {
-    const auto items = t_.items(m);
-    Node found = -1;
-    for (size_t i = 0; i + 1 < items.size(); i += 2) {
-      if (isScalar(items[i]) && at(items[i]).text == key) found = items[i + 1];
-    }
-    return found;
-  }
-
-  InputValue inputValue(Node n, const Path& where) {
-    visit();
+  InputValue inputValue(const Path& where) {
     InputValue v;
-    if (isNull(n)) return v;
-    if (isScalar(n)) {
-      v.String = std::string(at(n).text);
+    if (s_.isNull()) {
+      s_.next();
       return v;
     }
-    if (!isMap(n)) {
-      typeError(n, "map[string]interface {}");
+    if (s_.isScalar()) {
+      v.String = std::string(s_.text());
+      s_.next();
       return v;
     }
-    countNodes(n);
+    if (s_.at() != Source::At::Mapping) {
+      typeError("map[string]interface {}");
+      return v;
+    }
+    // Not a structured binding: lambdas below use both, which clang 14 refuses.
+    const std::pair<const YamlTree*, int> captured = s_.capture();
+    const YamlTree& t = *captured.first;
+    const int n = captured.second;
     v.IsComplex = true;
+    // The value of a key, or -1.
+    auto member = [&](const char* key) {
+      const auto items = t.items(n);
+      int found = -1;
+      for (size_t i = 0; i + 1 < items.size(); i += 2) {
+        if (t.at(items[i]).kind == YamlNode::Kind::Scalar && t.at(items[i]).text == key) found = items[i + 1];
+      }
+      return found;
+    };
     // The keys of the form a mapping takes; the others are not read.
     auto others = [&](Keys known) {
-      const auto items = t_.items(n);
+      const auto items = t.items(n);
       for (size_t i = 0; i + 1 < items.size(); i += 2) {
-        const std::string key = keyText(t_, items[i]);
+        const std::string key = keyText(t, items[i]);
         if (std::find(known.begin(), known.end(), std::string_view(key)) == known.end()) unknownKey(key, &where, known);
       }
     };
-    if (const Node s = member(n, "script"); s >= 0) {
-      v.Script = toString(t_, s);
+    if (const int sc = member("script"); sc >= 0) {
+      v.Script = toString(t, sc);
       others(kScriptKeys);
-    } else if (const Node d = member(n, "display"); d >= 0) {
-      v.Display = toString(t_, d);
-      v.Value = toString(t_, member(n, "value"));
+    } else if (const int d = member("display"); d >= 0) {
+      v.Display = toString(t, d);
+      v.Value = toString(t, member("value"));
       others(kDisplayKeys);
-    } else if (const Node dt = member(n, "date_type"); dt >= 0) {
-      v.DateType = toString(t_, dt);
-      if (const Node dur = member(n, "duration"); dur >= 0) v.Duration = toInt(t_, dur);
-      v.DurationType = toString(t_, member(n, "duration_type"));
-      v.Schedule = toString(t_, member(n, "schedule"));
+    } else if (const int dt = member("date_type"); dt >= 0) {
+      v.DateType = toString(t, dt);
+      if (const int dur = member("duration"); dur >= 0) v.Duration = toInt(t, dur);
+      v.DurationType = toString(t, member("duration_type"));
+      v.Schedule = toString(t, member("schedule"));
       others(kDateKeys);
-    } else if (!t_.items(n).empty()) {
-      const auto items = t_.items(n);
-      for (size_t i = 0; i + 1 < items.size(); i += 2) v.FieldMap[keyText(t_, items[i])] = toString(t_, items[i + 1]);
-      v.String = mapToEncodedQuery(t_, n);
+    } else if (!t.items(n).empty()) {
+      const auto items = t.items(n);
+      for (size_t i = 0; i + 1 < items.size(); i += 2) v.FieldMap[keyText(t, items[i])] = toString(t, items[i + 1]);
+      v.String = mapToEncodedQuery(t, n);
       v.IsComplex = false;
     }
     return v;
   }
 
-  std::map<std::string, InputValue> inputs(Node n, const Path& where) {
+  std::map<std::string, InputValue> inputs(const Path& where) {
     std::map<std::string, InputValue> out;
-    mapping(n, "map[string]InputValue", [&](const std::string& k, Node v) { out[k] = inputValue(v, where.at(k)); });
+    mapping("map[string]InputValue", [&](const std::string& k, SourcePos at) {
+      InputValue v = inputValue(where.at(k));
+      v.pos = at;
+      out[k] = std::move(v);
+    });
     return out;
   }
 
-  std::vector<StepDef> steps(Node n, const Path& where) {
+  std::vector<StepDef> steps(const Path& where) {
     size_t i = 0;
-    return list<StepDef>(n, "[]StepDef", [&](Node e) { return step(e, where.item(i++)); });
+    return list<StepDef>("[]StepDef", [&] { return step(where.item(i++)); });
   }
 
-  StepDef step(Node n, const Path& where) {
+  StepDef step(const Path& where) {
     StepDef s;
-    mapping(n, "StepDef", [&](const std::string& k, Node v) {
-      if (k == "id") s.ID = str(v);
-      else if (k == "uuid") s.UUID = str(v);
-      else if (k == "comment") s.Comment = str(v);
-      else if (k == "action") s.Action = str(v);
-      else if (k == "subflow") s.Subflow = str(v);
-      else if (k == "if") s.If = str(v);
-      else if (k == "for_each") s.ForEach = str(v);
-      else if (k == "do_until") s.DoUntil = str(v);
-      else if (k == "parallel") s.Parallel = str(v);
-      else if (k == "try") s.Try = str(v);
-      else if (k == "wait") s.Wait = str(v);
-      else if (k == "decision") s.Decision = str(v);
-      else if (k == "end") s.End = str(v);
-      else if (k == "set_flow_variables") s.SetFlowVariables = str(v);
-      else if (k == "assign_outputs") s.AssignOutputs = str(v);
-      else if (k == "name") s.Name = str(v);
-      else if (k == "inputs") s.Inputs = inputs(v, where.at("inputs"));
-      else if (k == "then") s.Then = steps(v, where.at("then"));
+    s.pos = s_.pos();
+    mapping("StepDef", [&](const std::string& k, SourcePos) {
+      if (k == "id") s.ID = str();
+      else if (k == "uuid") s.UUID = str();
+      else if (k == "comment") s.Comment = str();
+      else if (k == "action") s.Action = str();
+      else if (k == "subflow") s.Subflow = str();
+      else if (k == "if") s.If = str();
+      else if (k == "for_each") s.ForEach = str();
+      else if (k == "do_until") s.DoUntil = str();
+      else if (k == "parallel") s.Parallel = str();
+      else if (k == "try") s.Try = str();
+      else if (k == "wait") s.Wait = str();
+      else if (k == "decision") s.Decision = str();
+      else if (k == "end") s.End = str();
+      else if (k == "set_flow_variables") s.SetFlowVariables = str();
+      else if (k == "assign_outputs") s.AssignOutputs = str();
+      else if (k == "name") s.Name = str();
+      else if (k == "inputs") s.Inputs = inputs(where.at("inputs"));
+      else if (k == "then") s.Then = steps(where.at("then"));
       else if (k == "else_if") {
         const Path elseIfs = where.at("else_if");
         size_t j = 0;
-        s.ElseIfs = list<ElseIfDef>(v, "[]ElseIfDef", [&](Node e) {
+        s.ElseIfs = list<ElseIfDef>("[]ElseIfDef", [&] {
           ElseIfDef d;
+          d.pos = s_.pos();
           const Path entry = elseIfs.item(j++);
-          mapping(e, "ElseIfDef", [&](const std::string& ek, Node ev) {
-            if (ek == "condition") d.Condition = str(ev);
-            else if (ek == "inputs") d.Inputs = inputs(ev, entry.at("inputs"));
-            else if (ek == "then") d.Then = steps(ev, entry.at("then"));
-            else unknownKey(ek, &entry, kElseIfKeys);
+          mapping("ElseIfDef", [&](const std::string& ek, SourcePos) {
+            if (ek == "condition") d.Condition = str();
+            else if (ek == "inputs") d.Inputs = inputs(entry.at("inputs"));
+            else if (ek == "then") d.Then = steps(entry.at("then"));
+            else unknown(ek, &entry, kElseIfKeys);
           });
           return d;
         });
-      } else if (k == "else") s.Else = steps(v, where.at("else"));
-      else if (k == "do") s.Do = steps(v, where.at("do"));
-      else if (k == "catch") s.Catch = steps(v, where.at("catch"));
+      } else if (k == "else") s.Else = steps(where.at("else"));
+      else if (k == "do") s.Do = steps(where.at("do"));
+      else if (k == "catch") s.Catch = steps(where.at("catch"));
       else if (k == "branches") {
         const Path branches = where.at("branches");
         size_t j = 0;
-        s.Branches = list<std::vector<StepDef>>(v, "[][]StepDef", [&](Node b) { return steps(b, branches.item(j++)); });
+        s.Branches = list<std::vector<StepDef>>("[][]StepDef", [&] { return steps(branches.item(j++)); });
       } else {
-        unknownKey(k, &where, kStepKeys);
+        unknown(k, &where, kStepKeys);
       }
     });
     return s;
   }
 
   // `kind` names the entries as validation does: "input[0]", "variable[2]".
-  std::vector<VariableDef> variables(Node n, std::string_view kind) {
+  std::vector<VariableDef> variables(std::string_view kind) {
     const Path list_{nullptr, kind};
     size_t i = 0;
-    return list<VariableDef>(n, "[]VariableDef", [&](Node e) {
+    return list<VariableDef>("[]VariableDef", [&] {
       VariableDef d;
+      d.pos = s_.pos();
       const Path where = list_.item(i++);
-      mapping(e, "VariableDef", [&](const std::string& k, Node v) {
-        if (k == "name") d.Name = str(v);
-        else if (k == "label") d.Label = str(v);
-        else if (k == "type") d.Type = str(v);
-        else if (k == "mandatory") d.Mandatory = boolean(v);
-        else if (k == "default") d.Default = str(v);
-        else if (k == "reference") d.Reference = str(v);
-        else if (k == "max_length") d.MaxLength = integer(v);
-        else if (k == "array") d.Array = boolean(v);
-        else if (k == "help") d.Help = str(v);
-        else if (k == "hint") d.Hint = str(v);
-        else unknownKey(k, &where, kVariableKeys);
+      mapping("VariableDef", [&](const std::string& k, SourcePos) {
+        if (k == "name") d.Name = str();
+        else if (k == "label") d.Label = str();
+        else if (k == "type") d.Type = str();
+        else if (k == "mandatory") d.Mandatory = boolean();
+        else if (k == "default") d.Default = str();
+        else if (k == "reference") d.Reference = str();
+        else if (k == "max_length") d.MaxLength = integer();
+        else if (k == "array") d.Array = boolean();
+        else if (k == "help") d.Help = str();
+        else if (k == "hint") d.Hint = str();
+        else unknown(k, &where, kVariableKeys);
       });
       return d;
     });
   }
 
-  FlowMeta meta(Node n) {
+  FlowMeta meta() {
     FlowMeta m;
     const Path where{nullptr, "_metadata"};
-    mapping(n, "FlowMeta", [&](const std::string& k, Node v) {
-      if (k == "trigger_sys_id") m.TriggerSysID = str(v);
-      else if (k == "top_level_try_uiid") m.TopLevelTryUIID = str(v);
+    mapping("FlowMeta", [&](const std::string& k, SourcePos) {
+      if (k == "trigger_sys_id") m.TriggerSysID = str();
+      else if (k == "top_level_try_uiid") m.TopLevelTryUIID = str();
       else if (k == "steps") {
         const Path stepsAt = where.at("steps");
-        mapping(v, "map[string]StepMeta", [&](const std::string& sk, Node sv) {
+        mapping("map[string]StepMeta", [&](const std::string& sk, SourcePos) {
           StepMeta sm;
           const Path entry = stepsAt.at(sk);
-          mapping(sv, "StepMeta", [&](const std::string& f, Node fv) {
-            if (f == "sys_id") sm.SysID = str(fv);
-            else if (f == "type") sm.Type = str(fv);
-            else unknownKey(f, &entry, kStepMetaKeys);
+          mapping("StepMeta", [&](const std::string& f, SourcePos) {
+            if (f == "sys_id") sm.SysID = str();
+            else if (f == "type") sm.Type = str();
+            else unknown(f, &entry, kStepMetaKeys);
           });
-          m.Steps[sk] = sm;
+          m.Steps[sk] = std::move(sm);
         });
       } else if (k == "containers") {
         const Path containersAt = where.at("containers");
-        mapping(v, "map[string]ContainerMeta", [&](const std::string& ck, Node cv) {
+        mapping("map[string]ContainerMeta", [&](const std::string& ck, SourcePos) {
           ContainerMeta cm;
           const Path entry = containersAt.at(ck);
-          mapping(cv, "ContainerMeta", [&](const std::string& f, Node fv) {
-            if (f == "kind") cm.Kind = str(fv);
-            else if (f == "uiid") cm.UIID = str(fv);
-            else if (f == "sys_id") cm.SysID = str(fv);
-            else if (f == "connected_to") cm.ConnectedTo = str(fv);
-            else if (f == "parent_uiid") cm.ParentUIID = str(fv);
-            else unknownKey(f, &entry, kContainerKeys);
+          mapping("ContainerMeta", [&](const std::string& f, SourcePos) {
+            if (f == "kind") cm.Kind = str();
+            else if (f == "uiid") cm.UIID = str();
+            else if (f == "sys_id") cm.SysID = str();
+            else if (f == "connected_to") cm.ConnectedTo = str();
+            else if (f == "parent_uiid") cm.ParentUIID = str();
+            else unknown(f, &entry, kContainerKeys);
           });
-          m.Containers[ck] = cm;
+          m.Containers[ck] = std::move(cm);
         });
-      } else if (k == "inputs") m.Inputs = stringMap(v);
-      else if (k == "outputs") m.Outputs = stringMap(v);
-      else if (k == "variables") m.Variables = stringMap(v);
-      else if (k == "stages") m.Stages = stringMap(v);
-      else unknownKey(k, &where, kMetaKeys);
+      } else if (k == "inputs") m.Inputs = stringMap();
+      else if (k == "outputs") m.Outputs = stringMap();
+      else if (k == "variables") m.Variables = stringMap();
+      else if (k == "stages") m.Stages = stringMap();
+      else unknown(k, &where, kMetaKeys);
     });
     return m;
   }
 
-  FlowDef flow(Node n) {
+  FlowDef flow() {
     FlowDef d;
-    mapping(n, "FlowDef", [&](const std::string& k, Node v) {
-      if (k == "schema") d.Schema = str(v);
-      else if (k == "sys_id") d.SysID = str(v);
-      else if (k == "name") d.Name = str(v);
-      else if (k == "type") d.Type = str(v);
-      else if (k == "status") d.Status = str(v);
-      else if (k == "description") d.Description = str(v);
-      else if (k == "run_as") d.RunAs = str(v);
-      else if (k == "access") d.Access = str(v);
-      else if (k == "priority") d.Priority = str(v);
-      else if (k == "active") d.Active = optionalBool(v);
-      else if (k == "scope") d.Scope = str(v);
+    d.pos = s_.pos();
+    mapping("FlowDef", [&](const std::string& k, SourcePos) {
+      if (k == "schema") d.Schema = str();
+      else if (k == "sys_id") d.SysID = str();
+      else if (k == "name") d.Name = str();
+      else if (k == "type") d.Type = str();
+      else if (k == "status") d.Status = str();
+      else if (k == "description") d.Description = str();
+      else if (k == "run_as") d.RunAs = str();
+      else if (k == "access") d.Access = str();
+      else if (k == "priority") d.Priority = str();
+      else if (k == "active") d.Active = optionalBool();
+      else if (k == "scope") d.Scope = str();
       else if (k == "trigger") {
-        if (isNull(v)) {
+        if (s_.isNull()) {
+          s_.next();
           d.Trigger.reset();
           return;
         }
         TriggerDef t;
+        t.pos = s_.pos();
         const Path where{nullptr, "trigger"};
-        mapping(v, "TriggerDef", [&](const std::string& tk, Node tv) {
-          if (tk == "type") t.Type = str(tv);
-          else if (tk == "table") t.Table = str(tv);
-          else if (tk == "conditions") t.Conditions = str(tv);
-          else if (tk == "comment") t.Comment = str(tv);
-          else unknownKey(tk, &where, kTriggerKeys);
+        mapping("TriggerDef", [&](const std::string& tk, SourcePos) {
+          if (tk == "type") t.Type = str();
+          else if (tk == "table") t.Table = str();
+          else if (tk == "conditions") t.Conditions = str();
+          else if (tk == "comment") t.Comment = str();
+          else unknown(tk, &where, kTriggerKeys);
         });
-        d.Trigger = t;
-      } else if (k == "inputs") d.Inputs = variables(v, "input");
-      else if (k == "outputs") d.Outputs = variables(v, "output");
-      else if (k == "variables") d.Variables = variables(v, "variable");
+        d.Trigger = std::move(t);
+      } else if (k == "inputs") d.Inputs = variables("input");
+      else if (k == "outputs") d.Outputs = variables("output");
+      else if (k == "variables") d.Variables = variables("variable");
       else if (k == "stages") {
         const Path stages{nullptr, "stages"};
         size_t j = 0;
-        d.Stages = list<StageDef>(v, "[]StageDef", [&](Node e) {
+        d.Stages = list<StageDef>("[]StageDef", [&] {
           StageDef st;
+          st.pos = s_.pos();
           const Path where = stages.item(j++);
-          mapping(e, "StageDef", [&](const std::string& sk, Node sv) {
-            if (sk == "label") st.Label = str(sv);
-            else if (sk == "value") st.Value = str(sv);
-            else if (sk == "steps") {
-              st.Steps = list<StepRef>(sv, "[]StepRef", [&](Node r) { return stepRef(r); });
-            } else if (sk == "always_show") st.AlwaysShow = optionalBool(sv);
-            else unknownKey(sk, &where, kStageKeys);
+          mapping("StageDef", [&](const std::string& sk, SourcePos) {
+            if (sk == "label") st.Label = str();
+            else if (sk == "value") st.Value = str();
+            else if (sk == "steps") st.Steps = list<StepRef>("[]StepRef", [&] { return stepRef(); });
+            else if (sk == "always_show") st.AlwaysShow = optionalBool();
+            else unknown(sk, &where, kStageKeys);
           });
           return st;
         });
-      } else if (k == "steps") d.Steps = steps(v, Path{nullptr, "steps"});
+      } else if (k == "steps") d.Steps = steps(Path{nullptr, "steps"});
       else if (k == "_metadata") {
-        if (!isNull(v)) d.Metadata = meta(v);
+        if (s_.isNull()) s_.next();
+        else d.Metadata = meta();
       } else {
-        unknownKey(k, nullptr, kFlowKeys);
+        unknown(k, nullptr, kFlowKeys);
       }
     });
     return d;
   }
 
  private:
-  // Counts the nodes under a value that is read as a whole, for the budget.
-  void countNodes(Node n) {
-    visit();
-    if (isMap(n) || isSeq(n)) {
-      for (const Node e : t_.items(n)) countNodes(e);
-    }
-  }
-
-  const YamlTree& t_;
-  size_t budget_;
-  size_t visits_ = 0;
+  Source& s_;
+  // The keys of the mappings being read, one list per depth, reused.
+  std::deque<std::vector<std::pair<std::string, int>>> keys_;
+  size_t depth_ = 0;
 };
+
+// Decodes the document `src` reads, then reads on to its end.
+util::Result<FlowDef> decode(Source& src, std::vector<std::string>* warnings) {
+  Decoder dec(src);
+  FlowDef def;
+  std::string fatal;
+  try {
+    if (src.at() != Source::At::DocumentEnd) def = dec.flow();
+  } catch (const Fatal& f) {
+    fatal = f.message;
+  }
+  src.finish();
+  if (!fatal.empty()) return util::Error("parse YAML: " + fatal);
+  if (!dec.errors.empty()) {
+    std::string msg = "yaml: unmarshal errors:";
+    for (const auto& e : dec.errors) msg += "\n  " + e;
+    return util::Error("parse YAML: " + msg);
+  }
+  if (warnings != nullptr) *warnings = std::move(dec.warnings);
+  return def;
+}
 
 }  // namespace
 
 util::Result<FlowDef> Parse(std::string_view data, std::vector<std::string>* warnings) {
+  try {
+    Source events(data);
+    return decode(events, warnings);
+  } catch (const YamlError& e) {
+    return util::Error("parse YAML: " + e.message);
+  } catch (const NeedsGraph&) {
+  }
   auto tree = ReadYamlTree(data);
   if (!tree) return tree.error().Wrap("parse YAML");
   try {
-    Decoder dec(*tree, std::max(kMinVisitBudget, data.size() * kVisitsPerByte));
-    FlowDef def = tree->root < 0 ? FlowDef{} : dec.flow(tree->root);
-    if (!dec.errors.empty()) {
-      std::string msg = "yaml: unmarshal errors:";
-      for (const auto& e : dec.errors) msg += "\n  " + e;
-      return util::Error("parse YAML: " + msg);
-    }
-    if (warnings != nullptr) *warnings = std::move(dec.warnings);
-    return def;
+    Source graph(*tree, std::max(kMinVisitBudget, data.size() * kVisitsPerByte));
+    return decode(graph, warnings);
   } catch (const Fatal& f) {
     return util::Error("parse YAML: " + f.message);
   }
@@ -497,25 +759,20 @@ util::Result<FlowDef> ParseFile(const std::string& path, std::vector<std::string
     return util::Error("stat file: " + std::make_error_code(std::errc::no_such_file_or_directory).message());
   }
   if (std::filesystem::is_directory(status)) return util::Error("read file: is a directory");
-  uintmax_t size = 0;
   if (std::filesystem::is_regular_file(status)) {
-    size = std::filesystem::file_size(path, ec);
+    const uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec) return util::Error("stat file: " + ec.message());
     if (size > static_cast<uintmax_t>(kMaxDefinitionFileSize)) {
       return util::Error("file too large: " + std::to_string(size) + " bytes (max 10MB)");
     }
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return util::Error("read file: " + std::make_error_code(std::errc::permission_denied).message());
-  std::string data;
-  char buf[65536];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    data.append(buf, static_cast<size_t>(in.gcount()));
-    if (data.size() > static_cast<size_t>(kMaxDefinitionFileSize)) {
-      return util::Error("file too large: " + std::to_string(data.size()) + " bytes (max 10MB)");
-    }
+  size_t found = 0;
+  const std::string data =
+      platform::ReadFileUpTo(path, static_cast<size_t>(kMaxDefinitionFileSize), found, ec);
+  if (ec) return util::Error("read file: " + ec.message());
+  if (found > static_cast<size_t>(kMaxDefinitionFileSize)) {
+    return util::Error("file too large: " + std::to_string(found) + " bytes (max 10MB)");
   }
-  if (in.bad()) return util::Error("read file: input/output error");
   return Parse(data, warnings);
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "schema/nearest_name.h"
+#include "schema/suggest.h"
 #include "schema/validate_detail.h"
 #include "schema/vocabulary.h"
 #include "util/text.h"
@@ -12,7 +13,11 @@ namespace schema {
 
 namespace {
 
-using Errors = std::vector<std::string>;
+// Each error with the place in the document it is about.
+struct Errors {
+  std::vector<Problem> list;
+  void add(const SourcePos& pos, std::string message) { list.push_back(Problem{std::move(message), {}, pos}); }
+};
 using util::Quote;
 
 // The deepest nesting of step lists that is examined.
@@ -22,17 +27,17 @@ std::string idx(const std::string& path, size_t i) { return path + "[" + std::to
 
 void validateTrigger(const TriggerDef& t, Errors& errs) {
   if (t.Type.empty()) {
-    errs.push_back("trigger.type is required");
+    errs.add(t.pos, "trigger.type is required");
     return;
   }
   const std::string key = ResolveTriggerAlias(t.Type);
   const auto& v = Vocab();
   if (v.triggerDefinitionIDs.count(key) == 0) {
-    errs.push_back("trigger.type " + Quote(t.Type) + " is not a known trigger type; valid types: " +
+    errs.add(t.pos, "trigger.type " + Quote(t.Type) + " is not a known trigger type; valid types: " +
                    SortedKeys(v.triggerAliases));
   }
   if ((v.tableRequiredTriggers.count(t.Type) > 0 || v.tableRequiredTriggers.count(key) > 0) && t.Table.empty()) {
-    errs.push_back("trigger.table is required for trigger type " + Quote(t.Type));
+    errs.add(t.pos, "trigger.table is required for trigger type " + Quote(t.Type));
   }
 }
 
@@ -42,13 +47,13 @@ void validateVariables(const std::vector<VariableDef>& vars, const std::string& 
     const VariableDef& v = vars[i];
     const std::string at = idx(kind, i);
     if (v.Name.empty()) {
-      errs.push_back(at + ": name is required");
+      errs.add(v.pos, at + ": name is required");
       continue;
     }
-    if (!MatchesNamePattern(v.Name)) errs.push_back(at + ": name " + Quote(v.Name) + " must match ^[a-z][a-z0-9_]*$");
-    if (!names.insert(v.Name).second) errs.push_back(at + ": duplicate name " + Quote(v.Name));
+    if (!MatchesNamePattern(v.Name)) errs.add(v.pos, at + ": name " + Quote(v.Name) + " must match ^[a-z][a-z0-9_]*$");
+    if (!names.insert(v.Name).second) errs.add(v.pos, at + ": duplicate name " + Quote(v.Name));
     if (!v.Type.empty() && Vocab().variableTypes.count(v.Type) == 0) {
-      errs.push_back(at + ": unknown type " + Quote(v.Type) + " for " + Quote(v.Name) +
+      errs.add(v.pos, at + ": unknown type " + Quote(v.Type) + " for " + Quote(v.Name) +
                      "; valid types: " + SortedKeys(Vocab().variableTypes));
     }
   }
@@ -63,44 +68,45 @@ void validateStages(const FlowDef& d, Errors& errs) {
   for (size_t j = 0; j < d.Stages.size(); ++j) {
     const StageDef& st = d.Stages[j];
     const std::string at = idx("stages", j);
-    if (st.Label.empty()) errs.push_back(at + ": label is required");
+    if (st.Label.empty()) errs.add(st.pos, at + ": label is required");
     if (!st.Value.empty()) {
-      if (!seen.insert(st.Value).second) errs.push_back(at + ": duplicate value " + Quote(st.Value));
+      if (!seen.insert(st.Value).second)  errs.add(st.pos, at + ": duplicate value " + Quote(st.Value));
     } else {
-      errs.push_back(at + ": value is required");
+      errs.add(st.pos, at + ": value is required");
     }
     for (size_t k = 0; k < st.Steps.size(); ++k) {
       const StepRef& r = st.Steps[k];
       const std::string ref = idx(at + ".steps", k);
       if (!r.ID.empty()) {
         if (topLevel.count(r.ID) == 0) {
-          errs.push_back(ref + ": step id " + Quote(r.ID) + " not found in top-level steps; available IDs: " +
+          errs.add(r.pos, ref + ": step id " + Quote(r.ID) + " not found in top-level steps; available IDs: " +
                          SortedKeys(topLevel));
         }
       } else if (r.Index < 1) {
-        errs.push_back(ref + ": step index must be >= 1, got " + std::to_string(r.Index));
+        errs.add(r.pos, ref + ": step index must be >= 1, got " + std::to_string(r.Index));
       }
     }
   }
 }
 
 void validateConditionOperator(const std::map<std::string, InputValue>& inputs, const std::string& path,
-                               Errors& errs) {
+                               const SourcePos& pos, Errors& errs) {
   auto it = inputs.find("operator");
   if (it == inputs.end() || it->second.String.empty()) return;
   std::string_view op = it->second.String;
   while (!op.empty() && (op.front() == '"' || op.front() == '\'')) op.remove_prefix(1);
   while (!op.empty() && (op.back() == '"' || op.back() == '\'')) op.remove_suffix(1);
   if (Vocab().conditionOperators.count(std::string(op)) > 0) return;
-  errs.push_back(path + ": unknown operator " + Quote(op) +
+  errs.add(pos, path + ": unknown operator " + Quote(op) +
                  "; valid operators: =, !=, >, <, >=, <=, LIKE, NOT LIKE, STARTSWITH, ENDSWITH, IN, NOT IN, "
                  "ISEMPTY, ISNOTEMPTY, BETWEEN, SAMEAS, CHANGESFROM, CHANGESTO");
 }
 
+// `owner`: where the list's owner is, for an error about the list as a whole.
 void validateSteps(const std::vector<StepDef>& steps, std::set<std::string>& ids, const std::string& path,
-                   int depth, Errors& errs) {
+                   int depth, const SourcePos& owner, Errors& errs) {
   if (depth > kMaxNestingDepth) {
-    errs.push_back(path + ": maximum nesting depth (" + std::to_string(kMaxNestingDepth) + ") exceeded");
+    errs.add(owner, path + ": maximum nesting depth (" + std::to_string(kMaxNestingDepth) + ") exceeded");
     return;
   }
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -108,75 +114,75 @@ void validateSteps(const std::vector<StepDef>& steps, std::set<std::string>& ids
     const std::string at = idx(path, i);
     const int n = s.TypeKeyCount();
     if (n == 0) {
-      errs.push_back(at + ": must have exactly one type key (action, subflow, if, etc.)");
+      errs.add(s.pos, at + ": must have exactly one type key (action, subflow, if, etc.)");
       continue;
     }
     if (n > 1) {
-      errs.push_back(at + ": must have exactly one type key, found " + std::to_string(n));
+      errs.add(s.pos, at + ": must have exactly one type key, found " + std::to_string(n));
       continue;
     }
     if (!s.ID.empty()) {
-      if (ids.count(s.ID) > 0) errs.push_back(at + ": duplicate step id " + Quote(s.ID));
+      if (ids.count(s.ID) > 0) errs.add(s.pos, at + ": duplicate step id " + Quote(s.ID));
       ids.insert(s.ID);
     }
     const std::string type = s.StepType();
     auto nested = [&](const std::vector<StepDef>& list, const std::string& p) {
-      validateSteps(list, ids, p, depth + 1, errs);
+      validateSteps(list, ids, p, depth + 1, s.pos, errs);
     };
     if (type == "if") {
-      if (s.Then.empty()) errs.push_back(at + ": 'if' step requires 'then' block");
-      validateConditionOperator(s.Inputs, at, errs);
+      if (s.Then.empty()) errs.add(s.pos, at + ": 'if' step requires 'then' block");
+      validateConditionOperator(s.Inputs, at, s.pos, errs);
       nested(s.Then, at + ".then");
       for (size_t j = 0; j < s.ElseIfs.size(); ++j) {
         const ElseIfDef& e = s.ElseIfs[j];
         const std::string ep = idx(at + ".else_if", j);
-        if (e.Condition.empty()) errs.push_back(ep + ": condition is required");
-        if (e.Then.empty()) errs.push_back(ep + ": 'then' block is required");
-        validateConditionOperator(e.Inputs, ep, errs);
+        if (e.Condition.empty()) errs.add(e.pos, ep + ": condition is required");
+        if (e.Then.empty()) errs.add(e.pos, ep + ": 'then' block is required");
+        validateConditionOperator(e.Inputs, ep, e.pos, errs);
         nested(e.Then, ep + ".then");
       }
       if (!s.Else.empty()) nested(s.Else, at + ".else");
     } else if (type == "try") {
-      if (s.Do.empty()) errs.push_back(at + ": 'try' step requires 'do' block");
-      if (s.Catch.empty()) errs.push_back(at + ": 'try' step requires 'catch' block");
+      if (s.Do.empty()) errs.add(s.pos, at + ": 'try' step requires 'do' block");
+      if (s.Catch.empty()) errs.add(s.pos, at + ": 'try' step requires 'catch' block");
       nested(s.Do, at + ".do");
       nested(s.Catch, at + ".catch");
     } else if (type == "action") {
       if (Vocab().actionAliases.count(s.Action) == 0) {
         const std::string alias = closestAlias(s.Action, Vocab().actionAliases);
         if (!alias.empty()) {
-          errs.push_back(at + ": unknown action " + Quote(s.Action) + "; did you mean " + Quote(alias) +
+          errs.add(s.pos, at + ": unknown action " + Quote(s.Action) + "; did you mean " + Quote(alias) +
                          "? Known aliases: " + SortedKeys(Vocab().actionAliases));
         }
       }
     } else if (type == "do_until") {
-      if (s.Do.empty()) errs.push_back(at + ": 'do_until' step requires 'do' block");
-      validateConditionOperator(s.Inputs, at, errs);
+      if (s.Do.empty()) errs.add(s.pos, at + ": 'do_until' step requires 'do' block");
+      validateConditionOperator(s.Inputs, at, s.pos, errs);
       nested(s.Do, at + ".do");
     } else if (type == "for_each") {
-      if (s.Do.empty()) errs.push_back(at + ": 'for_each' step requires 'do' block");
+      if (s.Do.empty()) errs.add(s.pos, at + ": 'for_each' step requires 'do' block");
       nested(s.Do, at + ".do");
     } else if (type == "parallel") {
-      if (s.Branches.empty()) errs.push_back(at + ": 'parallel' step requires 'branches' block");
+      if (s.Branches.empty()) errs.add(s.pos, at + ": 'parallel' step requires 'branches' block");
       for (size_t j = 0; j < s.Branches.size(); ++j) {
         const std::string bp = idx(at + ".branches", j);
-        if (s.Branches[j].empty()) errs.push_back(bp + ": branch must not be empty");
+        if (s.Branches[j].empty()) errs.add(s.pos, bp + ": branch must not be empty");
         nested(s.Branches[j], bp);
       }
     } else if (type == "assign_outputs") {
-      if (s.Inputs.empty()) errs.push_back(at + ": 'assign_outputs' requires 'inputs' map");
+      if (s.Inputs.empty()) errs.add(s.pos, at + ": 'assign_outputs' requires 'inputs' map");
     } else if (type == "set_flow_variables") {
-      if (s.Inputs.empty()) errs.push_back(at + ": 'set_flow_variables' requires 'inputs' map");
+      if (s.Inputs.empty()) errs.add(s.pos, at + ": 'set_flow_variables' requires 'inputs' map");
     }
   }
 }
 
 void checkPillRef(const std::string& text, const std::string& input, const std::set<std::string>& defined,
-                  Errors& errs) {
+                  const SourcePos& pos, Errors& errs) {
   if (text.empty()) return;
   for (const auto& name : detail::extractStepPillRefs(text)) {
     if (defined.count(name) == 0) {
-      errs.push_back("pill reference $" + name + " (in input " + Quote(input) + ") refers to undefined step id");
+      errs.add(pos, "pill reference $" + name + " (in input " + Quote(input) + ") refers to undefined step id");
     }
   }
 }
@@ -187,10 +193,10 @@ void validatePillRefsInSteps(const std::vector<StepDef>& steps, std::set<std::st
   for (const auto& s : steps) {
     if (!s.ID.empty()) defined.insert(s.ID);
     // Inputs in key order, so the errors of one step always come out the same.
-    for (const auto& [name, value] : s.Inputs) checkPillRef(value.String, name, defined, errs);
+    for (const auto& [name, value] : s.Inputs) checkPillRef(value.String, name, defined, s.pos, errs);
     validatePillRefsInSteps(s.Then, defined, depth + 1, errs);
     for (const auto& e : s.ElseIfs) {
-      for (const auto& [name, value] : e.Inputs) checkPillRef(value.String, name, defined, errs);
+      for (const auto& [name, value] : e.Inputs) checkPillRef(value.String, name, defined, e.pos, errs);
       validatePillRefsInSteps(e.Then, defined, depth + 1, errs);
     }
     validatePillRefsInSteps(s.Else, defined, depth + 1, errs);
@@ -200,53 +206,72 @@ void validatePillRefsInSteps(const std::vector<StepDef>& steps, std::set<std::st
   }
 }
 
-}  // namespace
-
-std::vector<std::string> Validate(const FlowDef& d) {
+// The structural pass with each error's place.
+Errors structural(const FlowDef& d) {
   Errors errs;
   if (!d.Schema.empty() && !SchemaSupported(d.Schema)) {
-    errs.push_back("unknown schema version " + Quote(d.Schema) + "; upgrade tavrine or use a supported version: " +
+    errs.add(d.pos, "unknown schema version " + Quote(d.Schema) + "; upgrade tavrine or use a supported version: " +
                    schemaNames());
   }
   if (!d.SysID.empty() && !MatchesSysIDPattern(d.SysID)) {
-    errs.push_back("sys_id must be a 32-character hex string, got " + Quote(d.SysID));
+    errs.add(d.pos, "sys_id must be a 32-character hex string, got " + Quote(d.SysID));
   }
-  if (d.Name.empty()) errs.push_back("name is required");
+  if (d.Name.empty()) errs.add(d.pos, "name is required");
   const std::string type = d.Type.empty() ? "flow" : d.Type;
-  if (type != "flow" && type != "subflow") errs.push_back("type must be 'flow' or 'subflow', got " + Quote(type));
+  if (type != "flow" && type != "subflow") errs.add(d.pos, "type must be 'flow' or 'subflow', got " + Quote(type));
   if (!d.Status.empty() && d.Status != "draft" && d.Status != "published") {
-    errs.push_back("status must be 'draft' or 'published', got " + Quote(d.Status));
+    errs.add(d.pos, "status must be 'draft' or 'published', got " + Quote(d.Status));
   }
   if (!d.RunAs.empty() && d.RunAs != "user" && d.RunAs != "system") {
-    errs.push_back("run_as must be 'user' or 'system', got " + Quote(d.RunAs));
+    errs.add(d.pos, "run_as must be 'user' or 'system', got " + Quote(d.RunAs));
   }
   if (!d.Access.empty() && d.Access != "public" && d.Access != "package_private") {
-    errs.push_back("access must be 'public' or 'package_private', got " + Quote(d.Access));
+    errs.add(d.pos, "access must be 'public' or 'package_private', got " + Quote(d.Access));
   }
   if (!d.Priority.empty() && d.Priority != "HIGH" && d.Priority != "MEDIUM") {
-    errs.push_back("priority must be 'HIGH' or 'MEDIUM', got " + Quote(d.Priority));
+    errs.add(d.pos, "priority must be 'HIGH' or 'MEDIUM', got " + Quote(d.Priority));
   }
   if (type == "flow") {
-    if (!d.Trigger) errs.push_back("trigger is required when type is 'flow'");
+    if (!d.Trigger) errs.add(d.pos, "trigger is required when type is 'flow'");
     else validateTrigger(*d.Trigger, errs);
   } else if (d.Trigger) {
-    errs.push_back("trigger is not allowed when type is 'subflow'");
+    errs.add(d.Trigger->pos, "trigger is not allowed when type is 'subflow'");
   }
   validateVariables(d.Inputs, "input", errs);
   validateVariables(d.Outputs, "output", errs);
   validateVariables(d.Variables, "variable", errs);
   validateStages(d, errs);
-  if (d.Steps.empty()) errs.push_back("steps list is required and must not be empty");
+  if (d.Steps.empty()) errs.add(d.pos, "steps list is required and must not be empty");
   std::set<std::string> ids;
-  validateSteps(d.Steps, ids, "steps", 0, errs);
+  validateSteps(d.Steps, ids, "steps", 0, d.pos, errs);
   return errs;
 }
 
-std::vector<std::string> ValidatePillRefs(const FlowDef& d) {
+Errors pillRefs(const FlowDef& d) {
   Errors errs;
   std::set<std::string> defined;
   validatePillRefsInSteps(d.Steps, defined, 0, errs);
   return errs;
+}
+
+std::vector<std::string> messages(Errors errs) {
+  std::vector<std::string> out;
+  out.reserve(errs.list.size());
+  for (auto& p : errs.list) out.push_back(std::move(p.message));
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> Validate(const FlowDef& d) { return messages(structural(d)); }
+
+std::vector<std::string> ValidatePillRefs(const FlowDef& d) { return messages(pillRefs(d)); }
+
+std::vector<Problem> Problems(const FlowDef& d) {
+  std::vector<Problem> out = structural(d).list;
+  for (auto& p : pillRefs(d).list) out.push_back(std::move(p));
+  for (auto& p : out) p.suggestion = SuggestFix(p.message);
+  return out;
 }
 
 std::vector<std::string> detail::extractStepPillRefs(const std::string& text) {

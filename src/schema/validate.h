@@ -7,9 +7,20 @@
 
 namespace schema {
 
+// One problem of a document: the error text as Validate or ValidatePillRefs
+// gives it, its suggested fix (SuggestFix, may be empty), and where in the
+// document the record it is about starts.
+struct Problem {
+  std::string message;
+  std::string suggestion;
+  SourcePos pos;
+};
+
 // The structural pass: every problem of the document, in a fixed order.
 std::vector<std::string> Validate(const FlowDef& def);
 // The data-pill pass: "$<step_id>" references to steps not defined before.
 std::vector<std::string> ValidatePillRefs(const FlowDef& def);
+// Both passes, in the same order and with the same texts, each error placed.
+std::vector<Problem> Problems(const FlowDef& def);
 
 }  // namespace schema

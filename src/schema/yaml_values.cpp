@@ -68,27 +68,28 @@ std::string FormatPlainFloat(double v) {
   return std::string(buf, q);
 }
 
+std::string toString(std::string_view text, bool plain) {
+  if (!plain) return std::string(text);
+  switch (ResolveCore(text)) {
+    case PlainKind::Null: return "";
+    case PlainKind::Bool: return util::ToLower(text);
+    case PlainKind::Int: {
+      // Decimal integers keep the digits as written (leading zeros, any
+      // length); octal and hex ones are given in decimal when they fit.
+      if (CoreIntegerBase(text) == CoreIntBase::Decimal) return std::string(text);
+      int64_t n = 0;
+      return CoreInteger(text, n) ? std::to_string(n) : std::string(text);
+    }
+    case PlainKind::Float: return FormatPlainFloat(plainFloat(text));
+    default: return std::string(text);
+  }
+}
+
 std::string toString(const YamlTree& t, int node) {
   if (node < 0) return "";
   const YamlNode& v = t.at(node);
   switch (v.kind) {
-    case YamlNode::Kind::Scalar: {
-      const std::string text(v.text);
-      if (!v.plain) return text;
-      switch (ResolveCore(text)) {
-        case PlainKind::Null: return "";
-        case PlainKind::Bool: return util::ToLower(text);
-        case PlainKind::Int: {
-          // Decimal integers keep the digits as written (leading zeros, any
-          // length); octal and hex ones are given in decimal when they fit.
-          if (CoreIntegerBase(text) == CoreIntBase::Decimal) return text;
-          int64_t n = 0;
-          return CoreInteger(text, n) ? std::to_string(n) : text;
-        }
-        case PlainKind::Float: return FormatPlainFloat(plainFloat(text));
-        default: return text;
-      }
-    }
+    case YamlNode::Kind::Scalar: return toString(v.text, v.plain);
     case YamlNode::Kind::Sequence: {
       std::vector<std::string> items;
       for (const int item : t.items(node)) items.push_back(toString(t, item));
@@ -109,13 +110,9 @@ std::string toString(const YamlTree& t, int node) {
   return "";
 }
 
-int64_t toInt(const YamlTree& t, int node) {
-  if (node < 0) return 0;
-  const YamlNode& v = t.at(node);
-  if (v.kind != YamlNode::Kind::Scalar) return 0;
-  const std::string text(v.text);
+int64_t toInt(std::string_view text, bool plain) {
   int64_t n = 0;
-  if (!v.plain) return util::ParseInt64(text, n) ? n : 0;
+  if (!plain) return util::ParseInt64(text, n) ? n : 0;
   switch (ResolveCore(text)) {
     case PlainKind::Int: return CoreInteger(text, n) ? n : 0;
     case PlainKind::Float: {
@@ -127,6 +124,12 @@ int64_t toInt(const YamlTree& t, int node) {
     case PlainKind::String: return util::ParseInt64(text, n) ? n : 0;
     default: return 0;
   }
+}
+
+int64_t toInt(const YamlTree& t, int node) {
+  if (node < 0) return 0;
+  const YamlNode& v = t.at(node);
+  return v.kind == YamlNode::Kind::Scalar ? toInt(v.text, v.plain) : 0;
 }
 
 std::string mapToEncodedQuery(const YamlTree& t, int mapping) {

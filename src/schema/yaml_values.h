@@ -13,6 +13,9 @@ namespace schema {
 // integer 5, unquoted true the boolean, quoted text is always text.
 std::string toString(const YamlTree& t, int node);
 int64_t toInt(const YamlTree& t, int node);
+// The same for a scalar's text; `plain` for an untagged plain scalar.
+std::string toString(std::string_view text, bool plain);
+int64_t toInt(std::string_view text, bool plain);
 // Keys in ascending byte order, "key=value" joined by "^", "^" in values as "\^".
 std::string mapToEncodedQuery(const YamlTree& t, int mapping);
 // The value of a plain scalar that the YAML 1.2 core schema reads as an

@@ -34,6 +34,9 @@ void dropDuplicateSteps(std::vector<T>& rows) {
   rows = std::move(kept);
 }
 
+// The concurrent fetches of stage 2, the most of any stage.
+constexpr size_t kStage2Tasks = 6;
+
 void report(const ProgressFunc& progress, int stage, const char* message) {
   if (progress) progress(stage, kFetchStages, message);
 }
@@ -45,8 +48,10 @@ util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& clien
                                    const ProgressFunc& progress, std::ostream& warnings) {
   FlowData data;
 
-  // Stage 1: the flow record.
+  // Stage 1: the flow record. Stage 2's workers find their connections set up
+  // beside the first one instead of each waiting for its own.
   report(progress, 1, "Fetching flow record...");
+  client.Http().OpenSpareConnections(kStage2Tasks - 1);
   auto flow = FetchFlowCtx(ctx, client, sysID);
   if (!flow) return flow.error().Wrap("fetch flow record");
   data.Flow = std::make_shared<SNFlow>(std::move(*flow));
@@ -82,6 +87,7 @@ util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& clien
       // Cancelled with the command like every other request of the stage.
       [&] { processFlow = FetchProcessFlowCtx(ctx, client, sysID); },
   });
+  client.Http().CloseSpareConnections();
   if (!*snapshot) return snapshot->error();
   if (!*triggers) return triggers->error();
   if (snapshot->value()) data.Snapshot = std::make_shared<SNFlowSnapshot>(std::move(*snapshot->value()));

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <mutex>
 
+#include "platform/connect_ahead.h"
+#include "platform/http_library.h"
 #include "util/text.h"
 
 namespace sn {
@@ -18,6 +21,10 @@ constexpr int kPollIntervalMs = 50;
 constexpr long kMaxRedirects = 10;
 // Every other protocol libcurl knows (file, ftp, ...) is refused, also as a redirect target.
 constexpr const char* kAllowedProtocols = "http,https";
+
+// How long one wait for a spare connection may last before the context is
+// checked again.
+constexpr auto kSpareWaitSlice = std::chrono::milliseconds(50);
 
 std::once_flag gCurlInit;
 
@@ -71,8 +78,35 @@ void HttpRequest::SetHeader(const std::string& name, const std::string& value) {
   headers.emplace_back(name, value);
 }
 
+namespace {
+
+// A connection opened ahead, and the address curl will ask for to use it.
+struct Spare {
+  platform::SocketHandle socket = platform::kNoSocket;
+  int family = 0, type = 0, protocol = 0;
+  std::string address;  // the sockaddr's bytes
+};
+
+bool sameAddress(const Spare& s, const curl_sockaddr& a) {
+  return s.family == a.family && s.type == a.socktype && s.protocol == a.protocol &&
+         s.address.size() == a.addrlen && std::memcmp(s.address.data(), &a.addr, a.addrlen) == 0;
+}
+
+// What the socket callbacks of one transfer need.
+struct SocketHooks {
+  HttpTransport::Impl* impl = nullptr;
+  const util::Context* ctx = nullptr;  // may be null
+  std::chrono::milliseconds timeout{};
+  curl_socket_t handedOver = CURL_SOCKET_BAD;  // a spare, already connected
+};
+
+}  // namespace
+
 struct HttpTransport::Impl {
   HttpSettings settings;
+  std::mutex spareMu;
+  size_t sparesWanted = 0;
+  std::vector<Spare> spares;
   std::mutex poolMu;
   std::vector<Handle> pool;  // idle handles, each keeping its connections open
   CURLSH* share = nullptr;
@@ -94,7 +128,85 @@ struct HttpTransport::Impl {
     std::lock_guard<std::mutex> lock(poolMu);
     pool.push_back(h);
   }
+
+  // Opens the spares asked for beside the first connection to `a`.
+  void openSpares(const curl_sockaddr& a) {
+    std::lock_guard<std::mutex> lock(spareMu);
+    for (; sparesWanted > 0; --sparesWanted) {
+      Spare s{platform::StartConnect(a.family, a.socktype, a.protocol, &a.addr, a.addrlen),
+              a.family, a.socktype, a.protocol,
+              std::string(reinterpret_cast<const char*>(&a.addr), a.addrlen)};
+      if (s.socket != platform::kNoSocket) spares.push_back(std::move(s));
+    }
+  }
+
+  // A spare to `a` whose connection is set up, waiting for one still being
+  // set up; kNoSocket when there is none, it failed, or the wait was ended by
+  // the request's context or timeout.
+  platform::SocketHandle takeSpare(const curl_sockaddr& a, const SocketHooks& hooks) {
+    while (true) {
+      Spare s;
+      {
+        std::lock_guard<std::mutex> lock(spareMu);
+        auto it = std::find_if(spares.begin(), spares.end(), [&](const Spare& x) { return sameAddress(x, a); });
+        if (it == spares.end()) return platform::kNoSocket;
+        s = std::move(*it);
+        spares.erase(it);
+      }
+      const auto until = std::chrono::steady_clock::now() + hooks.timeout;
+      while (true) {
+        const platform::ConnectState state = platform::WaitConnected(s.socket, kSpareWaitSlice);
+        if (state == platform::ConnectState::Connected) return s.socket;
+        const bool ended = (hooks.ctx != nullptr && hooks.ctx->Done()) ||
+                           std::chrono::steady_clock::now() >= until;
+        if (state == platform::ConnectState::Failed || ended) {
+          platform::CloseSocket(s.socket);
+          if (ended) return platform::kNoSocket;
+          break;  // try the next spare
+        }
+      }
+    }
+  }
+
+  void closeSpares() {
+    std::lock_guard<std::mutex> lock(spareMu);
+    for (const Spare& s : spares) platform::CloseSocket(s.socket);
+    spares.clear();
+    sparesWanted = 0;
+  }
 };
+
+namespace {
+
+curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* a) {
+  auto* hooks = static_cast<SocketHooks*>(user);
+  hooks->handedOver = CURL_SOCKET_BAD;
+  if (purpose == CURLSOCKTYPE_IPCXN) {
+    if (const platform::SocketHandle s = hooks->impl->takeSpare(*a, *hooks); s != platform::kNoSocket) {
+      hooks->handedOver = static_cast<curl_socket_t>(s);
+      return hooks->handedOver;
+    }
+    hooks->impl->openSpares(*a);
+  }
+  const platform::SocketHandle s = platform::OpenSocket(a->family, a->socktype, a->protocol);
+  return s == platform::kNoSocket ? CURL_SOCKET_BAD : static_cast<curl_socket_t>(s);
+}
+
+// A spare handed over is connected already: curl must not connect it again.
+int onSocketOptions(void* user, curl_socket_t socket, curlsocktype) {
+  const auto* hooks = static_cast<SocketHooks*>(user);
+  return socket == hooks->handedOver ? CURL_SOCKOPT_ALREADY_CONNECTED : CURL_SOCKOPT_OK;
+}
+
+}  // namespace
+
+void HttpTransport::OpenSpareConnections(size_t count) {
+  if (!platform::CanConnectAhead()) return;
+  std::lock_guard<std::mutex> lock(impl_->spareMu);
+  impl_->sparesWanted = count;
+}
+
+void HttpTransport::CloseSpareConnections() { impl_->closeSpares(); }
 
 HttpTransport::HttpTransport(HttpSettings settings) : impl_(new Impl) {
   std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -115,6 +227,7 @@ HttpTransport::HttpTransport(HttpSettings settings) : impl_(new Impl) {
 }
 
 HttpTransport::~HttpTransport() {
+  impl_->closeSpares();
   for (Handle& h : impl_->pool) {
     curl_easy_cleanup(h.easy);
     curl_multi_cleanup(h.multi);
@@ -137,6 +250,7 @@ util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
   if (!hasWebScheme(request.url)) {
     return util::Error("unsupported URL: only http:// and https:// are allowed");
   }
+  if (const std::string why = platform::HttpLibraryError(); !why.empty()) return util::Error(why);
   Handle h = impl_->acquire();
   if (h.multi == nullptr || h.easy == nullptr) return util::Error("cannot create HTTP handle");
   CURL* e = h.easy;
@@ -171,6 +285,13 @@ util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
   }
   if (!impl_->settings.caPath.empty()) {
     curl_easy_setopt(e, CURLOPT_CAPATH, impl_->settings.caPath.c_str());
+  }
+  SocketHooks hooks{impl_.get(), request.ctx ? &*request.ctx : nullptr, impl_->settings.timeout};
+  if (platform::CanConnectAhead()) {
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &hooks);
+    curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, onSocketOptions);
+    curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, &hooks);
   }
   if (request.method == "POST") {
     curl_easy_setopt(e, CURLOPT_POST, 1L);
@@ -207,6 +328,10 @@ util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
   impl_->release(h);
 
   if (cancelled) return *cancelled;
+  // A wait for a spare connection that the context ended fails the connection.
+  if (code != CURLE_OK && request.ctx) {
+    if (auto err = request.ctx->Err()) return *err;
+  }
   if (code == CURLE_WRITE_ERROR && t.capped) code = CURLE_OK;  // body cut at the cap
   std::optional<util::Error> failure;
   if (code != CURLE_OK) {

@@ -48,7 +48,8 @@ struct HttpSettings {
 // The HTTP client behind every ServiceNow request: libcurl with certificate
 // verification, proxies from the environment and redirects followed. Only
 // http:// and https:// are spoken, on redirects too. Safe for
-// concurrent use; finished connections stay open in a pool for later requests.
+// concurrent use; finished connections stay open in a pool for later requests,
+// and spare connections can be opened ahead of the requests that will use them.
 class HttpTransport {
  public:
   explicit HttpTransport(HttpSettings settings = {});
@@ -57,6 +58,15 @@ class HttpTransport {
   HttpTransport& operator=(const HttpTransport&) = delete;
 
   util::Result<HttpResponse> Send(const HttpRequest& request);
+
+  // The next connection a request opens comes with `count` more to the same
+  // address (the instance, or the proxy in between), opened at once; a later
+  // request that needs a new connection to that address takes one of them,
+  // already set up, instead of waiting for its own. For requests that will run
+  // side by side right after the first one.
+  void OpenSpareConnections(size_t count);
+  // Closes the spare connections no request took.
+  void CloseSpareConnections();
 
   struct Impl;
 

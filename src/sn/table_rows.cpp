@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "sn/table_query.h"
+#include "sn/table_rows_detail.h"
 #include "util/json_read.h"
+#include "util/json_tape.h"
 #include "util/text.h"
 
 namespace sn {
@@ -246,9 +248,74 @@ class TableSax : public json::json_sax_t {
   RawText raw_;
 };
 
+// One field of a row the sink keeps: a string, null, or an object whose
+// "value" and "display_value" are strings or null. False for anything else.
+bool readTapeField(simdjson::dom::element v, DisplayValue& field) {
+  using Type = simdjson::dom::element_type;
+  switch (v.type()) {
+    case Type::NULL_VALUE:
+      return true;
+    case Type::STRING:
+      field.Value = util::TapeString(v);
+      field.DisplayValue = field.Value;
+      return true;
+    case Type::OBJECT:
+      for (auto [name, m] : util::TapeObject(v)) {
+        std::string* member = name == "value" ? &field.Value : name == "display_value" ? &field.DisplayValue : nullptr;
+        if (member == nullptr) continue;
+        if (m.is_null()) {
+          member->clear();
+        } else if (m.is_string()) {
+          *member = util::TapeString(m);
+        } else {
+          return false;
+        }
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Reads a checked answer from its tape as TableSax reads it; false where
+// TableSax would fail, whose error the caller then takes.
+bool readTape(simdjson::dom::element root, RowSink& sink) {
+  if (root.is_null()) return true;
+  if (!root.is_object()) return false;
+  for (auto [key, value] : util::TapeObject(root)) {
+    if (key != "result") continue;
+    sink.Reset();
+    if (value.is_null()) continue;
+    if (!value.is_array()) return false;
+    size_t rows = 0;
+    for (simdjson::dom::element row : util::TapeArray(value)) {
+      if (++rows > kMaxTableRows) return false;
+      if (!row.is_null() && !row.is_object()) return false;
+      sink.BeginRow();
+      if (row.is_null()) continue;
+      for (auto [name, v] : util::TapeObject(row)) {
+        DisplayValue* field = sink.Field(name);
+        if (field == nullptr) continue;
+        *field = DisplayValue{};
+        if (!readTapeField(v, *field)) return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 util::Status DecodeTableRows(std::string_view body, RowSink& sink) {
+  {
+    util::JsonTape tape;
+    if (auto root = tape.Parse(body); root && readTape(*root, sink)) return {};
+  }
+  sink.Reset();
+  return detail::decodeTableRowsSax(body, sink);
+}
+
+util::Status detail::decodeTableRowsSax(std::string_view body, RowSink& sink) {
   const std::optional<std::string> repaired = util::RepairLoneSurrogates(body);
   if (repaired) body = *repaired;
   TableSax sax(sink);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/http_library.h"
+
 namespace update {
 
 namespace {
@@ -65,8 +67,12 @@ size_t onWrite(char* data, size_t size, size_t n, void* user) {
 }  // namespace
 
 GetOutcome HttpGet(const std::string& url, std::chrono::milliseconds timeout, const BodyReader& onBody) {
-  std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   GetOutcome out;
+  if (const std::string why = platform::HttpLibraryError(); !why.empty()) {
+    out.failure = util::Error(why);
+    return out;
+  }
+  std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   CURL* e = curl_easy_init();
   if (e == nullptr) {
     out.failure = util::Error("cannot create HTTP handle");
@@ -114,6 +120,7 @@ util::Result<TextAnswer> GetText(const std::string& url, std::chrono::millisecon
 }
 
 util::Status CheckURL(const std::string& url) {
+  if (const std::string why = platform::HttpLibraryError(); !why.empty()) return util::Error(why);
   CURLU* u = curl_url();
   if (u == nullptr) return util::Error("cannot parse URL");
   const CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0);

@@ -1,8 +1,15 @@
 #include "util/json_read.h"
 
+#include <cstring>
+
+#include "util/text.h"
+
 namespace util {
 
 namespace {
+// The most digits of an overflowing number that its error message quotes.
+constexpr size_t kMaxQuotedNumber = 40;
+
 // Returns true when brackets outside strings nest deeper than `limit`.
 bool nestsDeeperThan(std::string_view text, size_t limit) {
   size_t depth = 0;
@@ -36,6 +43,11 @@ std::string JsonExceptionMessage(const std::exception& e) {
   if (const size_t lastRead = msg.find("; last read: '"); lastRead != std::string::npos) {
     msg.resize(lastRead);
   }
+  // "number overflow parsing '<number text>'" quotes a number of any length.
+  constexpr std::string_view kOverflow = "number overflow parsing '";
+  if (StartsWith(msg, kOverflow) && msg.size() > kOverflow.size() + kMaxQuotedNumber + 1) {
+    msg = CutWithEllipsis(msg, kOverflow.size() + kMaxQuotedNumber) + "'";
+  }
   return msg;
 }
 
@@ -60,8 +72,25 @@ int escapedUnit(std::string_view text, size_t i) {
 }
 }  // namespace
 
+namespace {
+// Whether some backslash in `text`, in a string or not, starts "\\ud" or
+// "\\uD": without one there is no surrogate escape to look at.
+bool mayHoldSurrogateEscape(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    p = static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(end - p)));
+    if (p == nullptr || end - p < 3) return false;
+    if (p[1] == 'u' && (p[2] == 'd' || p[2] == 'D')) return true;
+    ++p;
+  }
+  return false;
+}
+}  // namespace
+
 std::optional<std::string> RepairLoneSurrogates(std::string_view text) {
   std::optional<std::string> fixed;
+  if (!mayHoldSurrogateEscape(text)) return fixed;
   bool inString = false;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -106,12 +135,6 @@ Result<nlohmann::json> ParseJson(std::string_view text) {
   }
 }
 
-}  // namespace util
-
-#include "util/text.h"
-
-namespace util {
-
 namespace {
 // Compares ASCII letters without case; other bytes must match exactly.
 bool asciiEqualFold(std::string_view a, std::string_view b) {
@@ -132,6 +155,11 @@ bool isAscii(std::string_view s) {
   return true;
 }
 }  // namespace
+
+bool NameEqualsIgnoringCase(std::string_view name, std::string_view key) {
+  if (isAscii(key) && isAscii(name)) return asciiEqualFold(name, key);
+  return ToLower(name) == ToLower(key);
+}
 
 const nlohmann::json* FindMemberCI(const nlohmann::json& obj, std::string_view key) {
   auto it = obj.find(key);

@@ -36,4 +36,8 @@ namespace util {
 // case; nullptr when absent.
 const nlohmann::json* FindMemberCI(const nlohmann::json& obj, std::string_view key);
 
+// Whether the member name `name` matches `key` without regard to letter case,
+// as FindMemberCI matches them.
+bool NameEqualsIgnoringCase(std::string_view name, std::string_view key);
+
 }  // namespace util

@@ -119,7 +119,9 @@ TEST(AppTest, CommandsNotInThisBuildFail) {
     std::string err;
   } cases[] = {
       {{"--serve", ":8080"}, "Error: --serve is not available in this build\n"},
-      {{"--editor", ":3000"}, "Error: --editor is not available in this build\n"},
+      // --editor is dispatched before --create; its address is checked first.
+      {{"--editor", "3000", "--create", "f.yaml"},
+       "Error: editor address \"3000\": no port (give [host]:port, e.g. :3000 or 0.0.0.0:3000)\n"},
       {{"--create", "f.yaml", "--update", "g.yaml"}, "Error: --create is not available in this build\n"},
       {{"--update", "f.yaml"}, "Error: --update is not available in this build\n"},
   };

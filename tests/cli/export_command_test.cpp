@@ -68,7 +68,10 @@ TEST_F(ExportFixture, SampleFlowsMatchTheirGoldenDocuments) {
     // document leaves out, the summary.
     std::string tail = summary;
     if (std::string(sysID) == kFlow1) {
-      tail = "Warning: step \"Else If\": \"comment\": the comment of this block has no place in the document\n" + tail;
+      tail = "Warning: step \"Else If\": \"comment\": the comment of this block has no place in the document\n"
+             "Warning: \"stages\": stage \"Triage\" refers to component 0, which is not an order number (they count "
+             "from 1); the document keeps the number and will not validate\n" +
+             tail;
     }
     ASSERT_GE(r.err.size(), tail.size());
     EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
@@ -83,34 +86,38 @@ TEST_F(ExportFixture, SampleFlowsMatchTheirGoldenDocuments) {
   }
 }
 
-// The subflow validates as exported. The flow's stages carry the component
-// indexes the instance gives (0 among them, and nested steps), which the
-// document's stage references cannot express, so only those errors remain.
+// Every sample validates as exported, in both variants, except for what the
+// instance data itself gets wrong: flow 1's first stage lists component 0,
+// which is kept, said in a warning, and is the only error.
 TEST_F(ExportFixture, ExportedSamplesValidate) {
   for (const bool withUUID : {false, true}) {
-    auto sub = RunCli(args(kFlow2, withUUID ? std::vector<std::string>{"--with-uuid"} : std::vector<std::string>{}));
+    const std::vector<std::string> extra = withUUID ? std::vector<std::string>{"--with-uuid"}
+                                                    : std::vector<std::string>{};
+    auto sub = RunCli(args(kFlow2, extra));
     ASSERT_EQ(sub.code, 0) << sub.err;
-    const std::string path = writeTemp(sub.out);
+    std::string path = writeTemp(sub.out);
     auto v = RunCli({"--validate", path, "--no-color"});
     std::remove(path.c_str());
     EXPECT_EQ(v.code, 0) << v.out << v.err;
+
+    auto flow = RunCli(args(kFlow1, extra));
+    ASSERT_EQ(flow.code, 0) << flow.err;
+    EXPECT_NE(flow.err.find("Warning: \"stages\": stage \"Triage\" refers to component 0, which is not an order "
+                            "number (they count from 1); the document keeps the number and will not validate\n"),
+              std::string::npos)
+        << flow.err;
+    path = writeTemp(flow.out);
+    v = RunCli({"--validate", path, "--no-color"});
+    std::remove(path.c_str());
+    EXPECT_EQ(v.code, 1);
+    std::istringstream lines(v.err);
+    int errors = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("✗") != std::string::npos) ++errors;
+    }
+    EXPECT_EQ(errors, 1) << v.err;
+    EXPECT_NE(v.err.find("stages[0].steps[0]: step index must be >= 1, got 0"), std::string::npos) << v.err;
   }
-  auto flow = RunCli(args(kFlow1, {"--with-uuid"}));
-  ASSERT_EQ(flow.code, 0) << flow.err;
-  const std::string path = writeTemp(flow.out);
-  auto v = RunCli({"--validate", path, "--no-color"});
-  std::remove(path.c_str());
-  EXPECT_EQ(v.code, 1);
-  // Only stage references are at fault, none of the trigger, variables or steps.
-  std::istringstream lines(v.err);
-  int errors = 0;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("✗") == std::string::npos) continue;
-    ++errors;
-    EXPECT_EQ(line.rfind("  ✗ stages[", 0), 0u) << line;
-  }
-  EXPECT_EQ(errors, 4) << v.err;
-  EXPECT_NE(v.err.find("stages[0].steps[0]: step index must be >= 1, got 0"), std::string::npos) << v.err;
 }
 
 TEST_F(ExportFixture, ColourFollowsTheFlagAndEnvironment) {

@@ -23,7 +23,16 @@ TEST(InterruptTest, FirstInterruptCancelsTheFetch) {
   auto inst = testsupport::StartSampleInstance(cfg);
   ASSERT_TRUE(inst);
   testsupport::BinaryProcess proc(showArgs(inst->BaseURL()));
-  std::this_thread::sleep_for(500ms);
+  // Interrupt once the flow record request is waiting for its answer: a fixed
+  // pause can end before a slow start has installed the handler.
+  bool waiting = false;
+  for (int i = 0; i < 1000 && !waiting; ++i) {
+    for (const auto& r : inst->Requests()) {
+      waiting = waiting || r.path == "/api/now/table/sys_hub_flow";
+    }
+    if (!waiting) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(waiting);
   const auto sentAt = std::chrono::steady_clock::now();
   if (!proc.Signal(SIGINT)) GTEST_SKIP() << "this system does not send console control events (Wine)";
   const auto code = proc.WaitForExit(5s);

@@ -401,7 +401,7 @@ TEST(FlowToYAMLTest, HeaderVariablesAndStages) {
   st.Label = "Stage";
   st.Value = "stage";
   st.SysID = "stage-sys";
-  st.ComponentIndexes = {1, 5, 3, 0};
+  st.ComponentIndexes = {1, 5, 3, 0, 2};
   st.AlwaysShow = true;
   f.Stages = {st};
 
@@ -413,13 +413,14 @@ TEST(FlowToYAMLTest, HeaderVariablesAndStages) {
   EXPECT_EQ(clean.Variables[0].Name, "u_count");
   EXPECT_EQ(clean.Inputs[0].Name, "Display Name");
   EXPECT_TRUE(clean.Variables[0].Array);
-  ASSERT_EQ(clean.Stages[0].Steps.size(), 4u);
+  ASSERT_EQ(clean.Stages[0].Steps.size(), 5u);
   for (const auto& r : clean.Stages[0].Steps) EXPECT_EQ(r.ID, "");
   EXPECT_EQ(clean.Stages[0].AlwaysShow, std::optional<bool>(true));
   EXPECT_FALSE(clean.Metadata);
   EXPECT_EQ(clean.Steps[0].ID, "");
 
-  const auto ids = convert::FlowToYAML(f, true);
+  convert::ExportNotes notes;
+  const auto ids = convert::FlowToYAML(f, true, &notes);
   EXPECT_EQ(ids.SysID, f.SysID);
   const auto& refs = ids.Stages[0].Steps;
   EXPECT_EQ(refs[0].ID, "a");
@@ -427,6 +428,15 @@ TEST(FlowToYAMLTest, HeaderVariablesAndStages) {
   EXPECT_EQ(refs[2].ID, "");  // the else block itself
   EXPECT_EQ(refs[2].Index, 3);
   EXPECT_EQ(refs[3].ID, "");
+  // B is nested: a stage names only top-level steps by id, so it stays 2.
+  EXPECT_EQ(refs[4].ID, "");
+  EXPECT_EQ(refs[4].Index, 2);
+  // Component 0 is kept as it is, and said.
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].input, "stages");
+  EXPECT_EQ(notes[0].what,
+            "stage \"Stage\" refers to component 0, which is not an order number (they count from 1); the "
+            "document keeps the number and will not validate");
   ASSERT_TRUE(ids.Metadata);
   EXPECT_EQ(ids.Metadata->Stages.at("stage"), "stage-sys");
   EXPECT_EQ(ids.Metadata->Variables.at("u_count"), "var-sys");

@@ -83,7 +83,7 @@ TEST(OrderMapTest, ElseIfsCatchBranchesAndStepsWithoutIDs) {
   schema::StepDef i;
   i.If = "x";
   i.Then = {def("t")};
-  i.ElseIfs = {schema::ElseIfDef{"y", {}, {def("e1")}}, schema::ElseIfDef{"z", {}, {def("e2")}}};
+  i.ElseIfs = {schema::ElseIfDef{"y", {}, {def("e1")}, {}}, schema::ElseIfDef{"z", {}, {def("e2")}, {}}};
   schema::StepDef t;
   t.ID = "try";
   t.Try = "Try";

@@ -40,6 +40,8 @@ TEST(FuzzRegressionTest, FindingsStayFixed) {
       {"a lone surrogate", fuzz::TableAnswer, tableOf(3, R"({"result":[{"name":"\udcff","values":"\ud800"}]})")},
       {"a body broken off in a long string", fuzz::TableAnswer,
        tableOf(5, R"({"result":[{"name":")" + std::string(2 << 20, 'x'))},
+      {"a number too large for a double", fuzz::TableAnswer,
+       tableOf(10, R"({"result":)" + repeat("8", 2000) + "0.5}")},
       {"a processflow answer broken off in a long string", fuzz::ProcessFlowAnswer,
        R"({"result":{"data":{"name":")" + std::string(2 << 20, 'x')},
       {"a lone surrogate in a processflow answer", fuzz::ProcessFlowAnswer,

@@ -5,7 +5,9 @@
 #include <random>
 
 #include "fuzz/pill_scan.h"
+#include "model/flow_json.h"
 #include "model/label_cache.h"
+#include "model/label_cache_detail.h"
 #include "model/pills_detail.h"
 
 namespace {
@@ -53,6 +55,48 @@ TEST(LabelCacheTest, EmptyAndBadTexts) {
   for (const std::string& bad : {std::string(100000, '[') + std::string(100000, ']'),
                                 std::string(R"([{"name":"a","label":"b")")}) {
     EXPECT_FALSE(model::ParseLabelCache(bad).ok()) << bad;
+  }
+}
+
+// Texts simdjson reads differently from nlohmann-json, or not at all: the
+// pills and errors must be those of the document reader all the same.
+TEST(LabelCacheTest, FastPathReadsAsTheDocumentReader) {
+  auto json = [](std::vector<model::DataPill> pills) {
+    model::Flow f;
+    f.DataPills = std::move(pills);
+    return model::FlowToJSON(f);
+  };
+  const std::string deep = std::string(996, '[') + std::string(996, ']');
+  const std::string texts[] = {
+      R"([{"name":"a","NAME":"b","Name":"c"}])",
+      R"([{"NAME":"b","Name":"c","nAme":"d"}])",
+      R"([{"name":5,"name":"later wins"}])",
+      R"([{"label":"x","LABEL":7}])",
+      // U+0130 lowers to "i" and U+212A (Kelvin) to "k".
+      R"([{"name":"n","choices":[{"\u0130mage":"img","\u212Aey":1,"ORDER":2.5,"used":null}]}])",
+      R"([{"name":"n","choices":[{"order":18446744073709551616}]}])",
+      R"([{"name":"n","choices":[{"order":1e400}]}])",
+      R"([{"name":"n","usedInstances":{"s":["a",null],"s":["b"],"t":null}}])",
+      R"([{"name":"n","attributes":{"k":1,"k":"v"}}])",
+      R"([{"name":"n","attributes":{"k":"v","k":1}}])",
+      R"([null,{"name":"n","type":"array.x","attributes":{"child_label":"c"}},null])",
+      R"([{"name":"n","other":)" + deep + "}]",
+      R"([{"name":"n","other":[)" + deep + "]}]",
+      "\xEF\xBB\xBF[{\"name\":\"bom\"}]",
+      R"([{"name":"\ud800"}])",
+      "null",
+      "{}",
+      R"([{"name":"n"}] [])",
+  };
+  for (const auto& text : texts) {
+    auto fast = model::ParseLabelCache(text);
+    auto document = model::detail::parseLabelCacheDocument(text);
+    ASSERT_EQ(fast.ok(), document.ok()) << text;
+    if (!document.ok()) {
+      EXPECT_EQ(fast.error().message(), document.error().message()) << text;
+      continue;
+    }
+    EXPECT_EQ(json(*fast), json(*document)) << text;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "model/values_detail.h"
 #include "sn/processflow.h"
 #include "support/records.h"
@@ -95,6 +97,44 @@ TEST(DecodeValuesTest, DecompressedSizeIsCapped) {
   auto raw = model::detail::decompressBase64Gzip(bomb);
   ASSERT_TRUE(raw.ok());
   EXPECT_EQ(raw->size(), model::kMaxDecompressedValues);
+}
+
+// Texts simdjson reads differently from nlohmann-json, or not at all: the
+// values and errors must be those of the document reader all the same.
+TEST(DecodeValuesTest, FastPathReadsAsTheDocumentReader) {
+  const std::string texts[] = {
+      R"({"inputs":[{"name":"a","NAME":"b","parameter":{"LABEL":"L","Type":"t","mandatory":true}}]})",
+      R"({"INPUTS":[{"name":"a"}],"inputs":[{"name":"b"}],"Variables":[{"name":"v"}]})",
+      R"([{"name":"a","script":"s"},{"name":"b","script":{"b":{"script":"x"}}},{"name":"c","script":5}])",
+      R"([{"name":"a","children":[{"name":"c","children":[null]}]},null])",
+      R"([{"name":"a","parameter":{"order":18446744073709551616}}])",
+      R"([{"name":"a","parameter":{"order":"x"}}])",
+      R"({"inputs":[{"name":"a"}],"variables":"x"})",
+      R"({"inputs":[],"other":1})",
+      R"({"inputs":[{"name":"a","value":"\udcff"}]})",
+      "\xEF\xBB\xBF[{\"name\":\"bom\"}]",
+      "[] x",
+      "5",
+  };
+  for (const auto& text : texts) {
+    auto fast = model::DecodeCompressedValues(Compress(text));
+    auto document = model::detail::decodeValuesDocument(text);
+    ASSERT_EQ(fast.ok(), document.ok()) << text;
+    if (!document.ok()) {
+      EXPECT_EQ(fast.error().message(), document.error().message()) << text;
+      continue;
+    }
+    ASSERT_EQ(fast->size(), document->size()) << text;
+    for (size_t i = 0; i < fast->size(); ++i) {
+      const auto& a = (*fast)[i];
+      const auto& b = (*document)[i];
+      EXPECT_EQ(std::tie(a.Name, a.Label, a.Value, a.DisplayValue, a.Type, a.Mandatory, a.ScriptActive, a.Script,
+                         a.Category),
+                std::tie(b.Name, b.Label, b.Value, b.DisplayValue, b.Type, b.Mandatory, b.ScriptActive, b.Script,
+                         b.Category))
+          << text;
+    }
+  }
 }
 
 TEST(ExtractScriptTest, Forms) {

@@ -421,3 +421,75 @@ TEST(ToStringTest, PlainForms) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where each record of a small document starts: its node, or for a step input
+// its key; columns count characters, not bytes. A document with an anchor is
+// read another way and must give the same places.
+TEST(ParseTest, RecordsKnowWhereTheyStart) {
+  const std::string doc =
+      "name: Positions\n"
+      "trigger:\n"
+      "    type: record_created\n"
+      "    table: incident\n"
+      "inputs:\n"
+      "    - name: caller\n"
+      "      type: reference\n"
+      "stages:\n"
+      "    - label: One\n"
+      "      value: one\n"
+      "      steps: [\"\xc3\xa9\", first]\n"
+      "steps:\n"
+      "    - id: first\n"
+      "      if: Priority is 1\n"
+      "      inputs:\n"
+      "        operator: '='\n"
+      "        values: {state: 2}\n"
+      "      then:\n"
+      "        - action: log\n"
+      "          inputs:\n"
+      "            message: hi\n"
+      "      else_if:\n"
+      "        - condition: c\n"
+      "          then:\n"
+      "            - action: log\n"
+      "    - parallel: p\n"
+      "      branches:\n"
+      "        - - action: log\n";
+  using P = std::pair<int, int>;
+  auto at = [](const schema::SourcePos& p) { return P{p.line, p.column}; };
+  for (const std::string& text : {doc, doc + "description: &d anchored\n"}) {
+    const FlowDef d = parse(text);
+    EXPECT_EQ(at(d.pos), P(1, 1));
+    ASSERT_TRUE(d.Trigger.has_value());
+    EXPECT_EQ(at(d.Trigger->pos), P(3, 5));
+    ASSERT_EQ(d.Inputs.size(), 1u);
+    EXPECT_EQ(at(d.Inputs[0].pos), P(6, 7));
+    ASSERT_EQ(d.Stages.size(), 1u);
+    EXPECT_EQ(at(d.Stages[0].pos), P(9, 7));
+    ASSERT_EQ(d.Stages[0].Steps.size(), 2u);
+    EXPECT_EQ(at(d.Stages[0].Steps[0].pos), P(11, 15));
+    EXPECT_EQ(at(d.Stages[0].Steps[1].pos), P(11, 20));
+    ASSERT_EQ(d.Steps.size(), 2u);
+    const schema::StepDef& first = d.Steps[0];
+    EXPECT_EQ(at(first.pos), P(13, 7));
+    EXPECT_EQ(at(first.Inputs.at("operator").pos), P(16, 9));
+    EXPECT_EQ(at(first.Inputs.at("values").pos), P(17, 9));
+    ASSERT_EQ(first.Then.size(), 1u);
+    EXPECT_EQ(at(first.Then[0].pos), P(19, 11));
+    EXPECT_EQ(at(first.Then[0].Inputs.at("message").pos), P(21, 13));
+    ASSERT_EQ(first.ElseIfs.size(), 1u);
+    EXPECT_EQ(at(first.ElseIfs[0].pos), P(23, 11));
+    ASSERT_EQ(first.ElseIfs[0].Then.size(), 1u);
+    EXPECT_EQ(at(first.ElseIfs[0].Then[0].pos), P(25, 15));
+    EXPECT_EQ(at(d.Steps[1].pos), P(26, 7));
+    ASSERT_EQ(d.Steps[1].Branches.size(), 1u);
+    ASSERT_EQ(d.Steps[1].Branches[0].size(), 1u);
+    EXPECT_EQ(at(d.Steps[1].Branches[0][0].pos), P(28, 13));
+  }
+  // Records built in memory have no place.
+  EXPECT_EQ(at(schema::StepDef{}.pos), P(0, 0));
+}
+
+}  // namespace

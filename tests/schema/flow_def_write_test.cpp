@@ -25,7 +25,7 @@ TEST(WriteTest, LayoutExample) {
   d.Schema = "nebula";
   d.Name = "Notify on priority change";
   d.Type = "flow";
-  d.Trigger = schema::TriggerDef{"record_updated", "incident", "priority=1", ""};
+  d.Trigger = schema::TriggerDef{"record_updated", "incident", "priority=1", "", {}};
   StepDef log;
   log.Action = "log";
   log.Name = "Log";
@@ -83,7 +83,7 @@ TEST(WriteTest, EmptyStepsAndNestedLists) {
   schema::StageDef st;
   st.Label = "S";
   st.Value = "s";
-  st.Steps = {schema::StepRef{3, ""}, schema::StepRef{0, "intro"}, schema::StepRef{0, "3"}};
+  st.Steps = {schema::StepRef{3, "", {}}, schema::StepRef{0, "intro", {}}, schema::StepRef{0, "3", {}}};
   st.AlwaysShow = true;
   d.Stages = {st};
   EXPECT_EQ(schema::Write(d), R"(name: x

@@ -96,7 +96,7 @@ struct Gen {
     d.Type = maybe();
     d.Description = maybe();
     if (pick(2)) d.Active = pick(2) == 0;
-    if (pick(2)) d.Trigger = TriggerDef{text() + "t", maybe(), maybe(), maybe()};
+    if (pick(2)) d.Trigger = TriggerDef{text() + "t", maybe(), maybe(), maybe(), {}};
     for (size_t i = 0, n = pick(3); i < n; ++i) {
       VariableDef v;
       v.Name = text() + "n";
@@ -110,7 +110,7 @@ struct Gen {
     StageDef st;
     st.Label = text();
     st.Value = text();
-    st.Steps = {StepRef{2, ""}, StepRef{0, text() + "s"}};
+    st.Steps = {StepRef{2, "", {}}, StepRef{0, text() + "s", {}}};
     if (pick(2)) st.AlwaysShow = true;
     d.Stages = {st};
     d.Steps = steps(3);

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
+#include <vector>
 
 #include "fake_instance.h"
 #include "sn/auth.h"
@@ -56,6 +61,93 @@ TEST(HttpTransportTest, CancellationAbortsAHangingRequestPromptly) {
   EXPECT_EQ(rows.error().message(), "HTTP request: context canceled");
   // About 50 ms is expected; allow for a loaded machine and sanitizers.
   EXPECT_LT(returnedAt - cancelledAt, std::chrono::milliseconds(1000));
+}
+
+sn::HttpRequest tableRequest(const std::string& baseURL, const std::string& table) {
+  sn::HttpRequest req;
+  req.url = baseURL + "/api/now/table/" + table;
+  req.SetHeader("Authorization", sn::BasicAuthHeader("admin", "admin"));
+  return req;
+}
+
+TEST(HttpTransportTest, SpareConnectionsCarryTheNextRequestsWithTheSameAnswers) {
+  auto inst = testsupport::StartSampleInstance();
+  ASSERT_TRUE(inst);
+  const std::vector<std::string> tables{"sys_hub_flow", "sys_hub_trigger_instance",
+                                        "sys_hub_flow_variable"};
+  // The answers of a transport without spares.
+  std::vector<std::string> expected;
+  {
+    sn::HttpTransport plain;
+    for (const auto& t : tables) {
+      auto resp = plain.Send(tableRequest(inst->BaseURL(), t));
+      ASSERT_TRUE(resp.ok()) << resp.error().message();
+      expected.push_back(resp->body);
+    }
+  }
+  inst->ResetCounters();
+  sn::HttpTransport http;
+  http.OpenSpareConnections(2);
+  auto first = http.Send(tableRequest(inst->BaseURL(), "sys_hub_flow"));
+  ASSERT_TRUE(first.ok()) << first.error().message();
+  std::vector<util::Result<sn::HttpResponse>> answers(tables.size(), util::Error("not sent"));
+  std::vector<std::thread> workers;
+  for (size_t i = 0; i < tables.size(); ++i) {
+    workers.emplace_back([&, i] { answers[i] = http.Send(tableRequest(inst->BaseURL(), tables[i])); });
+  }
+  for (auto& w : workers) w.join();
+  for (size_t i = 0; i < tables.size(); ++i) {
+    ASSERT_TRUE(answers[i].ok()) << answers[i].error().message();
+    EXPECT_EQ(answers[i]->status, 200);
+    EXPECT_EQ(answers[i]->body, expected[i]) << tables[i];
+  }
+  // Three requests at once need three connections, and the spares were they.
+  EXPECT_EQ(inst->RequestCount(), 4u);
+  EXPECT_LE(inst->ConnectionCount(), 3u);
+}
+
+TEST(HttpTransportTest, CancellationEndsTheWaitForASpareConnectionPromptly) {
+  // A listener whose queue is full: further connections are never set up.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 2; ++i) {
+    fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    connect(fillers.back(), reinterpret_cast<sockaddr*>(&addr), len);
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
+
+  sn::HttpTransport http;
+  http.OpenSpareConnections(1);
+  auto cancelAfter = [&](std::chrono::milliseconds d) {
+    sn::HttpRequest req;
+    req.url = url;
+    req.ctx = util::Context::Background().WithCancel();
+    std::chrono::steady_clock::time_point cancelledAt;
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(d);
+      cancelledAt = std::chrono::steady_clock::now();
+      req.ctx->Cancel();
+    });
+    auto resp = http.Send(req);
+    const auto returnedAt = std::chrono::steady_clock::now();
+    canceller.join();
+    ASSERT_FALSE(resp.ok());
+    EXPECT_TRUE(resp.error().Is(util::ErrorKind::Cancelled)) << resp.error().message();
+    // About 50 ms is expected; allow for a loaded machine and sanitizers.
+    EXPECT_LT(returnedAt - cancelledAt, std::chrono::milliseconds(1000));
+  };
+  cancelAfter(std::chrono::milliseconds(100));  // opens its own connection and the spare
+  cancelAfter(std::chrono::milliseconds(200));  // waits for the spare
+  for (int fd : fillers) close(fd);
+  close(listener);
 }
 
 TEST(HttpTransportTest, ConnectionFailureIsAnError) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "sn/records.h"
 #include "sn/table_query.h"
+#include "sn/table_rows_detail.h"
 
 namespace {
 
@@ -63,6 +66,64 @@ TEST(TableRowsTest, RejectsWrongShapes) {
     auto rows = sn::DecodeTableResponse<sn::SNFlow>(body);
     ASSERT_FALSE(rows.ok()) << body;
     EXPECT_EQ(rows.error().message(), want) << body;
+  }
+}
+
+// Answers simdjson reads differently from nlohmann-json, or not at all: the
+// rows and errors must be those of the event reader all the same.
+TEST(TableRowsTest, FastPathReadsAsTheEventReader) {
+  struct Rows : sn::RowSink {
+    std::vector<sn::SNFlow> rows;
+    void Reset() override { rows.clear(); }
+    void BeginRow() override { rows.emplace_back(); }
+    sn::DisplayValue* Field(std::string_view name) override {
+      for (const auto& f : sn::SNFlow::Fields()) {
+        if (name == f.json) return &(rows.back().*(f.member));
+      }
+      return nullptr;
+    }
+  };
+  const std::string deep = std::string(997, '[') + std::string(997, ']');
+  const std::string bodies[] = {
+      "\xEF\xBB\xBF{\"result\":[{\"name\":\"bom\"}]}",
+      R"({"result":[{"name":"a","other":18446744073709551616}]})",
+      R"({"result":[{"name":"a","other":1e400}]})",
+      R"({"result":[{"Name":"case","name":"exact"}]})",
+      R"({"result":[{"name":{"value":"a","value":null,"display_value":"d"}}]})",
+      R"({"result":[{"name":{"value":"a"},"name":"b"}],"Result":[]})",
+      R"({"result":[{"name":"a"}],"result":null})",
+      R"({"result":[{"name":"\u0000x"}]})",
+      R"({"result":[{"name":"a","other":)" + deep + "}]}",
+      R"({"result":[{"name":"a","other":[)" + deep + "]}]}",
+      R"({"result":[{"name":"a"},5]})",
+      R"({"result":[{"name":"a"}]} x)",
+      R"({"result":[{"name":"a)" + std::string(1, '\t') + R"(b"}]})",
+      "{\"result\":[{\"name\":\"\xff\"}]}",
+  };
+  std::vector<std::string> all(std::begin(bodies), std::end(bodies));
+  // Overlong forms, surrogates, beyond U+10FFFF, stray and missing
+  // continuation bytes, and a noncharacter (valid).
+  for (const char* bytes : {"\xC0\x80", "\xE0\x80\x80", "\xF0\x80\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                            "\xF5\x80\x80\x80", "\x80", "\xE2\x82", "\xEF\xBF\xBF"}) {
+    all.push_back(std::string(R"({"result":[{"name":"a)") + bytes + R"("}]})");
+    all.push_back(std::string(R"({"result":[{"other":"a)") + bytes + R"("}]})");
+  }
+  for (const auto& body : all) {
+    auto fast = sn::DecodeTableResponse<sn::SNFlow>(body);
+    Rows sax;
+    const auto st = sn::detail::decodeTableRowsSax(body, sax);
+    ASSERT_EQ(fast.ok(), st.ok()) << body;
+    if (!st.ok()) {
+      EXPECT_EQ(fast.error().message(), st.error().message()) << body;
+      continue;
+    }
+    ASSERT_EQ(fast->size(), sax.rows.size()) << body;
+    for (size_t i = 0; i < sax.rows.size(); ++i) {
+      for (const auto& f : sn::SNFlow::Fields()) {
+        EXPECT_EQ(((*fast)[i].*(f.member)).Value, (sax.rows[i].*(f.member)).Value) << body << " " << f.json;
+        EXPECT_EQ(((*fast)[i].*(f.member)).DisplayValue, (sax.rows[i].*(f.member)).DisplayValue) << body;
+      }
+    }
   }
 }
 

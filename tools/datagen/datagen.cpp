@@ -99,4 +99,47 @@ sn::FlowData GenerateLargeFlow(int scale) {
   return d;
 }
 
+namespace {
+
+// Rows of `records` as Table API answers of at most `pageRows` rows each. A
+// field's display value is its stored value when the record has none, as an
+// instance shows plain text columns.
+template <class T>
+std::vector<std::string> tablePages(const std::vector<T>& records, size_t pageRows) {
+  std::vector<std::string> pages;
+  for (size_t start = 0; start < records.size() || (start == 0 && pages.empty()); start += pageRows) {
+    nlohmann::json rows = nlohmann::json::array();
+    for (size_t i = start; i < records.size() && i < start + pageRows; ++i) {
+      nlohmann::json row = nlohmann::json::object();
+      for (const auto& f : T::Fields()) {
+        const sn::DisplayValue& dv = records[i].*(f.member);
+        row[f.json] = {{"display_value", dv.DisplayValue.empty() ? dv.Value : dv.DisplayValue},
+                       {"value", dv.Value}};
+      }
+      rows.push_back(std::move(row));
+    }
+    pages.push_back(nlohmann::json{{"result", std::move(rows)}}.dump());
+    if (records.empty()) break;
+  }
+  return pages;
+}
+
+}  // namespace
+
+size_t LargeFlowBodies::Bytes() const {
+  size_t n = Flow.size();
+  for (const auto& p : ActionPages) n += p.size();
+  for (const auto& p : LogicPages) n += p.size();
+  return n;
+}
+
+LargeFlowBodies GenerateLargeFlowBodies(int scale) {
+  const sn::FlowData d = GenerateLargeFlow(scale);
+  LargeFlowBodies b;
+  b.Flow = tablePages(std::vector<sn::SNFlow>{*d.Flow}, 1).front();
+  b.ActionPages = tablePages(d.ActionInstances, 500);
+  b.LogicPages = tablePages(d.FlowLogic, 500);
+  return b;
+}
+
 }  // namespace datagen

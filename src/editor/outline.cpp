@@ -1,0 +1,223 @@
+#include "editor/outline.h"
+
+#include <map>
+#include <string>
+
+#include "model/flow.h"
+#include "render/steps.h"
+#include "schema/vocabulary.h"
+
+namespace editor {
+
+namespace {
+
+using schema::StepDef;
+
+// The tree view's trigger mark.
+constexpr const char* kTriggerIcon = "\xe2\x9a\xa1";  // ⚡
+
+std::string iconOf(model::StepKind kind, const std::string& name = "") {
+  model::Step s;
+  s.Kind = kind;
+  s.Name = name;
+  return render::stepIcon(s);
+}
+
+model::StepKind kindOf(const std::string& type) {
+  static const std::map<std::string, model::StepKind> kinds = {
+      {"action", model::StepKind::Action},
+      {"subflow", model::StepKind::Subflow},
+      {"if", model::StepKind::If},
+      {"for_each", model::StepKind::ForEach},
+      {"do_until", model::StepKind::DoUntil},
+      {"parallel", model::StepKind::Parallel},
+      {"try", model::StepKind::Try},
+      {"wait", model::StepKind::Wait},
+      {"decision", model::StepKind::Decision},
+      {"end", model::StepKind::End},
+      {"set_flow_variables", model::StepKind::SetFlowVariables},
+      {"assign_outputs", model::StepKind::AssignOutputs},
+  };
+  const auto it = kinds.find(type);
+  return it == kinds.end() ? model::StepKind::Action : it->second;
+}
+
+// The ServiceNow action an action step names: the alias's action, or the text.
+std::string actionName(const std::string& action) {
+  const auto& aliases = schema::Vocab().actionAliases;
+  const auto it = aliases.find(action);
+  return it == aliases.end() ? action : it->second;
+}
+
+// The words shown for a step type when the step has no name.
+std::string typeTitle(const std::string& type) {
+  static const std::map<std::string, std::string> titles = {
+      {"if", "If"},           {"for_each", "For Each"}, {"do_until", "Do Until"},
+      {"parallel", "Parallel"}, {"try", "Try"},         {"wait", "Wait"},
+      {"decision", "Decision"}, {"end", "End"},         {"set_flow_variables", "Set Flow Variables"},
+      {"assign_outputs", "Assign Outputs"},
+  };
+  const auto it = titles.find(type);
+  return it == titles.end() ? type : it->second;
+}
+
+// The text of the step's type key.
+const std::string& typeValue(const StepDef& s, const std::string& type) {
+  static const std::string none;
+  if (type == "action") return s.Action;
+  if (type == "subflow") return s.Subflow;
+  if (type == "if") return s.If;
+  if (type == "for_each") return s.ForEach;
+  if (type == "do_until") return s.DoUntil;
+  if (type == "parallel") return s.Parallel;
+  if (type == "try") return s.Try;
+  if (type == "wait") return s.Wait;
+  if (type == "decision") return s.Decision;
+  if (type == "end") return s.End;
+  if (type == "set_flow_variables") return s.SetFlowVariables;
+  if (type == "assign_outputs") return s.AssignOutputs;
+  return none;
+}
+
+void writeSteps(util::JsonWriter& w, const std::vector<StepDef>& steps);
+
+void writeBlock(util::JsonWriter& w, const std::string& label, const std::string& icon,
+                const std::vector<StepDef>& steps) {
+  w.BeginObject();
+  w.Key("label");
+  w.String(label);
+  w.Key("icon");
+  w.String(icon);
+  w.Key("steps");
+  writeSteps(w, steps);
+  w.EndObject();
+}
+
+void writeStep(util::JsonWriter& w, const StepDef& s) {
+  const int keys = s.TypeKeyCount();
+  const std::string type = keys == 0 ? "unknown" : s.StepType();
+  const std::string& value = typeValue(s, type);
+  const model::StepKind kind = kindOf(type);
+  std::string icon = "?";
+  if (keys > 0) icon = type == "action" ? iconOf(kind, actionName(s.Action)) : iconOf(kind);
+
+  std::string title = s.Name;
+  if (title.empty()) title = type == "action" ? actionName(s.Action) : type == "subflow" ? s.Subflow : typeTitle(type);
+  std::string detail;
+  if (type == "action" || type == "subflow") detail = type + ": " + value;
+  else if (type != "if" && type != "unknown" && value != title) detail = value;
+  if (keys > 1) detail = std::to_string(keys) + " type keys";
+
+  w.BeginObject();
+  w.Key("kind");
+  w.String(type);
+  w.Key("icon");
+  w.String(icon);
+  w.Key("title");
+  w.String(title);
+  if (!detail.empty()) {
+    w.Key("detail");
+    w.String(detail);
+  }
+  if (!s.ID.empty()) {
+    w.Key("id");
+    w.String(s.ID);
+  }
+  w.Key("line");
+  w.Int(s.pos.line);
+  w.Key("column");
+  w.Int(s.pos.column);
+
+  const bool hasBlocks = !s.Then.empty() || !s.ElseIfs.empty() || !s.Else.empty() || !s.Do.empty() ||
+                         !s.Catch.empty() || !s.Branches.empty() || type == "if" || type == "try" ||
+                         type == "for_each" || type == "do_until" || type == "parallel";
+  if (hasBlocks) {
+    w.Key("blocks");
+    w.BeginArray();
+    if (type == "if" || !s.Then.empty()) {
+      writeBlock(w, type == "if" ? "If " + s.If : "Then", iconOf(model::StepKind::If), s.Then);
+    }
+    for (const auto& e : s.ElseIfs) {
+      writeBlock(w, "Else If " + e.Condition, iconOf(model::StepKind::ElseIf), e.Then);
+    }
+    if (!s.Else.empty()) writeBlock(w, "Else", iconOf(model::StepKind::Else), s.Else);
+    if (type == "try") {
+      writeBlock(w, "Try", iconOf(model::StepKind::Try), s.Do);
+      writeBlock(w, "Catch", iconOf(model::StepKind::Catch), s.Catch);
+    } else {
+      if (!s.Do.empty() || type == "for_each" || type == "do_until") writeBlock(w, "Do", iconOf(kind), s.Do);
+      if (!s.Catch.empty()) writeBlock(w, "Catch", iconOf(model::StepKind::Catch), s.Catch);
+    }
+    for (size_t j = 0; j < s.Branches.size(); ++j) {
+      writeBlock(w, "Branch " + std::to_string(j + 1), iconOf(model::StepKind::Parallel), s.Branches[j]);
+    }
+    w.EndArray();
+  }
+  w.EndObject();
+}
+
+void writeSteps(util::JsonWriter& w, const std::vector<StepDef>& steps) {
+  w.BeginArray();
+  for (const auto& s : steps) writeStep(w, s);
+  w.EndArray();
+}
+
+}  // namespace
+
+void WriteOutline(util::JsonWriter& w, const schema::FlowDef& def) {
+  w.BeginObject();
+  w.Key("name");
+  w.String(def.Name);
+  w.Key("type");
+  w.String(def.Type.empty() ? "flow" : def.Type);
+  w.Key("trigger");
+  if (def.Trigger) {
+    w.BeginObject();
+    w.Key("type");
+    w.String(def.Trigger->Type);
+    w.Key("table");
+    w.String(def.Trigger->Table);
+    w.Key("icon");
+    w.String(kTriggerIcon);
+    w.Key("line");
+    w.Int(def.Trigger->pos.line);
+    w.EndObject();
+  } else {
+    w.Null();
+  }
+
+  // A stage names its steps by order number or by id; the page needs numbers.
+  std::map<std::string, size_t> numberOfID;
+  for (size_t i = 0; i < def.Steps.size(); ++i) {
+    if (!def.Steps[i].ID.empty()) numberOfID.emplace(def.Steps[i].ID, i + 1);
+  }
+  w.Key("stages");
+  w.BeginArray();
+  for (const auto& st : def.Stages) {
+    w.BeginObject();
+    w.Key("label");
+    w.String(st.Label);
+    w.Key("value");
+    w.String(st.Value);
+    w.Key("line");
+    w.Int(st.pos.line);
+    w.Key("steps");
+    w.BeginArray();
+    for (const auto& ref : st.Steps) {
+      if (!ref.ID.empty()) {
+        if (const auto it = numberOfID.find(ref.ID); it != numberOfID.end()) w.Int(static_cast<int64_t>(it->second));
+      } else if (ref.Index >= 1) {
+        w.Int(ref.Index);
+      }
+    }
+    w.EndArray();
+    w.EndObject();
+  }
+  w.EndArray();
+
+  w.Key("steps");
+  writeSteps(w, def.Steps);
+  w.EndObject();
+}
+
+}  // namespace editor

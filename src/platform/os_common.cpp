@@ -1,0 +1,38 @@
+// The parts of os.h that are the same on every platform, built on File.
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/os.h"
+
+namespace platform {
+
+std::string ReadFileUpTo(const std::string& path, size_t limit, size_t& found, std::error_code& ec) {
+  constexpr size_t kStep = 64 * 1024;  // the first buffer when the length is not known
+  found = 0;
+  File f = File::OpenRead(path, ec);
+  if (ec) return "";
+  // One byte more than the length, so that the read that finds the end is the
+  // second and last.
+  std::error_code sizeEc;
+  const uintmax_t length = std::filesystem::file_size(path, sizeEc);
+  std::string data;
+  data.resize(!sizeEc && length < limit ? static_cast<size_t>(length) + 1 : std::min(kStep, limit + 1));
+  while (true) {
+    if (found == data.size()) {
+      if (found > limit) return "";
+      data.resize(std::min(std::max(data.size() * 2, kStep), limit + 1));
+    }
+    const size_t n = f.Read(data.data() + found, data.size() - found, ec);
+    if (ec) {
+      found = 0;
+      return "";
+    }
+    if (n == 0) break;
+    found += n;
+  }
+  if (found > limit) return "";
+  data.resize(found);
+  return data;
+}
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The events of the first document of a YAML stream, read with libyaml, with
+// what YAML 1.2 asks beyond it: U+0085, U+2028 and U+2029 are ordinary
+// characters, and nesting is limited. Everything here is shared by the tree
+// reader and the record reader that builds records straight from events.
+namespace schema {
+
+// The deepest nesting of collections that is read.
+constexpr int kMaxYamlDepth = 1000;
+
+struct YamlEvent {
+  enum class Kind { Scalar, SequenceStart, MappingStart, CollectionEnd, Alias, DocumentEnd } kind = Kind::DocumentEnd;
+  std::string_view text;    // a scalar's text; valid until the next event is read
+  std::string_view anchor;  // the anchor a node defines, or the name an alias refers to
+  bool plain = true;        // an untagged plain scalar, whose meaning depends on its text
+  int line = 0, column = 0;  // where the node starts, 1-based; the column counts characters
+};
+
+class YamlEventReader {
+ public:
+  // `text` must outlive the reader.
+  explicit YamlEventReader(std::string_view text);
+  ~YamlEventReader();
+  YamlEventReader(const YamlEventReader&) = delete;
+  YamlEventReader& operator=(const YamlEventReader&) = delete;
+
+  // Reads the next event of the first document: false with `error` set
+  // ("yaml: line N: ...") on bad input. After the document's end (or an empty
+  // stream) every call gives DocumentEnd.
+  bool next(YamlEvent& ev, std::string& error);
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+// The "mapping key %q already defined at line N" check, for mappings read in
+// document order: keys are added as they come, and a mapping reports its first
+// repeated key when it closes, so the innermost mapping to close first is the
+// one reported, as a reader that checks each finished mapping does.
+class RepeatedKeys {
+ public:
+  void open();
+  void key(std::string_view text, int line);
+  // The "yaml: line N: ..." error of the innermost open mapping, or empty.
+  std::string close();
+
+ private:
+  struct Frame {
+    std::vector<std::pair<std::string, int>> keys;  // text, line; only the first `count` are this mapping's
+    size_t count = 0;
+    std::unordered_map<std::string, int> index;  // text to line, once there are many keys
+    std::string error;
+  };
+  std::vector<Frame> frames_;
+  size_t depth_ = 0;  // frames_[0, depth_) are open; the rest keep their memory
+};
+
+}  // namespace schema

@@ -1,0 +1,84 @@
+// The JSON answer of the editor's check: the command's errors, placed.
+#include "editor/check.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "schema/template.h"
+
+namespace {
+
+using nlohmann::json;
+
+TEST(CheckDocumentTest, ProblemsWithPlaceAndFix) {
+  const json r = json::parse(editor::CheckDocument(
+      "name: Demo\n"
+      "trigger: {type: record_created}\n"
+      "steps:\n"
+      "  - action: lookup_recrd\n"
+      "  - if: cond\n"));
+  EXPECT_FALSE(r["valid"].get<bool>());
+  ASSERT_EQ(r["problems"].size(), 3u);
+  EXPECT_EQ(r["problems"][0]["message"], "trigger.table is required for trigger type \"record_created\"");
+  EXPECT_EQ(r["problems"][0]["suggestion"], "Add table to trigger (e.g., table: incident) [§2.1]");
+  EXPECT_EQ(r["problems"][0]["line"], 2);
+  EXPECT_EQ(r["problems"][0]["column"], 10);
+  EXPECT_EQ(r["problems"][1]["line"], 4);
+  EXPECT_EQ(r["problems"][1]["column"], 5);
+  EXPECT_EQ(r["problems"][2]["message"], "steps[1]: 'if' step requires 'then' block");
+  EXPECT_EQ(r["problems"][2]["line"], 5);
+  // The outline is drawn whatever the problems.
+  ASSERT_EQ(r["outline"]["steps"].size(), 2u);
+  EXPECT_EQ(r["outline"]["steps"][1]["kind"], "if");
+}
+
+TEST(CheckDocumentTest, UnreadableTextIsOneSyntaxProblemOnItsLine) {
+  const json r = json::parse(editor::CheckDocument("name: x\nsteps:\n  - action: a\n   bad: [\n"));
+  EXPECT_FALSE(r["valid"].get<bool>());
+  ASSERT_EQ(r["problems"].size(), 1u);
+  const std::string message = r["problems"][0]["message"];
+  EXPECT_EQ(message.rfind("YAML syntax: parse YAML: yaml: line ", 0), 0u) << message;
+  EXPECT_GT(r["problems"][0]["line"].get<int>(), 1);
+  EXPECT_FALSE(r["problems"][0].contains("suggestion"));
+  EXPECT_FALSE(r.contains("outline"));
+}
+
+TEST(CheckDocumentTest, TemplatesAreValidAndOutlined) {
+  for (const char* kind : {"flow", "subflow"}) {
+    const json r = json::parse(editor::CheckDocument(schema::GenerateTemplate(kind, "T")));
+    EXPECT_TRUE(r["valid"].get<bool>()) << r.dump();
+    EXPECT_EQ(r["type"], kind);
+    EXPECT_EQ(r["steps"], 2);
+    EXPECT_EQ(r["outline"]["steps"][0]["icon"], "\xf0\x9f\x94\x8d");  // the text view's look-up icon
+    EXPECT_EQ(r["outline"]["trigger"].is_null(), std::string(kind) == "subflow");
+  }
+}
+
+TEST(CheckDocumentTest, OutlineNestsBlocksAndPlacesStages) {
+  const json r = json::parse(editor::CheckDocument(
+      "name: n\n"
+      "trigger: {type: daily}\n"
+      "stages:\n"
+      "  - {label: One, value: one, steps: [1, last]}\n"
+      "steps:\n"
+      "  - if: a\n"
+      "    then: [{action: log}]\n"
+      "    else_if: [{condition: b, then: [{end: e}]}]\n"
+      "    else: [{wait: w}]\n"
+      "  - parallel: p\n"
+      "    branches: [[{action: log}], [{try: t, do: [{end: e}], catch: [{end: e}]}]]\n"
+      "  - {id: last, for_each: items, do: [{action: My Own Action}]}\n"
+      "  - {comment: no type}\n"));
+  const json& steps = r["outline"]["steps"];
+  ASSERT_EQ(steps.size(), 4u);
+  std::vector<std::string> labels;
+  for (const auto& b : steps[0]["blocks"]) labels.push_back(b["label"]);
+  EXPECT_EQ(labels, (std::vector<std::string>{"If a", "Else If b", "Else"}));
+  ASSERT_EQ(steps[1]["blocks"].size(), 2u);
+  EXPECT_EQ(steps[1]["blocks"][1]["steps"][0]["blocks"][1]["label"], "Catch");
+  EXPECT_EQ(steps[2]["blocks"][0]["steps"][0]["title"], "My Own Action");
+  EXPECT_EQ(steps[3]["kind"], "unknown");
+  EXPECT_EQ(r["outline"]["stages"][0]["steps"], json::array({1, 3}));
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+import { EditorState } from '@codemirror/state';
+import { EditorView, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter, drawSelection } from '@codemirror/view';
+import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { syntaxHighlighting, defaultHighlightStyle, indentOnInput, bracketMatching } from '@codemirror/language';
+import { yaml } from '@codemirror/lang-yaml';
+import { lintGutter, setDiagnostics } from '@codemirror/lint';
+
+import { checkDocument, fetchTemplate } from './api.js';
+import { drawDiagram } from './diagram.js';
+import './style.css';
+
+const MAX_BYTES = 10 * 1024 * 1024;
+const DRAFT_KEY = 'tavrine-editor-draft';
+
+const $ = (id) => document.getElementById(id);
+const statusEl = $('status');
+const problemsEl = $('problems');
+const warningsEl = $('warnings');
+const diagramEl = $('diagram');
+const diagramNote = $('diagram-note');
+const fileNameEl = $('file-name');
+
+let fileName = 'flow.yaml';
+let changedSinceLoad = false;
+
+const view = new EditorView({
+  parent: $('editor'),
+  state: EditorState.create({
+    doc: '',
+    extensions: [
+      lineNumbers(),
+      highlightActiveLineGutter(),
+      history(),
+      drawSelection(),
+      indentOnInput(),
+      bracketMatching(),
+      highlightActiveLine(),
+      syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
+      yaml(),
+      lintGutter(),
+      EditorState.tabSize.of(2),
+      keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
+      EditorView.updateListener.of((u) => {
+        if (u.docChanged) {
+          changedSinceLoad = true;
+          scheduleCheck();
+        }
+      }),
+    ],
+  }),
+});
+
+// --- checking as you type ---------------------------------------------------
+
+let timer = 0;
+let inFlight = null;
+let sequence = 0;
+
+// Longer pauses for longer documents, so typing in a large flow stays smooth.
+function delayFor(length) {
+  if (length > 1_000_000) return 900;
+  if (length > 100_000) return 450;
+  return 200;
+}
+
+function scheduleCheck() {
+  clearTimeout(timer);
+  timer = setTimeout(runCheck, delayFor(view.state.doc.length));
+}
+
+async function runCheck() {
+  const text = view.state.doc.toString();
+  try { localStorage.setItem(DRAFT_KEY, text); } catch { /* storage full or off */ }
+  if (new Blob([text]).size > MAX_BYTES) {
+    showStatus('error', 'Larger than 10 MiB: not checked');
+    return;
+  }
+  if (inFlight) inFlight.abort();
+  inFlight = new AbortController();
+  const mine = ++sequence;
+  statusEl.classList.add('busy');
+  try {
+    const result = await checkDocument(text, inFlight.signal);
+    if (mine !== sequence) return;
+    showResult(result);
+  } catch (err) {
+    if (err.name === 'AbortError' || mine !== sequence) return;
+    showStatus('error', err.message);
+  } finally {
+    if (mine === sequence) statusEl.classList.remove('busy');
+  }
+}
+
+function showStatus(kind, text) {
+  statusEl.dataset.state = kind;
+  statusEl.textContent = text;
+}
+
+// The document offset of a 1-based line and column, kept inside the document.
+function offsetOf(line, column) {
+  const doc = view.state.doc;
+  if (!line || line < 1) return 0;
+  const l = doc.line(Math.min(line, doc.lines));
+  return Math.min(l.from + Math.max(0, (column || 1) - 1), l.to);
+}
+
+function jumpTo(line, column) {
+  const at = offsetOf(line, column);
+  view.dispatch({ selection: { anchor: at }, effects: EditorView.scrollIntoView(at, { y: 'center' }) });
+  view.focus();
+}
+
+function showResult(r) {
+  const problems = r.problems || [];
+  if (problems.length === 0) {
+    showStatus('valid', `Valid: ${r.type}, ${r.steps} step${r.steps === 1 ? '' : 's'}`);
+  } else {
+    showStatus('invalid', `${problems.length} problem${problems.length === 1 ? '' : 's'}`);
+  }
+
+  const frag = document.createDocumentFragment();
+  for (const p of problems) {
+    const li = document.createElement('li');
+    li.className = 'problem';
+    li.dataset.line = String(p.line);
+    li.dataset.column = String(p.column);
+    const where = document.createElement('span');
+    where.className = 'where';
+    where.textContent = p.line ? `Line ${p.line}${p.column ? ':' + p.column : ''}` : 'Document';
+    const message = document.createElement('span');
+    message.className = 'message';
+    message.textContent = p.message;
+    li.append(where, message);
+    if (p.suggestion) {
+      const fix = document.createElement('div');
+      fix.className = 'suggestion';
+      fix.textContent = '→ ' + p.suggestion;
+      li.append(fix);
+    }
+    li.addEventListener('click', () => jumpTo(p.line, p.column));
+    frag.append(li);
+  }
+  problemsEl.replaceChildren(frag);
+
+  const wfrag = document.createDocumentFragment();
+  for (const w of r.warnings || []) {
+    const li = document.createElement('li');
+    li.textContent = w;
+    wfrag.append(li);
+  }
+  warningsEl.replaceChildren(wfrag);
+
+  view.dispatch(setDiagnostics(view.state, problems.map((p) => {
+    const from = offsetOf(p.line, p.column);
+    const line = view.state.doc.lineAt(from);
+    return {
+      from,
+      to: Math.max(from, line.to),
+      severity: 'error',
+      message: p.suggestion ? `${p.message}\n→ ${p.suggestion}` : p.message,
+    };
+  })));
+
+  if (r.outline) {
+    drawDiagram(diagramEl, r.outline);
+    diagramEl.classList.remove('stale');
+    diagramNote.textContent = '';
+  } else {
+    // The text does not read: the last diagram stays, marked as old.
+    diagramEl.classList.add('stale');
+    diagramNote.textContent = diagramEl.childElementCount ? '(last readable version)' : '';
+  }
+}
+
+diagramEl.addEventListener('click', (e) => {
+  const box = e.target.closest('[data-line]');
+  if (box && Number(box.dataset.line) > 0) jumpTo(Number(box.dataset.line), 1);
+});
+
+// --- documents ----------------------------------------------------------------
+
+function load(text, name) {
+  fileName = name;
+  fileNameEl.textContent = name;
+  view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+  changedSinceLoad = false;
+  clearTimeout(timer);
+  runCheck();
+}
+
+function mayReplace() {
+  return !changedSinceLoad || window.confirm('Replace the document? Changes not downloaded are lost.');
+}
+
+async function startFrom(type) {
+  if (!mayReplace()) return;
+  try {
+    load(await fetchTemplate(type), `${type}.yaml`);
+  } catch (err) {
+    showStatus('error', err.message);
+  }
+}
+
+$('new-flow').addEventListener('click', () => startFrom('flow'));
+$('new-subflow').addEventListener('click', () => startFrom('subflow'));
+
+$('open').addEventListener('change', async (e) => {
+  const file = e.target.files[0];
+  e.target.value = '';
+  if (!file) return;
+  if (file.size > MAX_BYTES) {
+    showStatus('error', `${file.name} is larger than 10 MiB`);
+    return;
+  }
+  if (!mayReplace()) return;
+  load(await file.text(), file.name);
+});
+
+$('download').addEventListener('click', () => {
+  const blob = new Blob([view.state.doc.toString()], { type: 'text/yaml;charset=utf-8' });
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(blob);
+  a.download = fileName;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+});
+
+// The page's handle for scripts and tests: the editor's text.
+window.tavrineEditor = {
+  getText: () => view.state.doc.toString(),
+  setText: (text) => load(text, fileName),
+};
+
+// A draft from the last visit, or the flow template.
+let draft = null;
+try { draft = localStorage.getItem(DRAFT_KEY); } catch { /* storage off */ }
+if (draft) load(draft, fileName);
+else startFrom('flow');
