@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <thread>
 #include <vector>
@@ -106,6 +108,9 @@ TEST(HttpTransportTest, SpareConnectionsCarryTheNextRequestsWithTheSameAnswers) 
   EXPECT_LE(inst->ConnectionCount(), 3u);
 }
 
+// Spare connections are opened ahead only where the platform does it (not on
+// Windows); the listener with a full queue is built from POSIX sockets.
+#ifndef _WIN32
 TEST(HttpTransportTest, CancellationEndsTheWaitForASpareConnectionPromptly) {
   // A listener whose queue is full: further connections are never set up.
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -149,6 +154,7 @@ TEST(HttpTransportTest, CancellationEndsTheWaitForASpareConnectionPromptly) {
   for (int fd : fillers) close(fd);
   close(listener);
 }
+#endif
 
 TEST(HttpTransportTest, ConnectionFailureIsAnError) {
   sn::HttpTransport http;
