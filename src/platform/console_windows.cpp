@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/console.h"
+#include "platform/windows_text.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
@@ -19,23 +20,6 @@
 namespace platform {
 
 namespace {
-
-std::string narrow(const wchar_t* s, size_t size) {
-  if (size == 0) return std::string();
-  const int n = WideCharToMultiByte(CP_UTF8, 0, s, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, s, static_cast<int>(size), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-std::wstring widen(const char* s, size_t size) {
-  if (size == 0) return std::wstring();
-  // Bytes that are not UTF-8 become U+FFFD.
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s, static_cast<int>(size), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s, static_cast<int>(size), out.data(), n);
-  return out;
-}
 
 // The console's settings as found, put back when the process ends.
 struct SavedConsole {
@@ -93,7 +77,7 @@ long writeConsole(HANDLE h, const char* data, size_t size) {
       end = lead - 1;
     }
   }
-  const std::wstring wide = widen(text.data(), end);
+  const std::wstring wide = Widen(std::string_view(text.data(), end));
   const wchar_t* next = wide.data();
   size_t left = wide.size();
   while (left > 0) {
@@ -139,19 +123,19 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> args;
   args.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) args.push_back(narrow(wide[i], wcslen(wide[i])));
+  for (int i = 0; i < count; ++i) args.push_back(Narrow(std::wstring_view(wide[i], wcslen(wide[i]))));
   LocalFree(wide);
   return args;
 }
 
 std::string GetEnv(const std::string& name) {
-  const std::wstring wideName = widen(name.data(), name.size());
+  const std::wstring wideName = Widen(name);
   const DWORD n = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
   if (n == 0) return std::string();
   std::wstring value(n, L'\0');
   const DWORD got = GetEnvironmentVariableW(wideName.c_str(), value.data(), n);
   if (got == 0 || got >= n) return std::string();
-  return narrow(value.data(), got);
+  return Narrow(std::wstring_view(value.data(), got));
 }
 
 long WriteStdout(const char* data, size_t size) {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/os.h"
+#include "platform/windows_text.h"
 
 namespace platform {
 
@@ -15,25 +16,6 @@ std::error_code lastError() {
   return std::error_code(static_cast<int>(GetLastError()), std::system_category());
 }
 
-// Paths are UTF-8 inside the program and UTF-16 for the Windows API.
-std::wstring widen(std::string_view s) {
-  if (s.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-  return out;
-}
-
-std::string narrow(std::wstring_view s) {
-  if (s.empty()) return std::string();
-  const int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr,
-                      nullptr);
-  return out;
-}
-
 std::string environment(const wchar_t* name) {
   const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
   if (n == 0) return std::string();
@@ -41,38 +23,12 @@ std::string environment(const wchar_t* name) {
   const DWORD got = GetEnvironmentVariableW(name, value.data(), n);
   if (got == 0 || got >= n) return std::string();
   value.resize(got);
-  return narrow(value);
+  return Narrow(value);
 }
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 HANDLE toHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
-
-// One argument quoted so that the C runtime's command-line parser reads it back
-// unchanged: backslashes are literal except before a double quote.
-void appendQuotedArg(std::wstring& cmd, const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    cmd += arg;
-    return;
-  }
-  cmd.push_back(L'"');
-  size_t backslashes = 0;
-  for (const wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') {
-      cmd.append(backslashes * 2 + 1, L'\\');
-    } else {
-      cmd.append(backslashes, L'\\');
-    }
-    backslashes = 0;
-    cmd.push_back(c);
-  }
-  cmd.append(backslashes * 2, L'\\');
-  cmd.push_back(L'"');
-}
 
 }  // namespace
 
@@ -93,14 +49,14 @@ std::string TempDir() {
   wchar_t buf[MAX_PATH + 2];
   const DWORD n = GetTempPathW(MAX_PATH + 2, buf);
   if (n == 0 || n > MAX_PATH + 1) return ".";
-  std::string dir = narrow(std::wstring_view(buf, n));
+  std::string dir = Narrow(std::wstring_view(buf, n));
   while (dir.size() > 3 && isSeparator(dir.back())) dir.pop_back();
   return dir;
 }
 
 void MakePrivateDirs(const std::string& path, std::error_code& ec) {
   ec.clear();
-  const std::wstring wide = widen(path);
+  const std::wstring wide = Widen(path);
   const DWORD attrs = GetFileAttributesW(wide.c_str());
   if (attrs != INVALID_FILE_ATTRIBUTES) {
     if ((attrs & FILE_ATTRIBUTE_DIRECTORY) == 0) ec = std::make_error_code(std::errc::not_a_directory);
@@ -115,7 +71,7 @@ void MakePrivateDirs(const std::string& path, std::error_code& ec) {
     if (ec) return;
   }
   // Access on Windows follows the parent's ACL; the home directory is the user's own.
-  if (!CreateDirectoryW(widen(trimmed).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+  if (!CreateDirectoryW(Widen(trimmed).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     ec = lastError();
   }
 }
@@ -128,7 +84,7 @@ void WritePrivateFile(const std::string& path, std::string_view data, std::error
 
 void SetPermissions(const std::string& path, unsigned mode, std::error_code& ec) {
   ec.clear();
-  const std::wstring wide = widen(path);
+  const std::wstring wide = Widen(path);
   DWORD attrs = GetFileAttributesW(wide.c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES) {
     ec = lastError();
@@ -144,7 +100,7 @@ void SetPermissions(const std::string& path, unsigned mode, std::error_code& ec)
 
 void RemoveFile(const std::string& path, std::error_code& ec) {
   ec.clear();
-  if (!DeleteFileW(widen(path).c_str())) {
+  if (!DeleteFileW(Widen(path).c_str())) {
     const DWORD err = GetLastError();
     if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) {
       ec = std::error_code(static_cast<int>(err), std::system_category());
@@ -172,7 +128,7 @@ File File::OpenRead(const std::string& path, std::error_code& ec) {
   ec.clear();
   File f;
   f.path_ = path;
-  HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     ec = lastError();
@@ -187,7 +143,7 @@ File File::Create(const std::string& path, unsigned mode, std::error_code& ec) {
   File f;
   f.path_ = path;
   const DWORD attrs = (mode & 0200) != 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
-  HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                          CREATE_ALWAYS, attrs, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     ec = lastError();
@@ -205,7 +161,7 @@ File File::CreateTemp(const std::string& dir, std::string_view prefix, std::stri
   std::random_device rd;
   for (int attempt = 0; attempt < 10000; ++attempt) {
     const std::string name = JoinPath(base, std::string(prefix) + std::to_string(rd()) + std::string(suffix));
-    HANDLE h = CreateFileW(widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+    HANDLE h = CreateFileW(Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       f.handle_ = reinterpret_cast<std::intptr_t>(h);
@@ -274,7 +230,7 @@ std::string ExecutablePath(std::error_code& ec) {
     }
     if (n < buf.size()) {
       buf.resize(n);
-      return narrow(buf);
+      return Narrow(buf);
     }
     if (buf.size() >= 32768) {
       ec = std::make_error_code(std::errc::filename_too_long);
@@ -286,7 +242,7 @@ std::string ExecutablePath(std::error_code& ec) {
 
 std::string ResolveSymlinks(const std::string& path, std::error_code& ec) {
   ec.clear();
-  HANDLE h = CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE h = CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     ec = lastError();
@@ -313,7 +269,7 @@ std::string ResolveSymlinks(const std::string& path, std::error_code& ec) {
   } else if (buf.rfind(L"\\\\?\\", 0) == 0) {
     buf = buf.substr(4);
   }
-  return narrow(buf);
+  return Narrow(buf);
 }
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -332,13 +288,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 
-  const std::wstring app = widen(program);
-  std::wstring cmd;
-  appendQuotedArg(cmd, app);
-  for (const auto& a : args) {
-    cmd.push_back(L' ');
-    appendQuotedArg(cmd, widen(a));
-  }
+  const std::wstring app = Widen(program);
+  std::wstring cmd = WindowsCommandLine(program, args);
 
   STARTUPINFOW si{};
   si.cb = sizeof si;

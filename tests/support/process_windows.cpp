@@ -8,47 +8,15 @@
 #include <map>
 
 #include "platform/os.h"
+#include "platform/windows_text.h"
 #include "support/test_support.h"
 
 namespace testsupport {
 
 namespace {
 
-std::wstring widen(const std::string& s) {
-  if (s.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-  return out;
-}
-
-// One argument as the C runtime's command-line parser reads it back.
-void appendArg(std::wstring& cmd, const std::wstring& arg) {
-  if (!cmd.empty()) cmd.push_back(L' ');
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    cmd += arg;
-    return;
-  }
-  cmd.push_back(L'"');
-  size_t backslashes = 0;
-  for (const wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    cmd.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    cmd.push_back(c);
-  }
-  cmd.append(backslashes * 2, L'\\');
-  cmd.push_back(L'"');
-}
-
 std::wstring commandLine(const std::vector<std::string>& args) {
-  std::wstring cmd;
-  appendArg(cmd, widen(TAVRINE_BINARY));
-  for (const auto& a : args) appendArg(cmd, widen(a));
-  return cmd;
+  return platform::WindowsCommandLine(TAVRINE_BINARY, args);
 }
 
 // This process's environment with the words of `prefix` applied as a shell
@@ -71,14 +39,14 @@ std::wstring environmentBlock(const std::string& prefix) {
     pos = end == std::string::npos ? prefix.size() : end + 1;
     if (word == "-u") {
       const size_t next = prefix.find(' ', pos);
-      vars.erase(widen(prefix.substr(pos, next == std::string::npos ? std::string::npos : next - pos)));
+      vars.erase(platform::Widen(prefix.substr(pos, next == std::string::npos ? std::string::npos : next - pos)));
       pos = next == std::string::npos ? prefix.size() : next + 1;
       continue;
     }
     const size_t eq = word.find('=');
     if (eq == std::string::npos) continue;  // "env"
-    const std::wstring name = widen(word.substr(0, eq));
-    const std::wstring value = widen(word.substr(eq + 1));
+    const std::wstring name = platform::Widen(word.substr(0, eq));
+    const std::wstring value = platform::Widen(word.substr(eq + 1));
     if (value.empty()) {
       vars.erase(name);
     } else {
@@ -99,7 +67,7 @@ std::string tempPath(const char* prefix) {
 
 HANDLE inheritableFile(const std::string& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES inherit{static_cast<DWORD>(sizeof(SECURITY_ATTRIBUTES)), nullptr, TRUE};
-  return CreateFileW(widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  return CreateFileW(platform::Widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
