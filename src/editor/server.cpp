@@ -1,5 +1,11 @@
 #include "editor/server.h"
 
+#ifdef TAVRINE_HTTPLIB_OWN_COPY
+// The server compiled in from the single-file library, under a namespace of
+// its own: the tests and tools link Debian's build of the same library, whose
+// classes are laid out for TLS.
+#define httplib tavrine_httplib
+#endif
 #include <httplib.h>
 
 #include <atomic>
