@@ -29,6 +29,7 @@ struct Running {
   httplib::Client client() const {
     httplib::Client c("127.0.0.1", server.Port());
     c.set_read_timeout(30, 0);
+    c.set_write_timeout(30, 0);  // 10 MiB bodies, on a loaded machine or under Wine
     return c;
   }
 };
@@ -88,12 +89,12 @@ TEST(EditorServerTest, ReadsAtMostTenMiB) {
   auto c = r.client();
   std::string body(editor::kMaxRequestBody, '#');  // a YAML comment: an empty document
   auto atLimit = c.Post("/api/check", body, "text/plain");
-  ASSERT_TRUE(atLimit);
+  ASSERT_TRUE(atLimit) << httplib::to_string(atLimit.error());
   EXPECT_EQ(atLimit->status, 200);
   EXPECT_NE(atLimit->body.find("name is required"), std::string::npos);
   body.push_back('#');
   auto over = c.Post("/api/check", body, "text/plain");
-  ASSERT_TRUE(over);
+  ASSERT_TRUE(over) << httplib::to_string(over.error());
   EXPECT_EQ(over->status, 413);
 }
 
