@@ -114,7 +114,7 @@ StepOutputGroups GroupStepOutputs(const std::vector<DataPill>& pills) {
   for (const auto& p : pills) {
     const size_t idLen = MatchStepID(p.Name);
     if (idLen == 0 || idLen >= p.Name.size() || p.Name[idLen] != '.') continue;
-    const std::string key = p.Name.substr(0, idLen);
+    const std::string_view key = std::string_view(p.Name).substr(0, idLen);
     const std::string_view tail = std::string_view(p.Name).substr(idLen + 1);
     if (tail == "__action_status__" || tail == "__dont_treat_as_error__") {
       g.ErrorHandlers.insert(key);
@@ -134,17 +134,7 @@ StepOutputGroups GroupStepOutputs(const std::vector<DataPill>& pills) {
       g.DotWalks[key].push_back(std::move(d));
       continue;
     }
-    StepOutput o;
-    o.Name = std::string(tail);
-    o.Label = p.Label;
-    o.Type = p.Type;
-    o.BaseType = p.BaseType;
-    o.Reference = p.Reference;
-    o.RefDisplay = p.RefDisplay;
-    o.Attributes = p.Attributes;
-    o.Choices = p.Choices;
-    o.UsedBy = p.UsedBy;
-    g.Outputs[key].push_back(std::move(o));
+    g.Outputs[key].push_back(StepOutput{std::string(tail), &p});
   }
   return g;
 }

@@ -22,10 +22,12 @@ struct TriggerInfo {
 };
 TriggerInfo ExtractTriggerInfo(const std::vector<DataPill>& pills);
 
+// The pills of step outputs grouped by step ui id. Keys and outputs refer to
+// `pills`, which must outlive the groups and the steps given the outputs.
 struct StepOutputGroups {
-  std::unordered_map<std::string, std::vector<StepOutput>> Outputs;
-  std::unordered_map<std::string, std::vector<RecordDotWalk>> DotWalks;
-  std::set<std::string> ErrorHandlers;
+  std::unordered_map<std::string_view, std::vector<StepOutput>> Outputs;
+  std::unordered_map<std::string_view, std::vector<RecordDotWalk>> DotWalks;
+  std::set<std::string_view> ErrorHandlers;
 };
 StepOutputGroups GroupStepOutputs(const std::vector<DataPill>& pills);
 
