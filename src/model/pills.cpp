@@ -44,11 +44,15 @@ std::string attrOrEmpty(const StringMap& m, const char* key) {
 
 std::string ArrowedLabel(std::string_view label) {
   std::string out;
-  const auto pieces = util::Split(label, kOrderSeparator);
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    if (i > 0) out += kArrow;
-    out += pieces[i];
+  out.reserve(label.size());
+  size_t from = 0;
+  for (size_t sep = label.find(kOrderSeparator); sep != std::string_view::npos;
+       sep = label.find(kOrderSeparator, from)) {
+    out.append(label.substr(from, sep - from));
+    out += kArrow;
+    from = sep + kOrderSeparator.size();
   }
+  out.append(label.substr(from));
   return out;
 }
 
@@ -317,10 +321,12 @@ void enrichStepInputsFromPills(std::vector<StepPtr>& roots, const std::vector<Da
   ForEachStep(roots, [&](Step& s) {
     auto it = wirings.find(s.UIID);
     if (it == wirings.end()) return;
+    // Matched against the inputs the step had before; those wired here are appended.
     std::unordered_map<std::string, size_t> byLowerName;
     for (size_t i = 0; i < s.Inputs.size(); ++i) byLowerName[util::ToLower(s.Inputs[i].Name)] = i;
+    s.Inputs.reserve(s.Inputs.size() + it->second.size());
     for (const auto& [inputName, label] : it->second) {
-      auto found = byLowerName.find(util::ToLower(inputName));
+      auto found = byLowerName.empty() ? byLowerName.end() : byLowerName.find(util::ToLower(inputName));
       if (found != byLowerName.end()) {
         s.Inputs[found->second].Value = *label;
         s.Inputs[found->second].ValueType = "pill";
