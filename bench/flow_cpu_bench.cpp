@@ -125,7 +125,7 @@ void decodePages(const std::vector<std::string>& pages, std::vector<T>& out) {
 
 struct Run {
   double decode = 0, build = 0, render = 0, peer = 0;
-  size_t peakHeap = 0, peakRSS = 0, outBytes = 0;
+  size_t peakHeap = 0, peakRSS = 0, outBytes = 0, modelHeap = 0;
   double total() const { return decode + build + render; }
 };
 
@@ -146,9 +146,12 @@ Run runOnce(const datagen::LargeFlowBodies& bodies) {
     r.decode = msSince(t);
 
     t = Clock::now();
+    const size_t beforeBuild = liveBytes.load();
     auto flow = model::BuildFlow(data);
     if (!flow) std::exit(1);
     r.build = msSince(t);
+    const size_t afterBuild = liveBytes.load();
+    r.modelHeap = afterBuild > beforeBuild ? afterBuild - beforeBuild : 0;
 
     t = Clock::now();
     NullBuffer sink;
@@ -212,14 +215,14 @@ int main(int argc, char** argv) {
   std::printf("decode + build + render of a generated flow (2,000 steps and 20,000 pills per x), "
               "median of %d runs\n", runs);
   std::printf("peer: nlohmann-json documents of the same bodies\n");
-  std::printf("heap: bytes allocated at most at once (simdjson reserves more than it touches); RSS: growth of the resident set in a fresh child\n");
-  std::printf("%-5s %9s %9s %9s %9s %9s %9s %10s %9s %9s %9s\n", "size", "body MiB", "decode", "build",
-              "render", "total ms", "peer ms", "total/peer", "heap MiB", "RSS MiB", "RSS/body");
+  std::printf("heap: bytes allocated at most at once (simdjson reserves more than it touches); model: what the built flow holds; RSS: growth of the resident set in a fresh child\n");
+  std::printf("%-5s %9s %9s %9s %9s %9s %9s %10s %9s %9s %9s %9s\n", "size", "body MiB", "decode", "build",
+              "render", "total ms", "peer ms", "total/peer", "heap MiB", "model MiB", "RSS MiB", "RSS/body");
   double firstTotal = 0, firstPeer = 0, lastTotal = 0, lastPeer = 0;
   for (const int scale : scales) {
     const auto bodies = datagen::GenerateLargeFlowBodies(scale);
     std::vector<double> decode, build, render, total, peer;
-    size_t peak = 0, rss = 0;
+    size_t peak = 0, rss = 0, modelHeap = 0;
     for (int i = 0; i < runs; ++i) {
       const Run r = runOnce(bodies);
       decode.push_back(r.decode);
@@ -228,13 +231,15 @@ int main(int argc, char** argv) {
       total.push_back(r.total());
       peer.push_back(r.peer);
       peak = std::max(peak, r.peakHeap);
+      modelHeap = std::max(modelHeap, r.modelHeap);
     }
     rss = peakRSSInChild(bodies);
     const double mib = 1024.0 * 1024.0;
     const double bodyMiB = static_cast<double>(bodies.Bytes()) / mib;
-    std::printf("x%-4d %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %10.2f %9.1f %9.1f %9.2f\n", scale, bodyMiB,
+    std::printf("x%-4d %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %10.2f %9.1f %9.1f %9.1f %9.2f\n", scale, bodyMiB,
                 median(decode), median(build), median(render), median(total), median(peer),
-                median(total) / median(peer), static_cast<double>(peak) / mib, static_cast<double>(rss) / mib,
+                median(total) / median(peer), static_cast<double>(peak) / mib,
+                static_cast<double>(modelHeap) / mib, static_cast<double>(rss) / mib,
                 static_cast<double>(rss) / mib / bodyMiB);
     if (firstTotal == 0) {
       firstTotal = median(total);

@@ -256,7 +256,7 @@ util::Result<std::shared_ptr<Flow>> BuildFlow(const sn::FlowData& data) {
     wireProcessFlowValues(f.Steps, *data.ProcessFlow);
     wireProcessFlowStages(f, *data.ProcessFlow);
   }
-  resolveStepValues(f.Steps, BuildPillDisplayMap(f.DataPills));
+  resolveStepValues(f.Steps, f.DataPills);
   return flow;
 }
 

@@ -71,11 +71,12 @@ struct StepValue {
   std::string Category;
 };
 
+// An output of a step: the data pill named "<step ui id>.<Name>". The pill
+// itself (label, type, choices, consumers) stays in the flow's list and the
+// output refers to it, since every step output is also a pill of the flow.
 struct StepOutput {
-  std::string Name, Label, Type, BaseType, Reference, RefDisplay;
-  std::vector<Choice> Choices;
-  UsedByMap UsedBy;
-  StringMap Attributes;
+  std::string Name;
+  const DataPill* Pill = nullptr;  // never null in a built flow
 };
 
 struct StepInput {
@@ -143,7 +144,14 @@ struct Step {
   std::optional<ActionTypeMeta> ActionMeta;
 };
 
+// Step outputs point into DataPills, so a flow is moved, never copied.
 struct Flow {
+  Flow() = default;
+  Flow(const Flow&) = delete;
+  Flow& operator=(const Flow&) = delete;
+  Flow(Flow&&) = default;
+  Flow& operator=(Flow&&) = default;
+
   std::string SysID, Name, Type, Status, Description, RunAs, InternalName, Access, Scope,
       ScopeSysID, Package, Priority;
   bool Active = false;

@@ -160,16 +160,17 @@ void writeValue(util::JsonWriter& w, const StepValue& v) {
 }
 
 void writeOutput(util::JsonWriter& w, const StepOutput& s) {
+  const DataPill& p = *s.Pill;
   ObjectWriter o(w);
   o.Str("name", s.Name, kAlways);
-  o.Str("label", s.Label, kOmit);
-  o.Str("type", s.Type, kOmit);
-  o.Str("base_type", s.BaseType, kOmit);
-  o.Str("reference", s.Reference, kOmit);
-  o.Str("ref_display", s.RefDisplay, kOmit);
-  o.List("choices", s.Choices, writeChoice);
-  o.UsedBy("used_by", s.UsedBy);
-  o.Map("attributes", s.Attributes);
+  o.Str("label", p.Label, kOmit);
+  o.Str("type", p.Type, kOmit);
+  o.Str("base_type", p.BaseType, kOmit);
+  o.Str("reference", p.Reference, kOmit);
+  o.Str("ref_display", p.RefDisplay, kOmit);
+  o.List("choices", p.Choices, writeChoice);
+  o.UsedBy("used_by", p.UsedBy);
+  o.Map("attributes", p.Attributes);
 }
 
 void writeInput(util::JsonWriter& w, const StepInput& i) {

@@ -44,11 +44,15 @@ std::string attrOrEmpty(const StringMap& m, const char* key) {
 
 std::string ArrowedLabel(std::string_view label) {
   std::string out;
-  const auto pieces = util::Split(label, kOrderSeparator);
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    if (i > 0) out += kArrow;
-    out += pieces[i];
+  out.reserve(label.size());
+  size_t from = 0;
+  for (size_t sep = label.find(kOrderSeparator); sep != std::string_view::npos;
+       sep = label.find(kOrderSeparator, from)) {
+    out.append(label.substr(from, sep - from));
+    out += kArrow;
+    from = sep + kOrderSeparator.size();
   }
+  out.append(label.substr(from));
   return out;
 }
 
@@ -114,7 +118,7 @@ StepOutputGroups GroupStepOutputs(const std::vector<DataPill>& pills) {
   for (const auto& p : pills) {
     const size_t idLen = MatchStepID(p.Name);
     if (idLen == 0 || idLen >= p.Name.size() || p.Name[idLen] != '.') continue;
-    const std::string key = p.Name.substr(0, idLen);
+    const std::string_view key = std::string_view(p.Name).substr(0, idLen);
     const std::string_view tail = std::string_view(p.Name).substr(idLen + 1);
     if (tail == "__action_status__" || tail == "__dont_treat_as_error__") {
       g.ErrorHandlers.insert(key);
@@ -134,17 +138,7 @@ StepOutputGroups GroupStepOutputs(const std::vector<DataPill>& pills) {
       g.DotWalks[key].push_back(std::move(d));
       continue;
     }
-    StepOutput o;
-    o.Name = std::string(tail);
-    o.Label = p.Label;
-    o.Type = p.Type;
-    o.BaseType = p.BaseType;
-    o.Reference = p.Reference;
-    o.RefDisplay = p.RefDisplay;
-    o.Attributes = p.Attributes;
-    o.Choices = p.Choices;
-    o.UsedBy = p.UsedBy;
-    g.Outputs[key].push_back(std::move(o));
+    g.Outputs[key].push_back(StepOutput{std::string(tail), &p});
   }
   return g;
 }
@@ -178,32 +172,103 @@ PillDisplayMap BuildPillDisplayMap(const std::vector<DataPill>& pills) {
   return m;
 }
 
-PillResolver::PillResolver(const PillDisplayMap& displays) {
-  entries_.reserve(displays.size());
-  for (const auto& [name, display] : displays) {
-    entries_.push_back(Entry{std::string(name.rbegin(), name.rend()), &display});
-  }
-  std::sort(entries_.begin(), entries_.end(),
-            [](const Entry& a, const Entry& b) { return a.reversedName < b.reversedName; });
+namespace {
+
+constexpr uint64_t kHashStep = 0x100000001b3ULL;
+
+// The hash of `name` read backwards, one byte at a time, as the resolver reads
+// a text from a closing "}}".
+uint64_t extendHash(uint64_t h, char c) { return h * kHashStep + static_cast<unsigned char>(c) + 1; }
+
+uint64_t reversedHash(std::string_view name) {
+  uint64_t h = 0;
+  for (size_t i = name.size(); i-- > 0;) h = extendHash(h, name[i]);
+  return h;
 }
 
-std::pair<size_t, const std::string*> PillResolver::leftmostKnown(std::string_view text, size_t from,
-                                                                  size_t close) const {
-  std::pair<size_t, const std::string*> best{std::string_view::npos, nullptr};
-  // [lo, hi) holds the names that end with the `depth` characters before `close`;
-  // being sorted by reversed name, a name of exactly that length comes first.
-  auto lo = entries_.begin(), hi = entries_.end();
-  for (size_t depth = 0; lo != hi && depth + 2 + from <= close; ++depth) {
-    const size_t open = close - depth - 2;
-    if (lo->reversedName.size() == depth && text[open] == '{' && text[open + 1] == '{') {
-      best = {open, lo->display};
+size_t slotOf(uint64_t hash, size_t length, size_t mask) {
+  uint64_t x = hash ^ (length * 0x9e3779b97f4a7c15ULL);
+  x ^= x >> 31;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 29;
+  return static_cast<size_t>(x) & mask;
+}
+
+}  // namespace
+
+PillResolver::PillResolver(const PillDisplayMap& displays) {
+  entries_.reserve(displays.size());
+  for (const auto& [name, display] : displays) addName(name, &display, nullptr);
+  buildIndex();
+}
+
+PillResolver::PillResolver(const std::vector<DataPill>& pills) {
+  entries_.reserve(pills.size());
+  for (const auto& p : pills) {
+    if (!p.Label.empty()) addName(p.Name, nullptr, &p);
+  }
+  buildIndex();
+  made_.reserve(entries_.size());
+}
+
+void PillResolver::addName(std::string_view name, const std::string* display, const DataPill* pill) {
+  entries_.push_back(Entry{name, reversedHash(name), display, pill});
+  longest_ = std::max(longest_, name.size());
+}
+
+void PillResolver::buildIndex() {
+  size_t size = 16;
+  while (size < entries_.size() * 2) size *= 2;
+  slots_.assign(size, 0);
+  std::vector<Entry> unique;
+  unique.reserve(entries_.size());
+  for (const Entry& e : entries_) {
+    // A later pill of the same name takes the earlier one's place.
+    for (size_t i = slotOf(e.hash, e.name.size(), size - 1);; i = (i + 1) & (size - 1)) {
+      if (slots_[i] == 0) {
+        unique.push_back(e);
+        slots_[i] = static_cast<uint32_t>(unique.size());
+        break;
+      }
+      Entry& held = unique[slots_[i] - 1];
+      if (held.hash == e.hash && held.name == e.name) {
+        held = e;
+        break;
+      }
     }
-    if (lo->reversedName.size() == depth) ++lo;
-    // Bytes compare as unsigned, as std::string orders them for the sort above.
-    const auto c = static_cast<unsigned char>(text[close - depth - 1]);
-    auto at = [depth](const Entry& e) { return static_cast<unsigned char>(e.reversedName[depth]); };
-    lo = std::partition_point(lo, hi, [&](const Entry& e) { return at(e) < c; });
-    hi = std::partition_point(lo, hi, [&](const Entry& e) { return at(e) == c; });
+  }
+  entries_ = std::move(unique);
+}
+
+const PillResolver::Entry* PillResolver::find(uint64_t hash, std::string_view name) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = slotOf(hash, name.size(), mask); slots_[i] != 0; i = (i + 1) & mask) {
+    const Entry& e = entries_[slots_[i] - 1];
+    if (e.hash == hash && e.name == name) return &e;
+  }
+  return nullptr;
+}
+
+const std::string& PillResolver::displayOf(const Entry& e) const {
+  if (e.display == nullptr) {
+    const DataPill& p = *e.pill;
+    entries_[static_cast<size_t>(&e - entries_.data())].display =
+        &made_.emplace_back(formatPillDisplay(p.Name, ArrowedLabel(p.Label)));
+  }
+  return *e.display;
+}
+
+std::pair<size_t, const PillResolver::Entry*> PillResolver::leftmostKnown(std::string_view text, size_t from,
+                                                                         size_t close) const {
+  std::pair<size_t, const Entry*> best{std::string_view::npos, nullptr};
+  uint64_t h = 0;
+  // At `depth`, `h` is the hash of the `depth` bytes before `close`.
+  for (size_t depth = 0; depth <= longest_ && depth + 2 + from <= close; ++depth) {
+    const size_t open = close - depth - 2;
+    if (text[open] == '{' && text[open + 1] == '{') {
+      if (const Entry* e = find(h, text.substr(open + 2, depth))) best = {open, e};
+    }
+    h = extendHash(h, text[close - depth - 1]);
   }
   return best;
 }
@@ -218,10 +283,10 @@ std::string PillResolver::Resolve(std::string_view text) const {
     // Every "{{" from `open` up to close - 2 pairs with this same "}}".
     const size_t close = text.find("}}", open + 2);
     if (close == std::string_view::npos) break;
-    const auto [found, display] = leftmostKnown(text, open, close);
-    if (display != nullptr) {
+    const auto [found, entry] = leftmostKnown(text, open, close);
+    if (entry != nullptr) {
       out.append(text.substr(copied, found - copied));
-      out += *display;
+      out += displayOf(*entry);
       copied = close + 2;
       open = text.find("{{", copied);
     } else {
@@ -256,10 +321,12 @@ void enrichStepInputsFromPills(std::vector<StepPtr>& roots, const std::vector<Da
   ForEachStep(roots, [&](Step& s) {
     auto it = wirings.find(s.UIID);
     if (it == wirings.end()) return;
+    // Matched against the inputs the step had before; those wired here are appended.
     std::unordered_map<std::string, size_t> byLowerName;
     for (size_t i = 0; i < s.Inputs.size(); ++i) byLowerName[util::ToLower(s.Inputs[i].Name)] = i;
+    s.Inputs.reserve(s.Inputs.size() + it->second.size());
     for (const auto& [inputName, label] : it->second) {
-      auto found = byLowerName.find(util::ToLower(inputName));
+      auto found = byLowerName.empty() ? byLowerName.end() : byLowerName.find(util::ToLower(inputName));
       if (found != byLowerName.end()) {
         s.Inputs[found->second].Value = *label;
         s.Inputs[found->second].ValueType = "pill";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,10 +23,12 @@ struct TriggerInfo {
 };
 TriggerInfo ExtractTriggerInfo(const std::vector<DataPill>& pills);
 
+// The pills of step outputs grouped by step ui id. Keys and outputs refer to
+// `pills`, which must outlive the groups and the steps given the outputs.
 struct StepOutputGroups {
-  std::unordered_map<std::string, std::vector<StepOutput>> Outputs;
-  std::unordered_map<std::string, std::vector<RecordDotWalk>> DotWalks;
-  std::set<std::string> ErrorHandlers;
+  std::unordered_map<std::string_view, std::vector<StepOutput>> Outputs;
+  std::unordered_map<std::string_view, std::vector<RecordDotWalk>> DotWalks;
+  std::set<std::string_view> ErrorHandlers;
 };
 StepOutputGroups GroupStepOutputs(const std::vector<DataPill>& pills);
 
@@ -33,28 +36,43 @@ using PillDisplayMap = std::unordered_map<std::string, std::string>;
 
 PillDisplayMap BuildPillDisplayMap(const std::vector<DataPill>& pills);
 
-// Replaces pill references in texts. Built once from a display map, then used
-// for every value: the texts are scanned once, left to right, and a "{{name}}"
-// whose name is in the map becomes its display text. Where several "{{" share
-// one closing "}}" (as in "{{{a}}"), the leftmost that forms a known name wins.
-// The cost is linear in the text (times the logarithm of the number of pills),
-// even for long runs of braces.
+// Replaces pill references in texts. Built once from the known names, then
+// used for every value: the texts are scanned once, left to right, and a
+// "{{name}}" whose name is known becomes its display text. Where several "{{"
+// share one closing "}}" (as in "{{{a}}"), the leftmost that forms a known name
+// wins. The cost is linear in the text, even for long runs of braces: before
+// each "}}" the names are looked for by a hash that grows one byte at a time
+// backwards, up to the longest known name.
 class PillResolver {
  public:
+  // `displays` must outlive the resolver.
   explicit PillResolver(const PillDisplayMap& displays);
+  // The names and display texts of `pills` (as BuildPillDisplayMap gives
+  // them), each display made when a text first names its pill. `pills` must
+  // outlive the resolver, which is then for one thread at a time.
+  explicit PillResolver(const std::vector<DataPill>& pills);
   std::string Resolve(std::string_view text) const;
 
  private:
-  // The leftmost "{{" in [from, close - 2] whose name up to `close` is known,
-  // with its display text, found by walking the names backwards from `close`.
-  std::pair<size_t, const std::string*> leftmostKnown(std::string_view text, size_t from,
-                                                      size_t close) const;
-
   struct Entry {
-    std::string reversedName;
-    const std::string* display;
+    std::string_view name;
+    uint64_t hash;
+    const std::string* display;  // null until made, for a pill
+    const DataPill* pill;
   };
-  std::vector<Entry> entries_;  // sorted by reversed name
+
+  void addName(std::string_view name, const std::string* display, const DataPill* pill);
+  void buildIndex();
+  const Entry* find(uint64_t hash, std::string_view name) const;
+  const std::string& displayOf(const Entry& e) const;
+  // The leftmost "{{" in [from, close - 2] whose name up to `close` is known,
+  // with its entry.
+  std::pair<size_t, const Entry*> leftmostKnown(std::string_view text, size_t from, size_t close) const;
+
+  mutable std::vector<Entry> entries_;
+  std::vector<uint32_t> slots_;  // open addressing: entry index + 1, or 0
+  size_t longest_ = 0;
+  mutable std::vector<std::string> made_;  // displays made for pills; never grows past its reserve
 };
 
 // One-off form of PillResolver::Resolve.

@@ -285,17 +285,18 @@ StepTree buildStepTree(const std::vector<sn::SNActionInstance>& actions,
 
   // Each step takes the lists grouped under its ui id; a ui id that several
   // steps share gives each of them a copy.
-  std::unordered_map<std::string, int> uiidUses;
+  std::unordered_map<std::string_view, int> uiidUses;
   for (const auto& s : steps) ++uiidUses[s->UIID];
   for (auto& s : steps) {
-    const bool shared = uiidUses[s->UIID] > 1;
-    if (auto it = groups.Outputs.find(s->UIID); it != groups.Outputs.end()) {
+    const std::string_view uiid = s->UIID;
+    const bool shared = uiidUses[uiid] > 1;
+    if (auto it = groups.Outputs.find(uiid); it != groups.Outputs.end()) {
       s->Outputs = shared ? it->second : std::move(it->second);
     }
-    if (auto it = groups.DotWalks.find(s->UIID); it != groups.DotWalks.end()) {
+    if (auto it = groups.DotWalks.find(uiid); it != groups.DotWalks.end()) {
       s->RecordDotWalks = shared ? it->second : std::move(it->second);
     }
-    s->HasErrorHandler = groups.ErrorHandlers.count(s->UIID) > 0;
+    s->HasErrorHandler = groups.ErrorHandlers.count(uiid) > 0;
   }
 
   std::unordered_map<std::string, std::vector<StepPtr>> children;

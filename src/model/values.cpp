@@ -428,8 +428,8 @@ void wireProcessFlowStages(Flow& flow, const sn::ProcessFlowData& pf) {
   flow.Stages = std::move(stages);
 }
 
-void resolveStepValues(std::vector<StepPtr>& roots, const PillDisplayMap& displays) {
-  const PillResolver resolver(displays);
+void resolveStepValues(std::vector<StepPtr>& roots, const std::vector<DataPill>& pills) {
+  const PillResolver resolver(pills);
   ForEachStep(roots, [&](Step& s) {
     for (auto& v : s.Values) {
       v.Value = resolver.Resolve(v.Value);

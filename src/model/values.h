@@ -23,6 +23,7 @@ util::Result<std::vector<StepValue>> DecodeCompressedValues(std::string_view sto
 
 void wireProcessFlowValues(std::vector<StepPtr>& roots, const sn::ProcessFlowData& pf);
 void wireProcessFlowStages(Flow& flow, const sn::ProcessFlowData& pf);
-void resolveStepValues(std::vector<StepPtr>& roots, const PillDisplayMap& displays);
+// Replaces the pill references in every step value by the pills' display texts.
+void resolveStepValues(std::vector<StepPtr>& roots, const std::vector<DataPill>& pills);
 
 }  // namespace model

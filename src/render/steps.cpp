@@ -187,11 +187,12 @@ void renderStep(std::ostream& w, const model::Step& s, const std::string& indent
   if (!s.Outputs.empty()) {
     w << detail << o.colorLabel("Outputs:") << "\n";
     for (const auto& out : s.Outputs) {
-      w << detail << "  - " << util::EscapeControls(out.Name) << " " << o.dim("(" + typeDisplay(out.Type, out.BaseType));
-      if (!out.Reference.empty()) writeReference(w, out.Reference, out.RefDisplay, o);
+      const model::DataPill& p = *out.Pill;
+      w << detail << "  - " << util::EscapeControls(out.Name) << " " << o.dim("(" + typeDisplay(p.Type, p.BaseType));
+      if (!p.Reference.empty()) writeReference(w, p.Reference, p.RefDisplay, o);
       w << o.dim(")") << "\n";
-      if (!out.Choices.empty()) renderChoices(w, out.Choices, detail + "    ", o);
-      if (!out.UsedBy.empty()) renderUsedBy(w, out.UsedBy, detail + "    ", o);
+      if (!p.Choices.empty()) renderChoices(w, p.Choices, detail + "    ", o);
+      if (!p.UsedBy.empty()) renderUsedBy(w, p.UsedBy, detail + "    ", o);
     }
   }
   if (!s.RecordDotWalks.empty()) {

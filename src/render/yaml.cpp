@@ -190,8 +190,9 @@ void yStep(std::ostream& w, int level, const model::Step& s, const Options& opts
   }
   if (!s.Outputs.empty()) {
     w << i << "  outputs:\n";
-    for (const auto& o : s.Outputs) {
-      w << i << "    - name: " << yQuote(o.Name) << "\n";
+    for (const auto& out : s.Outputs) {
+      const model::DataPill& o = *out.Pill;
+      w << i << "    - name: " << yQuote(out.Name) << "\n";
       w << i << "      type: " << yQuote(o.Type) << "\n";
       if (!o.Reference.empty()) {
         w << i << "      reference: " << yQuote(o.Reference) << "\n";

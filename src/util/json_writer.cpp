@@ -1,5 +1,7 @@
 #include "util/json_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,12 +10,22 @@
 
 namespace util {
 
+namespace {
+
+// The bytes a JSON string holds as they are: printable ASCII but for the
+// quote, the backslash, "<", ">" and "&".
+constexpr std::array<bool, 256> kPlainJsonBytes = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+  return t;
+}();
+
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view s) {
   static const char kHex[] = "0123456789abcdef";
   out.push_back('"');
-  auto plain = [](unsigned char c) {
-    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
-  };
+  auto plain = [](unsigned char c) { return kPlainJsonBytes[c]; };
   for (size_t i = 0; i < s.size();) {
     // A run of bytes written as they are goes in one piece.
     size_t end = i;
@@ -90,8 +102,12 @@ std::string JsonErrorObject(std::string_view message) {
 
 void JsonWriter::newline(size_t depth) {
   if (indent_ == 0) return;
-  out_.push_back('\n');
-  out_.append(depth * static_cast<size_t>(indent_), ' ');
+  static constexpr std::string_view kBreak =
+      "\n                                                                ";
+  size_t spaces = depth * static_cast<size_t>(indent_);
+  const size_t first = std::min(spaces, kBreak.size() - 1);
+  out_.append(kBreak.data(), first + 1);
+  if (spaces > first) out_.append(spaces - first, ' ');
 }
 
 namespace {

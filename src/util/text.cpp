@@ -118,7 +118,16 @@ void appendEscape(std::string& out, int32_t cp, unsigned char raw) {
 std::string escapeControls(std::string_view s, bool keepLines) {
   std::string out;
   out.reserve(s.size());
+  auto plainASCII = [keepLines](unsigned char c) { return (c >= 0x20 && c < 0x7f) || (keepLines && c == '\n'); };
   for (size_t i = 0; i < s.size();) {
+    // A run of printable ASCII goes in one piece.
+    size_t end = i;
+    while (end < s.size() && plainASCII(static_cast<unsigned char>(s[end]))) ++end;
+    if (end > i) {
+      out.append(s.data() + i, end - i);
+      i = end;
+      continue;
+    }
     size_t len = 0;
     const int32_t cp = DecodeRune(s, i, len);
     if ((cp < 0 || isControl(cp)) && !(keepLines && cp == '\n')) {

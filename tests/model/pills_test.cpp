@@ -202,6 +202,26 @@ TEST(BuildPillDisplayMapTest, SkipsUnlabelledAndLaterWins) {
   EXPECT_EQ(m.count("q"), 0u);
 }
 
+TEST(PillResolverTest, DisplaysMadeOnFirstUseMatchTheDisplayMap) {
+  const std::string id = "4b1f9c52-7d3e-4a8b-9c61-2e5f8d0a7b13";
+  const std::pair<std::string, std::string> namesAndLabels[] = {
+      {id + ".Record", "1 - Look Up" + kSep + "Record"}, {"subflow.caller", "Input" + kSep + "Caller"},
+      {"subflow.caller", "Subflow Inputs" + kSep + "Caller"}, {"flow_variable.n", ""}, {"{a", "Braced"}};
+  std::vector<model::DataPill> pills;
+  for (const auto& [name, label] : namesAndLabels) {
+    pills.emplace_back().Name = name;
+    pills.back().Label = label;
+  }
+  const model::PillResolver lazy(pills);
+  const model::PillDisplayMap displays = model::BuildPillDisplayMap(pills);
+  const model::PillResolver eager(displays);
+  for (const std::string& text : std::vector<std::string>{"{{" + id + ".Record}} and {{subflow.caller}}", "{{flow_variable.n}}",
+                                 "{{{a}} {{subflow.caller}}{{" + id + ".Record}}", "{{subflow.callers}}", ""}) {
+    EXPECT_EQ(lazy.Resolve(text), eager.Resolve(text)) << text;
+  }
+  EXPECT_EQ(lazy.Resolve("{{subflow.caller}}"), "‹Input: Caller›");  // the later pill
+}
+
 TEST(EnrichInputsTest, WiresByLowerCasedNameAndAppendsUnknown) {
   auto s = std::make_shared<model::Step>();
   s->UIID = "s1";

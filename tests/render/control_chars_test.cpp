@@ -73,11 +73,11 @@ model::Flow flowWith(const std::string& t, bool subflow) {
   typedOnly.Value.clear();
   typedOnly.Mandatory = true;
   action->Inputs = {in, typedOnly};
-  model::StepOutput out;
-  for (std::string* s : {&out.Name, &out.Type, &out.BaseType, &out.Reference, &out.RefDisplay}) *s = t;
-  out.Choices = {model::Choice{t, t, 0, "", false, false, false, "", {}}};
-  out.UsedBy = {{t, {t}}};
-  action->Outputs = {out};
+  model::DataPill& outPill = f.DataPills.emplace_back();
+  for (std::string* s : {&outPill.Type, &outPill.BaseType, &outPill.Reference, &outPill.RefDisplay}) *s = t;
+  outPill.Choices = {model::Choice{t, t, 0, "", false, false, false, "", {}}};
+  outPill.UsedBy = {{t, {t}}};
+  action->Outputs = {model::StepOutput{t, &outPill}};
   model::RecordDotWalk walk;
   walk.OutputName = walk.FieldName = walk.Type = walk.Reference = walk.RefDisplay = t;
   action->RecordDotWalks = {walk};

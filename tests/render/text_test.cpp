@@ -59,18 +59,17 @@ std::vector<model::StepPtr> exampleSteps() {
   conditions.Label = "Conditions";
   conditions.Type = "conditions";
   lookup->Inputs = {table, conditions};
-  model::StepOutput record;
-  record.Name = "Record";
+  // The pills the outputs show live as long as the steps.
+  static model::DataPill record;
   record.Type = "reference";
   record.Reference = "incident";
   record.RefDisplay = "Incident";
-  model::StepOutput status;
-  status.Name = "Status";
+  static model::DataPill status;
   status.Type = "choice";
   status.Choices = {model::Choice{"New", "1", 0, "", false, false, false, "", {}},
                     model::Choice{"In Progress", "2", 0, "", false, false, false, "", {}}};
   status.UsedBy = {{"9d3c61ab-0000-4000-8000-000000000000", {"state"}}};
-  lookup->Outputs = {record, status};
+  lookup->Outputs = {model::StepOutput{"Record", &record}, model::StepOutput{"Status", &status}};
   lookup->HasErrorHandler = true;
   auto ifStep = step("2", "If", StepKind::If);
   ifStep->Children.push_back(step("3", "Send Email"));

@@ -41,12 +41,11 @@ TEST(YamlViewTest, Example) {
   meta.SystemLevel = true;
   lookup->ActionMeta = meta;
   lookup->Values.push_back(model::StepValue{"table", "Table", "incident", "", "table_name", false, false, "", "input"});
-  model::StepOutput record;
-  record.Name = "Record";
+  static model::DataPill record;
   record.Type = "reference";
   record.Reference = "incident";
   record.RefDisplay = "Incident";
-  lookup->Outputs.push_back(record);
+  lookup->Outputs.push_back(model::StepOutput{"Record", &record});
   auto ifStep = std::make_shared<model::Step>();
   ifStep->Order = "2";
   ifStep->Name = "If";
