@@ -81,8 +81,9 @@ class Source {
  public:
   enum class At { Scalar, Sequence, Mapping, End, DocumentEnd };  // End: of the collection being read
 
-  // Reads events of `text`; throws NeedsGraph at the first anchor or alias.
-  explicit Source(std::string_view text) : reader_(std::make_unique<YamlEventReader>(text)) { read(); }
+  // Reads the events `reader` gives; throws NeedsGraph at the first anchor or
+  // alias.
+  explicit Source(YamlEventReader& reader) : reader_(&reader) { read(); }
   // Walks a node graph.
   Source(const YamlTree& tree, size_t budget) : tree_(&tree), budget_(budget) {
     if (tree.root >= 0) enter(tree.root);
@@ -224,7 +225,7 @@ class Source {
   }
 
   // Events.
-  std::unique_ptr<YamlEventReader> reader_;
+  YamlEventReader* reader_ = nullptr;
   YamlEvent ev_;
   struct Open {
     bool mapping;
@@ -731,16 +732,8 @@ util::Result<FlowDef> decode(Source& src, std::vector<std::string>* warnings) {
   return def;
 }
 
-}  // namespace
-
-util::Result<FlowDef> Parse(std::string_view data, std::vector<std::string>* warnings) {
-  try {
-    Source events(data);
-    return decode(events, warnings);
-  } catch (const YamlError& e) {
-    return util::Error("parse YAML: " + e.message);
-  } catch (const NeedsGraph&) {
-  }
+// Reads a document with anchors or aliases from its node graph.
+util::Result<FlowDef> parseGraph(std::string_view data, std::vector<std::string>* warnings) {
   auto tree = ReadYamlTree(data);
   if (!tree) return tree.error().Wrap("parse YAML");
   try {
@@ -751,6 +744,49 @@ util::Result<FlowDef> Parse(std::string_view data, std::vector<std::string>* war
   }
 }
 
+// A file of at most `limit` bytes read in pieces, for a document read as it
+// arrives; past the limit it gives no more and remembers that it was larger.
+class FileInput {
+ public:
+  FileInput(platform::File& file, size_t limit) : file_(file), limit_(limit) {}
+
+  bool read(char* buffer, size_t size, size_t& got) {
+    got = file_.Read(buffer, size, ec_);
+    if (ec_) return false;
+    found_ += got;
+    return found_ <= limit_;
+  }
+  // Reads what the document's reader left, so that a larger file is known.
+  void drain() {
+    char buffer[64 * 1024];
+    size_t got = 0;
+    while (!ec_ && found_ <= limit_ && read(buffer, sizeof buffer, got) && got > 0) {
+    }
+  }
+  const std::error_code& error() const { return ec_; }
+  bool tooLarge() const { return found_ > limit_; }
+
+ private:
+  platform::File& file_;
+  size_t limit_;
+  size_t found_ = 0;
+  std::error_code ec_;
+};
+
+}  // namespace
+
+util::Result<FlowDef> Parse(std::string_view data, std::vector<std::string>* warnings) {
+  try {
+    YamlEventReader reader(data);
+    Source events(reader);
+    return decode(events, warnings);
+  } catch (const YamlError& e) {
+    return util::Error("parse YAML: " + e.message);
+  } catch (const NeedsGraph&) {
+  }
+  return parseGraph(data, warnings);
+}
+
 util::Result<FlowDef> ParseFile(const std::string& path, std::vector<std::string>* warnings) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
@@ -759,20 +795,42 @@ util::Result<FlowDef> ParseFile(const std::string& path, std::vector<std::string
     return util::Error("stat file: " + std::make_error_code(std::errc::no_such_file_or_directory).message());
   }
   if (std::filesystem::is_directory(status)) return util::Error("read file: is a directory");
+  const auto tooLarge = [](size_t size) {
+    return util::Error("file too large: " + std::to_string(size) + " bytes (max 10MB)");
+  };
+  const auto limit = static_cast<size_t>(kMaxDefinitionFileSize);
   if (std::filesystem::is_regular_file(status)) {
     const uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec) return util::Error("stat file: " + ec.message());
-    if (size > static_cast<uintmax_t>(kMaxDefinitionFileSize)) {
-      return util::Error("file too large: " + std::to_string(size) + " bytes (max 10MB)");
+    if (size > static_cast<uintmax_t>(kMaxDefinitionFileSize)) return tooLarge(static_cast<size_t>(size));
+    // A file is read as libyaml asks for it: the records are all that is
+    // kept. Documents this cannot read are read again from the whole text.
+    platform::File file = platform::File::OpenRead(path, ec);
+    if (ec) return util::Error("read file: " + ec.message());
+    FileInput input(file, limit);
+    YamlEventReader reader(
+        [&input](char* buffer, size_t size, size_t& got) { return input.read(buffer, size, got); });
+    bool readWhole = false;
+    util::Result<FlowDef> def = util::Error("");
+    try {
+      Source events(reader);
+      def = decode(events, warnings);
+    } catch (const YamlError& e) {
+      def = util::Error("parse YAML: " + e.message);
+      readWhole = reader.separatorMet();
+    } catch (const NeedsGraph&) {
+      readWhole = true;
     }
+    input.drain();
+    if (input.error()) return util::Error("read file: " + input.error().message());
+    if (input.tooLarge()) return tooLarge(limit + 1);
+    if (!readWhole) return def;
+    if (warnings != nullptr) warnings->clear();
   }
   size_t found = 0;
-  const std::string data =
-      platform::ReadFileUpTo(path, static_cast<size_t>(kMaxDefinitionFileSize), found, ec);
+  const std::string data = platform::ReadFileUpTo(path, limit, found, ec);
   if (ec) return util::Error("read file: " + ec.message());
-  if (found > static_cast<size_t>(kMaxDefinitionFileSize)) {
-    return util::Error("file too large: " + std::to_string(found) + " bytes (max 10MB)");
-  }
+  if (found > limit) return tooLarge(found);
   return Parse(data, warnings);
 }
 

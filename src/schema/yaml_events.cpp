@@ -3,6 +3,7 @@
 #include <yaml.h>
 
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "util/text.h"
@@ -100,6 +101,19 @@ class SeparatorSwap {
   std::string standIn_[3];
 };
 
+// Whether `bytes` holds U+0085, U+2028 or U+2029 in UTF-8.
+bool holdsSeparator(std::string_view bytes) {
+  for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0xc2 && static_cast<unsigned char>(bytes[i + 1]) == 0x85) return true;
+    if (c == 0xe2 && i + 2 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(bytes[i + 2]) == 0xa8 || static_cast<unsigned char>(bytes[i + 2]) == 0xa9)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 struct YamlEventReader::State {
@@ -112,6 +126,38 @@ struct YamlEventReader::State {
   bool done = false;
   std::string error;
   int depth = 0;
+  // A document read piece by piece: its source, the last two bytes given to
+  // libyaml (a separator may span two pieces), and whether one was met.
+  YamlInput input;
+  std::string tail;
+  bool separatorMet = false;
+
+  // libyaml's read handler for a document read piece by piece.
+  static int readInput(void* data, unsigned char* buffer, size_t size, size_t* read) {
+    State& s = *static_cast<State*>(data);
+    *read = 0;
+    size_t got = 0;
+    if (!s.input(reinterpret_cast<char*>(buffer), size, got)) return 0;
+    const std::string_view piece(reinterpret_cast<const char*>(buffer), got);
+    // Only a byte 0xc2 or 0xe2 can start a separator; memchr finds the
+    // pieces without one quickly.
+    bool suspect = !s.tail.empty();
+    for (const int lead : {0xc2, 0xe2}) suspect = suspect || std::memchr(piece.data(), lead, piece.size()) != nullptr;
+    if (suspect) {
+      const std::string joined = s.tail + std::string(piece.substr(0, 2));
+      if (holdsSeparator(joined) || holdsSeparator(piece)) {
+        s.separatorMet = true;
+        return 0;
+      }
+    }
+    s.tail.assign(piece.substr(piece.size() >= 2 ? piece.size() - 2 : 0));
+    while (!s.tail.empty() && static_cast<unsigned char>(s.tail.front()) != 0xc2 &&
+           static_cast<unsigned char>(s.tail.front()) != 0xe2) {
+      s.tail.erase(0, 1);
+    }
+    *read = got;
+    return 1;
+  }
 
   void dropEvent() {
     if (haveEvent) yaml_event_delete(&event);
@@ -133,6 +179,18 @@ YamlEventReader::YamlEventReader(std::string_view text) : s_(std::make_unique<St
   s_->initialised = true;
   yaml_parser_set_input_string(&s_->parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
+
+YamlEventReader::YamlEventReader(YamlInput input) : s_(std::make_unique<State>()) {
+  s_->input = std::move(input);
+  if (!yaml_parser_initialize(&s_->parser)) {
+    s_->error = "yaml: cannot initialise the parser";
+    return;
+  }
+  s_->initialised = true;
+  yaml_parser_set_input(&s_->parser, &State::readInput, s_.get());
+}
+
+bool YamlEventReader::separatorMet() const { return s_->separatorMet; }
 
 YamlEventReader::~YamlEventReader() {
   s_->dropEvent();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,10 +25,19 @@ struct YamlEvent {
   int line = 0, column = 0;  // where the node starts, 1-based; the column counts characters
 };
 
+// Gives the next bytes of a document read piece by piece: up to `size` of
+// them into `buffer`, their count in `read` (0 at the end); false on failure.
+using YamlInput = std::function<bool(char* buffer, size_t size, size_t& read)>;
+
 class YamlEventReader {
  public:
   // `text` must outlive the reader.
   explicit YamlEventReader(std::string_view text);
+  // Reads the document from `input` as libyaml asks for it, so that the
+  // whole text is never held. A document holding U+0085, U+2028 or U+2029
+  // cannot be read this way (their stand-ins are chosen from the whole text):
+  // at the first one, next() fails and separatorMet() is true.
+  explicit YamlEventReader(YamlInput input);
   ~YamlEventReader();
   YamlEventReader(const YamlEventReader&) = delete;
   YamlEventReader& operator=(const YamlEventReader&) = delete;
@@ -36,6 +46,8 @@ class YamlEventReader {
   // ("yaml: line N: ...") on bad input. After the document's end (or an empty
   // stream) every call gives DocumentEnd.
   bool next(YamlEvent& ev, std::string& error);
+
+  bool separatorMet() const;
 
  private:
   struct State;

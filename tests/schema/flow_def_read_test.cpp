@@ -5,6 +5,8 @@
 #include <optional>
 #include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -286,6 +288,49 @@ TEST(ParseFileTest, SizeLimitAndMessages) {
   auto missing = schema::ParseFile((dir / "missing.yaml").string());
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message().rfind("stat file: ", 0), 0u);
+  std::filesystem::remove_all(dir);
+}
+
+// A file is read as it arrives; documents that need the whole text (line
+// separators, anchors) are read again from it. Either way the file reads as
+// its text does, wherever in the file such a character falls.
+TEST(ParseFileTest, ReadsAsTheTextDoes) {
+  const auto dir = std::filesystem::temp_directory_path() / ("tavrine-parse-file-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string ls = "\xe2\x80\xa8", nel = "\xc2\x85";
+  std::vector<std::string> docs = {
+      "name: plain\nsteps:\n  - action: log\n    inptus: {}\n",
+      "name: a" + ls + "b\nname: c\n",
+      "name: \"x" + nel + "\"\nsteps: [{action: log, inputs: {m: v" + ls + "}}]\n",
+      "base: &b {action: log}\nname: anchored\nsteps: [*b, *b]\n",
+      "name: [unclosed\n",
+      "name: ok\nsteps: {a: 1}\n",
+  };
+  // A separator at and around the places where the reader's pieces meet.
+  for (size_t pad = 16370; pad < 16400; ++pad) {
+    // Read as a line break, the separator would end the comment.
+    docs.push_back("#" + std::string(pad, 'c') + (pad % 2 ? ls : nel) + "name: no\nname: yes\n");
+  }
+  docs.push_back("#" + std::string(100000, 'c') + "\nname: x\ntype: [1\n");
+  for (const auto& doc : docs) {
+    const auto path = dir / "doc.yaml";
+    std::ofstream(path, std::ios::binary) << doc;
+    std::vector<std::string> fromText, fromFile;
+    const auto want = schema::Parse(doc, &fromText);
+    const auto got = schema::ParseFile(path.string(), &fromFile);
+    const std::string head = doc.substr(0, 60);
+    ASSERT_EQ(got.ok(), want.ok()) << head << (got.ok() ? "" : got.error().message());
+    if (!want.ok()) {
+      EXPECT_EQ(got.error().message(), want.error().message()) << head;
+      continue;
+    }
+    EXPECT_EQ(got->Name, want->Name) << head;
+    EXPECT_EQ(got->Steps.size(), want->Steps.size()) << head;
+    if (!want->Steps.empty() && !want->Steps[0].Inputs.empty()) {
+      EXPECT_EQ(got->Steps[0].Inputs.begin()->second.String, want->Steps[0].Inputs.begin()->second.String) << head;
+    }
+    EXPECT_EQ(fromFile, fromText) << head;
+  }
   std::filesystem::remove_all(dir);
 }
 
