@@ -514,7 +514,8 @@ class Decoder {
     mapping("map[string]InputValue", [&](const std::string& k, SourcePos at) {
       InputValue v = inputValue(where.at(k));
       v.pos = at;
-      out[k] = std::move(v);
+      // Inputs are mostly written in key order: the end is the likely place.
+      out.insert_or_assign(out.end(), k, std::move(v));
     });
     return out;
   }
@@ -616,7 +617,7 @@ class Decoder {
             else if (f == "type") sm.Type = str();
             else unknown(f, &entry, kStepMetaKeys);
           });
-          m.Steps[sk] = std::move(sm);
+          m.Steps.insert_or_assign(m.Steps.end(), sk, std::move(sm));
         });
       } else if (k == "containers") {
         const Path containersAt = where.at("containers");
