@@ -11,7 +11,7 @@ constexpr const char* kChanged = "does not read back as it was written";
 // The fields of an input value that its written form carries.
 auto writtenForm(const schema::InputValue& v) {
   using Fields = std::map<std::string, std::string>;
-  if (!v.FieldMap.empty()) return std::make_tuple(0, std::string(), std::string(), std::string(), v.FieldMap);
+  if (!v.FieldMap.empty()) return std::make_tuple(0, std::string(), std::string(), std::string(), v.FieldMap.map());
   if (v.IsComplex && !v.Script.empty()) return std::make_tuple(1, v.Script.str(), std::string(), std::string(), Fields());
   if (v.IsComplex && (!v.Display.empty() || !v.Value.empty())) {
     return std::make_tuple(2, v.Display.str(), v.Value.str(), std::string(), Fields());

@@ -78,7 +78,9 @@ class Repairer {
       for (util::SparseString* s : {&v.Display, &v.Value, &v.Script, &v.DateType, &v.DurationType, &v.Schedule}) {
         text(*s, step, key);
       }
-      keyedMap(v.FieldMap, step, [&](std::string& fv, const std::string&) { text(fv, step, key); });
+      if (!v.FieldMap.empty()) {
+        keyedMap(v.FieldMap.edit(), step, [&](std::string& fv, const std::string&) { text(fv, step, key); });
+      }
     });
   }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "util/error.h"
+#include "util/sparse_map.h"
 #include "util/sparse_string.h"
 
 namespace schema {
@@ -55,7 +56,7 @@ struct InputValue {
   util::SparseString Display, Value, Script, DateType;
   int64_t Duration = 0;
   util::SparseString DurationType, Schedule;
-  std::map<std::string, std::string> FieldMap;
+  util::SparseMap<std::string, std::string> FieldMap;
   bool IsComplex = false;
   SourcePos pos{};
 };

@@ -111,6 +111,8 @@ class Source {
     return SourcePos{ev_.line, ev_.column};
   }
   int line() const { return pos().line; }
+  // Whether nodes come from a node graph, which keeps what was read before.
+  bool fromGraph() const { return tree_ != nullptr; }
   bool isScalar() const { return at() == At::Scalar; }
   // A plain scalar that reads as null.
   bool isNull() const { return isScalar() && plain() && ResolveCore(text()) == PlainKind::Null; }
@@ -373,16 +375,23 @@ class Decoder {
     }
     s_.next();
     if (keys_.size() <= depth_) keys_.emplace_back();
-    auto& seen = keys_[depth_];  // this mapping's keys so far, as text, with their lines
+    // This mapping's keys so far, as text, with their lines. Read from events,
+    // scalar keys are checked by the event reader and only the current one is
+    // kept here: a collection key, compared as text with every key before it,
+    // sends the document to be read as a node graph, which keeps them all.
+    auto& seen = keys_[depth_];
+    const bool keepAll = s_.fromGraph();
     ++depth_;
     size_t count = 0;
     bool rendered = false;  // a collection key was met: keys are compared as text from here on
     while (s_.at() != Source::At::End) {
       const SourcePos keyPos = s_.pos();
       bool scalar = s_.isScalar();
-      if (seen.size() <= count) seen.emplace_back();
-      std::string& key = seen[count].first;
-      seen[count].second = keyPos.line;
+      if (!scalar && !keepAll) throw NeedsGraph{};
+      const size_t slot = keepAll ? count : 0;
+      if (seen.size() <= slot) seen.emplace_back();
+      std::string& key = seen[slot].first;
+      seen[slot].second = keyPos.line;
       if (scalar) {
         key.assign(s_.text());
         s_.next();
@@ -806,6 +815,8 @@ util::Result<FlowDef> ParseFile(const std::string& path, std::vector<std::string
     if (size > static_cast<uintmax_t>(kMaxDefinitionFileSize)) return tooLarge(static_cast<size_t>(size));
     // A file is read as libyaml asks for it: the records are all that is
     // kept. Documents this cannot read are read again from the whole text.
+    // The records of a document take about four times its size.
+    platform::ExpectHeapGrowth(static_cast<size_t>(size) * 4);
     platform::File file = platform::File::OpenRead(path, ec);
     if (ec) return util::Error("read file: " + ec.message());
     FileInput input(file, limit);

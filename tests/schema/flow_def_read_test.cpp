@@ -195,6 +195,10 @@ TEST(ParseTest, RepeatedKeysAreErrors) {
        "line 5: mapping key \"a\" already defined at line 3"},
       {"collection keys", "? [a, b]\n: 1\n? [a, b]\n: 2\n",
        "line 3: mapping key \"[a b]\" already defined at line 1"},
+      {"collection key after its text", "'[a b]': 1\n? [a, b]\n: 2\n",
+       "line 2: mapping key \"[a b]\" already defined at line 1"},
+      {"text after a collection key", "name: x\n? [a, b]\n: 1\n'[a b]': 2\n",
+       "line 4: mapping key \"[a b]\" already defined at line 2"},
   };
   for (const auto& c : cases) {
     auto d = schema::Parse(c.doc);
@@ -305,6 +309,7 @@ TEST(ParseFileTest, ReadsAsTheTextDoes) {
       "base: &b {action: log}\nname: anchored\nsteps: [*b, *b]\n",
       "name: [unclosed\n",
       "name: ok\nsteps: {a: 1}\n",
+      "name: keyed\nsteps:\n  - action: log\n    inputs:\n      ? {k: v}\n      : 1\n      z: 2\n",
   };
   // A separator at and around the places where the reader's pieces meet.
   for (size_t pad = 16370; pad < 16400; ++pad) {
