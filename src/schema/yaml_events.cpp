@@ -281,8 +281,31 @@ void RepeatedKeys::open() {
   if (frames_.size() <= depth_) frames_.emplace_back();
   Frame& f = frames_[depth_++];
   f.count = 0;
-  f.index.clear();
+  f.text.clear();
+  f.slots.clear();
   f.error.clear();
+}
+
+RepeatedKeys::Slot& RepeatedKeys::find(Frame& f, std::string_view key) {
+  const size_t mask = f.slots.size() - 1;  // the size is a power of two
+  for (size_t i = std::hash<std::string_view>()(key) & mask;; i = (i + 1) & mask) {
+    Slot& slot = f.slots[i];
+    if (slot.line == 0 || std::string_view(f.text).substr(slot.offset, slot.length) == key) return slot;
+  }
+}
+
+void RepeatedKeys::add(Frame& f, std::string_view key, int line) {
+  if (f.slots.empty() || (f.count + 1) * 2 > f.slots.size()) {
+    // Grows the table and places every key again.
+    std::vector<Slot> old = std::move(f.slots);
+    f.slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    for (const Slot& s : old) {
+      if (s.line != 0) find(f, std::string_view(f.text).substr(s.offset, s.length)) = s;
+    }
+  }
+  Slot& slot = find(f, key);
+  slot = Slot{static_cast<uint32_t>(f.text.size()), static_cast<uint32_t>(key.size()), line};
+  f.text.append(key);
 }
 
 void RepeatedKeys::key(std::string_view text, int line) {
@@ -304,10 +327,12 @@ void RepeatedKeys::key(std::string_view text, int line) {
     return;
   }
   if (f.count == kLinearScan) {
-    for (size_t i = 0; i < f.count; ++i) f.index.emplace(f.keys[i].first, f.keys[i].second);
+    for (size_t i = 0; i < f.count; ++i) add(f, f.keys[i].first, f.keys[i].second);
   }
-  const auto [it, fresh] = f.index.emplace(std::string(text), line);
-  if (!fresh) return report(it->second);
+  if (!f.slots.empty()) {
+    if (const Slot& found = find(f, text); found.line != 0) return report(found.line);
+  }
+  add(f, text, line);
   ++f.count;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The events of the first document of a YAML stream, read with libyaml, with
@@ -66,12 +66,23 @@ class RepeatedKeys {
   std::string close();
 
  private:
+  // A key past the first few: where its text is in Frame::text, and its line.
+  struct Slot {
+    uint32_t offset = 0, length = 0;
+    int line = 0;  // 0: the slot is free
+  };
   struct Frame {
     std::vector<std::pair<std::string, int>> keys;  // text, line; only the first `count` are this mapping's
     size_t count = 0;
-    std::unordered_map<std::string, int> index;  // text to line, once there are many keys
+    // Once there are many keys: all their texts one after another, and an
+    // open-addressing table of slots over them, at most half full.
+    std::string text;
+    std::vector<Slot> slots;
     std::string error;
   };
+  // Finds `key` in the frame's table, or the free slot where it goes.
+  static Slot& find(Frame& f, std::string_view key);
+  static void add(Frame& f, std::string_view key, int line);
   std::vector<Frame> frames_;
   size_t depth_ = 0;  // frames_[0, depth_) are open; the rest keep their memory
 };

@@ -212,6 +212,16 @@ TEST(ParseTest, RepeatedKeysAreErrors) {
   auto d = schema::Parse(many + "      k7: again\n");
   ASSERT_FALSE(d.ok());
   EXPECT_EQ(d.error().message(), "parse YAML: yaml: line 44: mapping key \"k7\" already defined at line 11");
+  // The table grows many times over; every key is still found.
+  std::string thousand = "_metadata:\n  steps:\n";
+  for (int i = 0; i < 1000; ++i) thousand += "    u" + std::to_string(i) + ": {sys_id: s, type: action}\n";
+  EXPECT_TRUE(schema::Parse(thousand).ok());
+  for (const int again : {0, 16, 500, 999}) {
+    auto r = schema::Parse(thousand + "    u" + std::to_string(again) + ": {}\n");
+    ASSERT_FALSE(r.ok()) << again;
+    EXPECT_EQ(r.error().message(), "parse YAML: yaml: line 1003: mapping key \"u" + std::to_string(again) +
+                                       "\" already defined at line " + std::to_string(again + 3));
+  }
   // Keys that differ only in case are different keys.
   EXPECT_EQ(parse("steps:\n  - action: a\n    inputs: {Table: x, table: y}\n").Steps[0].Inputs.size(), 2u);
 }
