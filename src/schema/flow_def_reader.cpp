@@ -19,6 +19,8 @@ namespace schema {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 // Node visits allowed per byte of input (at least kMinVisitBudget): aliases
 // can make a small document stand for an exponentially large one.
 constexpr size_t kVisitsPerByte = 4;
@@ -538,25 +540,25 @@ class Decoder {
     StepDef s;
     s.pos = s_.pos();
     mapping("StepDef", [&](const std::string& k, SourcePos) {
-      if (k == "id") s.ID = str();
-      else if (k == "uuid") s.UUID = str();
-      else if (k == "comment") s.Comment = str();
-      else if (k == "action") s.Action = str();
-      else if (k == "subflow") s.Subflow = str();
-      else if (k == "if") s.If = str();
-      else if (k == "for_each") s.ForEach = str();
-      else if (k == "do_until") s.DoUntil = str();
-      else if (k == "parallel") s.Parallel = str();
-      else if (k == "try") s.Try = str();
-      else if (k == "wait") s.Wait = str();
-      else if (k == "decision") s.Decision = str();
-      else if (k == "end") s.End = str();
-      else if (k == "set_flow_variables") s.SetFlowVariables = str();
-      else if (k == "assign_outputs") s.AssignOutputs = str();
-      else if (k == "name") s.Name = str();
-      else if (k == "inputs") s.Inputs = inputs(where.at("inputs"));
-      else if (k == "then") s.Then = steps(where.at("then"));
-      else if (k == "else_if") {
+      if (k == "id"sv) s.ID = str();
+      else if (k == "uuid"sv) s.UUID = str();
+      else if (k == "comment"sv) s.Comment = str();
+      else if (k == "action"sv) s.Action = str();
+      else if (k == "subflow"sv) s.Subflow = str();
+      else if (k == "if"sv) s.If = str();
+      else if (k == "for_each"sv) s.ForEach = str();
+      else if (k == "do_until"sv) s.DoUntil = str();
+      else if (k == "parallel"sv) s.Parallel = str();
+      else if (k == "try"sv) s.Try = str();
+      else if (k == "wait"sv) s.Wait = str();
+      else if (k == "decision"sv) s.Decision = str();
+      else if (k == "end"sv) s.End = str();
+      else if (k == "set_flow_variables"sv) s.SetFlowVariables = str();
+      else if (k == "assign_outputs"sv) s.AssignOutputs = str();
+      else if (k == "name"sv) s.Name = str();
+      else if (k == "inputs"sv) s.Inputs = inputs(where.at("inputs"));
+      else if (k == "then"sv) s.Then = steps(where.at("then"));
+      else if (k == "else_if"sv) {
         const Path elseIfs = where.at("else_if");
         size_t j = 0;
         s.ElseIfs = list<ElseIfDef>("[]ElseIfDef", [&] {
@@ -564,17 +566,17 @@ class Decoder {
           d.pos = s_.pos();
           const Path entry = elseIfs.item(j++);
           mapping("ElseIfDef", [&](const std::string& ek, SourcePos) {
-            if (ek == "condition") d.Condition = str();
-            else if (ek == "inputs") d.Inputs = inputs(entry.at("inputs"));
-            else if (ek == "then") d.Then = steps(entry.at("then"));
+            if (ek == "condition"sv) d.Condition = str();
+            else if (ek == "inputs"sv) d.Inputs = inputs(entry.at("inputs"));
+            else if (ek == "then"sv) d.Then = steps(entry.at("then"));
             else unknown(ek, &entry, kElseIfKeys);
           });
           return d;
         });
-      } else if (k == "else") s.Else = steps(where.at("else"));
-      else if (k == "do") s.Do = steps(where.at("do"));
-      else if (k == "catch") s.Catch = steps(where.at("catch"));
-      else if (k == "branches") {
+      } else if (k == "else"sv) s.Else = steps(where.at("else"));
+      else if (k == "do"sv) s.Do = steps(where.at("do"));
+      else if (k == "catch"sv) s.Catch = steps(where.at("catch"));
+      else if (k == "branches"sv) {
         const Path branches = where.at("branches");
         size_t j = 0;
         s.Branches = list<std::vector<StepDef>>("[][]StepDef", [&] { return steps(branches.item(j++)); });
@@ -594,16 +596,16 @@ class Decoder {
       d.pos = s_.pos();
       const Path where = list_.item(i++);
       mapping("VariableDef", [&](const std::string& k, SourcePos) {
-        if (k == "name") d.Name = str();
-        else if (k == "label") d.Label = str();
-        else if (k == "type") d.Type = str();
-        else if (k == "mandatory") d.Mandatory = boolean();
-        else if (k == "default") d.Default = str();
-        else if (k == "reference") d.Reference = str();
-        else if (k == "max_length") d.MaxLength = integer();
-        else if (k == "array") d.Array = boolean();
-        else if (k == "help") d.Help = str();
-        else if (k == "hint") d.Hint = str();
+        if (k == "name"sv) d.Name = str();
+        else if (k == "label"sv) d.Label = str();
+        else if (k == "type"sv) d.Type = str();
+        else if (k == "mandatory"sv) d.Mandatory = boolean();
+        else if (k == "default"sv) d.Default = str();
+        else if (k == "reference"sv) d.Reference = str();
+        else if (k == "max_length"sv) d.MaxLength = integer();
+        else if (k == "array"sv) d.Array = boolean();
+        else if (k == "help"sv) d.Help = str();
+        else if (k == "hint"sv) d.Hint = str();
         else unknown(k, &where, kVariableKeys);
       });
       return d;
@@ -614,39 +616,39 @@ class Decoder {
     FlowMeta m;
     const Path where{nullptr, "_metadata"};
     mapping("FlowMeta", [&](const std::string& k, SourcePos) {
-      if (k == "trigger_sys_id") m.TriggerSysID = str();
-      else if (k == "top_level_try_uiid") m.TopLevelTryUIID = str();
-      else if (k == "steps") {
+      if (k == "trigger_sys_id"sv) m.TriggerSysID = str();
+      else if (k == "top_level_try_uiid"sv) m.TopLevelTryUIID = str();
+      else if (k == "steps"sv) {
         const Path stepsAt = where.at("steps");
         mapping("map[string]StepMeta", [&](const std::string& sk, SourcePos) {
           StepMeta sm;
           const Path entry = stepsAt.at(sk);
           mapping("StepMeta", [&](const std::string& f, SourcePos) {
-            if (f == "sys_id") sm.SysID = str();
-            else if (f == "type") sm.Type = str();
+            if (f == "sys_id"sv) sm.SysID = str();
+            else if (f == "type"sv) sm.Type = str();
             else unknown(f, &entry, kStepMetaKeys);
           });
           m.Steps.insert_or_assign(m.Steps.end(), sk, std::move(sm));
         });
-      } else if (k == "containers") {
+      } else if (k == "containers"sv) {
         const Path containersAt = where.at("containers");
         mapping("map[string]ContainerMeta", [&](const std::string& ck, SourcePos) {
           ContainerMeta cm;
           const Path entry = containersAt.at(ck);
           mapping("ContainerMeta", [&](const std::string& f, SourcePos) {
-            if (f == "kind") cm.Kind = str();
-            else if (f == "uiid") cm.UIID = str();
-            else if (f == "sys_id") cm.SysID = str();
-            else if (f == "connected_to") cm.ConnectedTo = str();
-            else if (f == "parent_uiid") cm.ParentUIID = str();
+            if (f == "kind"sv) cm.Kind = str();
+            else if (f == "uiid"sv) cm.UIID = str();
+            else if (f == "sys_id"sv) cm.SysID = str();
+            else if (f == "connected_to"sv) cm.ConnectedTo = str();
+            else if (f == "parent_uiid"sv) cm.ParentUIID = str();
             else unknown(f, &entry, kContainerKeys);
           });
           m.Containers[ck] = std::move(cm);
         });
-      } else if (k == "inputs") m.Inputs = stringMap();
-      else if (k == "outputs") m.Outputs = stringMap();
-      else if (k == "variables") m.Variables = stringMap();
-      else if (k == "stages") m.Stages = stringMap();
+      } else if (k == "inputs"sv) m.Inputs = stringMap();
+      else if (k == "outputs"sv) m.Outputs = stringMap();
+      else if (k == "variables"sv) m.Variables = stringMap();
+      else if (k == "stages"sv) m.Stages = stringMap();
       else unknown(k, &where, kMetaKeys);
     });
     return m;
@@ -656,18 +658,18 @@ class Decoder {
     FlowDef d;
     d.pos = s_.pos();
     mapping("FlowDef", [&](const std::string& k, SourcePos) {
-      if (k == "schema") d.Schema = str();
-      else if (k == "sys_id") d.SysID = str();
-      else if (k == "name") d.Name = str();
-      else if (k == "type") d.Type = str();
-      else if (k == "status") d.Status = str();
-      else if (k == "description") d.Description = str();
-      else if (k == "run_as") d.RunAs = str();
-      else if (k == "access") d.Access = str();
-      else if (k == "priority") d.Priority = str();
-      else if (k == "active") d.Active = optionalBool();
-      else if (k == "scope") d.Scope = str();
-      else if (k == "trigger") {
+      if (k == "schema"sv) d.Schema = str();
+      else if (k == "sys_id"sv) d.SysID = str();
+      else if (k == "name"sv) d.Name = str();
+      else if (k == "type"sv) d.Type = str();
+      else if (k == "status"sv) d.Status = str();
+      else if (k == "description"sv) d.Description = str();
+      else if (k == "run_as"sv) d.RunAs = str();
+      else if (k == "access"sv) d.Access = str();
+      else if (k == "priority"sv) d.Priority = str();
+      else if (k == "active"sv) d.Active = optionalBool();
+      else if (k == "scope"sv) d.Scope = str();
+      else if (k == "trigger"sv) {
         if (s_.isNull()) {
           s_.next();
           d.Trigger.reset();
@@ -677,17 +679,17 @@ class Decoder {
         t.pos = s_.pos();
         const Path where{nullptr, "trigger"};
         mapping("TriggerDef", [&](const std::string& tk, SourcePos) {
-          if (tk == "type") t.Type = str();
-          else if (tk == "table") t.Table = str();
-          else if (tk == "conditions") t.Conditions = str();
-          else if (tk == "comment") t.Comment = str();
+          if (tk == "type"sv) t.Type = str();
+          else if (tk == "table"sv) t.Table = str();
+          else if (tk == "conditions"sv) t.Conditions = str();
+          else if (tk == "comment"sv) t.Comment = str();
           else unknown(tk, &where, kTriggerKeys);
         });
         d.Trigger = std::move(t);
-      } else if (k == "inputs") d.Inputs = variables("input");
-      else if (k == "outputs") d.Outputs = variables("output");
-      else if (k == "variables") d.Variables = variables("variable");
-      else if (k == "stages") {
+      } else if (k == "inputs"sv) d.Inputs = variables("input");
+      else if (k == "outputs"sv) d.Outputs = variables("output");
+      else if (k == "variables"sv) d.Variables = variables("variable");
+      else if (k == "stages"sv) {
         const Path stages{nullptr, "stages"};
         size_t j = 0;
         d.Stages = list<StageDef>("[]StageDef", [&] {
@@ -695,16 +697,16 @@ class Decoder {
           st.pos = s_.pos();
           const Path where = stages.item(j++);
           mapping("StageDef", [&](const std::string& sk, SourcePos) {
-            if (sk == "label") st.Label = str();
-            else if (sk == "value") st.Value = str();
-            else if (sk == "steps") st.Steps = list<StepRef>("[]StepRef", [&] { return stepRef(); });
-            else if (sk == "always_show") st.AlwaysShow = optionalBool();
+            if (sk == "label"sv) st.Label = str();
+            else if (sk == "value"sv) st.Value = str();
+            else if (sk == "steps"sv) st.Steps = list<StepRef>("[]StepRef", [&] { return stepRef(); });
+            else if (sk == "always_show"sv) st.AlwaysShow = optionalBool();
             else unknown(sk, &where, kStageKeys);
           });
           return st;
         });
-      } else if (k == "steps") d.Steps = steps(Path{nullptr, "steps"});
-      else if (k == "_metadata") {
+      } else if (k == "steps"sv) d.Steps = steps(Path{nullptr, "steps"});
+      else if (k == "_metadata"sv) {
         if (s_.isNull()) s_.next();
         else d.Metadata = meta();
       } else {

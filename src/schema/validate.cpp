@@ -270,6 +270,7 @@ Errors structural(const FlowDef& d) {
   validateStages(d, errs);
   if (d.Steps.empty()) errs.add(d.pos, "steps list is required and must not be empty");
   IdSet ids;
+  ids.reserve(static_cast<size_t>(CountSteps(d.Steps)));
   validateSteps(d.Steps, ids, Where{nullptr, "steps"}, 0, d.pos, errs);
   return errs;
 }
@@ -277,6 +278,7 @@ Errors structural(const FlowDef& d) {
 Errors pillRefs(const FlowDef& d) {
   Errors errs;
   IdSet defined;
+  defined.reserve(static_cast<size_t>(CountSteps(d.Steps)));
   validatePillRefsInSteps(d.Steps, defined, 0, errs);
   return errs;
 }

@@ -3,7 +3,6 @@
 #include <yaml.h>
 
 #include <cctype>
-#include <cstring>
 #include <string>
 
 #include "util/text.h"
@@ -103,13 +102,8 @@ class SeparatorSwap {
 
 // Whether `bytes` holds U+0085, U+2028 or U+2029 in UTF-8.
 bool holdsSeparator(std::string_view bytes) {
-  for (size_t i = 0; i + 1 < bytes.size(); ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c == 0xc2 && static_cast<unsigned char>(bytes[i + 1]) == 0x85) return true;
-    if (c == 0xe2 && i + 2 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) == 0x80 &&
-        (static_cast<unsigned char>(bytes[i + 2]) == 0xa8 || static_cast<unsigned char>(bytes[i + 2]) == 0xa9)) {
-      return true;
-    }
+  for (const char* sep : SeparatorSwap::kSeparators) {
+    if (bytes.find(sep) != std::string_view::npos) return true;
   }
   return false;
 }
@@ -139,16 +133,9 @@ struct YamlEventReader::State {
     size_t got = 0;
     if (!s.input(reinterpret_cast<char*>(buffer), size, got)) return 0;
     const std::string_view piece(reinterpret_cast<const char*>(buffer), got);
-    // Only a byte 0xc2 or 0xe2 can start a separator; memchr finds the
-    // pieces without one quickly.
-    bool suspect = !s.tail.empty();
-    for (const int lead : {0xc2, 0xe2}) suspect = suspect || std::memchr(piece.data(), lead, piece.size()) != nullptr;
-    if (suspect) {
-      const std::string joined = s.tail + std::string(piece.substr(0, 2));
-      if (holdsSeparator(joined) || holdsSeparator(piece)) {
-        s.separatorMet = true;
-        return 0;
-      }
+    if ((!s.tail.empty() && holdsSeparator(s.tail + std::string(piece.substr(0, 2)))) || holdsSeparator(piece)) {
+      s.separatorMet = true;
+      return 0;
     }
     s.tail.assign(piece.substr(piece.size() >= 2 ? piece.size() - 2 : 0));
     while (!s.tail.empty() && static_cast<unsigned char>(s.tail.front()) != 0xc2 &&
