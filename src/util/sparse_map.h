@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace util {
 
@@ -53,6 +54,13 @@ class SparseMap {
   const V& at(const K& k) const { return map().at(k); }
   V& at(const K& k) { return edit().at(k); }
   V& operator[](const K& k) { return edit()[k]; }
+  bool contains(const K& k) const { return map().count(k) > 0; }
+  std::pair<iterator, bool> insert(const value_type& item) { return edit().insert(item); }
+  template <class... Args>
+  std::pair<iterator, bool> emplace(Args&&... args) {
+    return edit().emplace(std::forward<Args>(args)...);
+  }
+  size_type erase(const K& k) { return map_ ? map_->erase(k) : 0; }
   void clear() { map_.reset(); }
 
   friend bool operator==(const SparseMap& a, const SparseMap& b) { return a.map() == b.map(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -31,6 +32,17 @@ class SparseString {
   operator std::string_view() const { return str(); }     // NOLINT
   bool empty() const { return !text_; }
   size_t size() const { return text_ ? text_->size() : 0; }
+  size_t length() const { return size(); }
+  char operator[](size_t i) const { return str()[i]; }
+  size_t find(std::string_view s, size_t pos = 0) const { return str().find(s, pos); }
+  std::string substr(size_t pos = 0, size_t n = std::string::npos) const { return str().substr(pos, n); }
+  SparseString& operator+=(std::string_view s) {
+    if (!s.empty()) {
+      if (!text_) text_ = std::make_unique<std::string>();
+      text_->append(s);
+    }
+    return *this;
+  }
   const char* c_str() const { return str().c_str(); }
   const char* data() const { return str().data(); }
   std::string::const_iterator begin() const { return str().begin(); }
@@ -42,6 +54,7 @@ class SparseString {
   friend bool operator==(const SparseString& a, const std::string& b) { return a.str() == b; }
   friend bool operator==(const SparseString& a, std::string_view b) { return a.str() == b; }
   friend bool operator==(const SparseString& a, const char* b) { return a.str() == b; }
+  friend auto operator<=>(const SparseString& a, const SparseString& b) { return a.str().compare(b.str()) <=> 0; }
   friend std::string operator+(const SparseString& a, const std::string& b) { return a.str() + b; }
   friend std::string operator+(const std::string& a, const SparseString& b) { return a + b.str(); }
   friend std::string operator+(const SparseString& a, const char* b) { return a.str() + b; }

@@ -27,6 +27,10 @@ TEST(SparseStringTest, CopiesOwnTheirTextAndEmptyIsEmpty) {
   EXPECT_EQ(b.size(), 0u);
   const std::string& asString = moved;
   EXPECT_EQ(asString + "!", moved + "!");
+  b += "x";
+  b += "y";
+  EXPECT_EQ(b, "xy");
+  EXPECT_LT(moved, b);
 }
 
 }  // namespace
