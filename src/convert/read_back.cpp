@@ -11,13 +11,14 @@ constexpr const char* kChanged = "does not read back as it was written";
 // The fields of an input value that its written form carries.
 auto writtenForm(const schema::InputValue& v) {
   using Fields = std::map<std::string, std::string>;
-  if (!v.FieldMap.empty()) return std::make_tuple(0, std::string(), std::string(), std::string(), v.FieldMap);
-  if (v.IsComplex && !v.Script.empty()) return std::make_tuple(1, v.Script, std::string(), std::string(), Fields());
+  if (!v.FieldMap.empty()) return std::make_tuple(0, std::string(), std::string(), std::string(), v.FieldMap.map());
+  if (v.IsComplex && !v.Script.empty()) return std::make_tuple(1, v.Script.str(), std::string(), std::string(), Fields());
   if (v.IsComplex && (!v.Display.empty() || !v.Value.empty())) {
-    return std::make_tuple(2, v.Display, v.Value, std::string(), Fields());
+    return std::make_tuple(2, v.Display.str(), v.Value.str(), std::string(), Fields());
   }
   if (v.IsComplex && !v.DateType.empty()) {
-    return std::make_tuple(3, v.DateType, std::to_string(v.Duration) + "\n" + v.DurationType, v.Schedule, Fields());
+    return std::make_tuple(3, v.DateType.str(), std::to_string(v.Duration) + "\n" + v.DurationType, v.Schedule.str(),
+                           Fields());
   }
   return std::make_tuple(4, v.String, std::string(), std::string(), Fields());
 }

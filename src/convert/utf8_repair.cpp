@@ -53,6 +53,12 @@ class Repairer {
     s = std::move(fixed);
     notes_.push_back({step, input, "bytes that are not UTF-8 are written as U+FFFD"});
   }
+  void text(util::SparseString& s, const std::string& step, const std::string& input) {
+    if (isValidUTF8(s)) return;
+    std::string fixed = s;
+    text(fixed, step, input);
+    s = std::move(fixed);
+  }
 
   template <class V, class F>
   void keyedMap(std::map<std::string, V>& m, const std::string& step, F&& value) {
@@ -68,11 +74,13 @@ class Repairer {
 
   void inputs(std::map<std::string, schema::InputValue>& in, const std::string& step) {
     keyedMap(in, step, [&](schema::InputValue& v, const std::string& key) {
-      for (std::string* s : {&v.String, &v.Display, &v.Value, &v.Script, &v.DateType, &v.DurationType,
-                             &v.Schedule}) {
+      text(v.String, step, key);
+      for (util::SparseString* s : {&v.Display, &v.Value, &v.Script, &v.DateType, &v.DurationType, &v.Schedule}) {
         text(*s, step, key);
       }
-      keyedMap(v.FieldMap, step, [&](std::string& fv, const std::string&) { text(fv, step, key); });
+      if (!v.FieldMap.empty()) {
+        keyedMap(v.FieldMap.edit(), step, [&](std::string& fv, const std::string&) { text(fv, step, key); });
+      }
     });
   }
 
@@ -80,9 +88,9 @@ class Repairer {
     for (auto& s : list) {
       text(s.Name, s.Name, "name");
       const std::string step = s.Name;
-      for (std::string* f : {&s.ID, &s.UUID, &s.Comment, &s.Action, &s.Subflow, &s.If, &s.ForEach, &s.DoUntil,
-                             &s.Parallel, &s.Try, &s.Wait, &s.Decision, &s.End, &s.SetFlowVariables,
-                             &s.AssignOutputs}) {
+      for (std::string* f : {&s.ID, &s.UUID, &s.Comment}) text(*f, step, "");
+      for (util::SparseString* f : {&s.Action, &s.Subflow, &s.If, &s.ForEach, &s.DoUntil, &s.Parallel, &s.Try,
+                                    &s.Wait, &s.Decision, &s.End, &s.SetFlowVariables, &s.AssignOutputs}) {
         text(*f, step, "");
       }
       inputs(s.Inputs, step);

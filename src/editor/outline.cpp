@@ -102,7 +102,7 @@ void writeStep(util::JsonWriter& w, const StepDef& s) {
   if (keys > 0) icon = type == "action" ? iconOf(kind, actionName(s.Action)) : iconOf(kind);
 
   std::string title = s.Name;
-  if (title.empty()) title = type == "action" ? actionName(s.Action) : type == "subflow" ? s.Subflow : typeTitle(type);
+  if (title.empty()) title = type == "action" ? actionName(s.Action) : type == "subflow" ? s.Subflow.str() : typeTitle(type);
   std::string detail;
   if (type == "action" || type == "subflow") detail = type + ": " + value;
   else if (type != "if" && type != "unknown" && value != title) detail = value;

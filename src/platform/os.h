@@ -86,6 +86,12 @@ std::string ReadWholeFile(const std::string& path, std::error_code& ec);
 // nothing is returned.
 std::string ReadFileUpTo(const std::string& path, size_t limit, size_t& found, std::error_code& ec);
 
+// Prepares the heap for about `bytes` of small allocations that are made next
+// and live until the process ends or nearly: where the system allows, the
+// memory is taken in large pages, which costs far fewer page faults. A hint;
+// it changes nothing a program can observe but speed and resident memory.
+void ExpectHeapGrowth(size_t bytes);
+
 // The path of the running executable.
 std::string ExecutablePath(std::error_code& ec);
 

@@ -1,5 +1,9 @@
 #ifndef _WIN32
 #include <fcntl.h>
+#if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#endif
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -7,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -289,6 +294,26 @@ long UtcOffsetSeconds(std::time_t t) {
   std::tm local{};
   if (::localtime_r(&t, &local) == nullptr) return 0;
   return local.tm_gmtoff;
+}
+
+void ExpectHeapGrowth(size_t bytes) {
+#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kLargePage = 2 << 20;
+  if (bytes < 4 * kLargePage) return;
+  // Keep the block below in the heap rather than a mapping of its own, and
+  // the heap from being given back when it is freed; then ask for large pages
+  // over it. Allocations made after it is freed are carved from that memory.
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(std::min<size_t>(bytes + kLargePage, 512u << 20)));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<size_t>(bytes * 2, 1u << 30)));
+  void* block = std::malloc(bytes);
+  if (block == nullptr) return;
+  const auto start = (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kLargePage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  std::free(block);
+#else
+  (void)bytes;
+#endif
 }
 
 }  // namespace platform

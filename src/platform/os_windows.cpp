@@ -333,5 +333,7 @@ long UtcOffsetSeconds(std::time_t t) {
   return static_cast<long>(_mkgmtime(&local) - t);
 }
 
+void ExpectHeapGrowth(size_t) {}
+
 }  // namespace platform
 #endif

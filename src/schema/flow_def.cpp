@@ -7,7 +7,7 @@ namespace schema {
 namespace {
 struct TypeKey {
   const char* name;
-  std::string StepDef::*field;
+  util::SparseString StepDef::*field;
 };
 const TypeKey kTypeKeys[] = {
     {"action", &StepDef::Action},

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "util/error.h"
+#include "util/sparse_map.h"
+#include "util/sparse_string.h"
 
 namespace schema {
 
@@ -47,12 +49,14 @@ struct StageDef {
 };
 
 // The value of one step input: plain text, a script, a display pair, a
-// relative date or a field map.
+// relative date or a field map. Most inputs are plain text, so the fields of
+// the other forms take a pointer each while empty.
 struct InputValue {
-  std::string String, Display, Value, Script, DateType;
+  std::string String;
+  util::SparseString Display, Value, Script, DateType;
   int64_t Duration = 0;
-  std::string DurationType, Schedule;
-  std::map<std::string, std::string> FieldMap;
+  util::SparseString DurationType, Schedule;
+  util::SparseMap<std::string, std::string> FieldMap;
   bool IsComplex = false;
   SourcePos pos{};
 };
@@ -67,7 +71,8 @@ struct ElseIfDef {
 
 struct StepDef {
   std::string ID, UUID, Comment;
-  std::string Action, Subflow, If, ForEach, DoUntil, Parallel, Try, Wait, Decision, End,
+  // The twelve type keys, of which one is set: a pointer each while empty.
+  util::SparseString Action, Subflow, If, ForEach, DoUntil, Parallel, Try, Wait, Decision, End,
       SetFlowVariables, AssignOutputs;
   std::string Name;
   std::map<std::string, InputValue> Inputs;

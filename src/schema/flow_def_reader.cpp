@@ -19,6 +19,8 @@ namespace schema {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 // Node visits allowed per byte of input (at least kMinVisitBudget): aliases
 // can make a small document stand for an exponentially large one.
 constexpr size_t kVisitsPerByte = 4;
@@ -81,8 +83,9 @@ class Source {
  public:
   enum class At { Scalar, Sequence, Mapping, End, DocumentEnd };  // End: of the collection being read
 
-  // Reads events of `text`; throws NeedsGraph at the first anchor or alias.
-  explicit Source(std::string_view text) : reader_(std::make_unique<YamlEventReader>(text)) { read(); }
+  // Reads the events `reader` gives; throws NeedsGraph at the first anchor or
+  // alias.
+  explicit Source(YamlEventReader& reader) : reader_(&reader) { read(); }
   // Walks a node graph.
   Source(const YamlTree& tree, size_t budget) : tree_(&tree), budget_(budget) {
     if (tree.root >= 0) enter(tree.root);
@@ -110,6 +113,8 @@ class Source {
     return SourcePos{ev_.line, ev_.column};
   }
   int line() const { return pos().line; }
+  // Whether nodes come from a node graph, which keeps what was read before.
+  bool fromGraph() const { return tree_ != nullptr; }
   bool isScalar() const { return at() == At::Scalar; }
   // A plain scalar that reads as null.
   bool isNull() const { return isScalar() && plain() && ResolveCore(text()) == PlainKind::Null; }
@@ -224,7 +229,7 @@ class Source {
   }
 
   // Events.
-  std::unique_ptr<YamlEventReader> reader_;
+  YamlEventReader* reader_ = nullptr;
   YamlEvent ev_;
   struct Open {
     bool mapping;
@@ -372,16 +377,23 @@ class Decoder {
     }
     s_.next();
     if (keys_.size() <= depth_) keys_.emplace_back();
-    auto& seen = keys_[depth_];  // this mapping's keys so far, as text, with their lines
+    // This mapping's keys so far, as text, with their lines. Read from events,
+    // scalar keys are checked by the event reader and only the current one is
+    // kept here: a collection key, compared as text with every key before it,
+    // sends the document to be read as a node graph, which keeps them all.
+    auto& seen = keys_[depth_];
+    const bool keepAll = s_.fromGraph();
     ++depth_;
     size_t count = 0;
     bool rendered = false;  // a collection key was met: keys are compared as text from here on
     while (s_.at() != Source::At::End) {
       const SourcePos keyPos = s_.pos();
       bool scalar = s_.isScalar();
-      if (seen.size() <= count) seen.emplace_back();
-      std::string& key = seen[count].first;
-      seen[count].second = keyPos.line;
+      if (!scalar && !keepAll) throw NeedsGraph{};
+      const size_t slot = keepAll ? count : 0;
+      if (seen.size() <= slot) seen.emplace_back();
+      std::string& key = seen[slot].first;
+      seen[slot].second = keyPos.line;
       if (scalar) {
         key.assign(s_.text());
         s_.next();
@@ -513,7 +525,8 @@ class Decoder {
     mapping("map[string]InputValue", [&](const std::string& k, SourcePos at) {
       InputValue v = inputValue(where.at(k));
       v.pos = at;
-      out[k] = std::move(v);
+      // Inputs are mostly written in key order: the end is the likely place.
+      out.insert_or_assign(out.end(), k, std::move(v));
     });
     return out;
   }
@@ -527,25 +540,25 @@ class Decoder {
     StepDef s;
     s.pos = s_.pos();
     mapping("StepDef", [&](const std::string& k, SourcePos) {
-      if (k == "id") s.ID = str();
-      else if (k == "uuid") s.UUID = str();
-      else if (k == "comment") s.Comment = str();
-      else if (k == "action") s.Action = str();
-      else if (k == "subflow") s.Subflow = str();
-      else if (k == "if") s.If = str();
-      else if (k == "for_each") s.ForEach = str();
-      else if (k == "do_until") s.DoUntil = str();
-      else if (k == "parallel") s.Parallel = str();
-      else if (k == "try") s.Try = str();
-      else if (k == "wait") s.Wait = str();
-      else if (k == "decision") s.Decision = str();
-      else if (k == "end") s.End = str();
-      else if (k == "set_flow_variables") s.SetFlowVariables = str();
-      else if (k == "assign_outputs") s.AssignOutputs = str();
-      else if (k == "name") s.Name = str();
-      else if (k == "inputs") s.Inputs = inputs(where.at("inputs"));
-      else if (k == "then") s.Then = steps(where.at("then"));
-      else if (k == "else_if") {
+      if (k == "id"sv) s.ID = str();
+      else if (k == "uuid"sv) s.UUID = str();
+      else if (k == "comment"sv) s.Comment = str();
+      else if (k == "action"sv) s.Action = str();
+      else if (k == "subflow"sv) s.Subflow = str();
+      else if (k == "if"sv) s.If = str();
+      else if (k == "for_each"sv) s.ForEach = str();
+      else if (k == "do_until"sv) s.DoUntil = str();
+      else if (k == "parallel"sv) s.Parallel = str();
+      else if (k == "try"sv) s.Try = str();
+      else if (k == "wait"sv) s.Wait = str();
+      else if (k == "decision"sv) s.Decision = str();
+      else if (k == "end"sv) s.End = str();
+      else if (k == "set_flow_variables"sv) s.SetFlowVariables = str();
+      else if (k == "assign_outputs"sv) s.AssignOutputs = str();
+      else if (k == "name"sv) s.Name = str();
+      else if (k == "inputs"sv) s.Inputs = inputs(where.at("inputs"));
+      else if (k == "then"sv) s.Then = steps(where.at("then"));
+      else if (k == "else_if"sv) {
         const Path elseIfs = where.at("else_if");
         size_t j = 0;
         s.ElseIfs = list<ElseIfDef>("[]ElseIfDef", [&] {
@@ -553,17 +566,17 @@ class Decoder {
           d.pos = s_.pos();
           const Path entry = elseIfs.item(j++);
           mapping("ElseIfDef", [&](const std::string& ek, SourcePos) {
-            if (ek == "condition") d.Condition = str();
-            else if (ek == "inputs") d.Inputs = inputs(entry.at("inputs"));
-            else if (ek == "then") d.Then = steps(entry.at("then"));
+            if (ek == "condition"sv) d.Condition = str();
+            else if (ek == "inputs"sv) d.Inputs = inputs(entry.at("inputs"));
+            else if (ek == "then"sv) d.Then = steps(entry.at("then"));
             else unknown(ek, &entry, kElseIfKeys);
           });
           return d;
         });
-      } else if (k == "else") s.Else = steps(where.at("else"));
-      else if (k == "do") s.Do = steps(where.at("do"));
-      else if (k == "catch") s.Catch = steps(where.at("catch"));
-      else if (k == "branches") {
+      } else if (k == "else"sv) s.Else = steps(where.at("else"));
+      else if (k == "do"sv) s.Do = steps(where.at("do"));
+      else if (k == "catch"sv) s.Catch = steps(where.at("catch"));
+      else if (k == "branches"sv) {
         const Path branches = where.at("branches");
         size_t j = 0;
         s.Branches = list<std::vector<StepDef>>("[][]StepDef", [&] { return steps(branches.item(j++)); });
@@ -583,16 +596,16 @@ class Decoder {
       d.pos = s_.pos();
       const Path where = list_.item(i++);
       mapping("VariableDef", [&](const std::string& k, SourcePos) {
-        if (k == "name") d.Name = str();
-        else if (k == "label") d.Label = str();
-        else if (k == "type") d.Type = str();
-        else if (k == "mandatory") d.Mandatory = boolean();
-        else if (k == "default") d.Default = str();
-        else if (k == "reference") d.Reference = str();
-        else if (k == "max_length") d.MaxLength = integer();
-        else if (k == "array") d.Array = boolean();
-        else if (k == "help") d.Help = str();
-        else if (k == "hint") d.Hint = str();
+        if (k == "name"sv) d.Name = str();
+        else if (k == "label"sv) d.Label = str();
+        else if (k == "type"sv) d.Type = str();
+        else if (k == "mandatory"sv) d.Mandatory = boolean();
+        else if (k == "default"sv) d.Default = str();
+        else if (k == "reference"sv) d.Reference = str();
+        else if (k == "max_length"sv) d.MaxLength = integer();
+        else if (k == "array"sv) d.Array = boolean();
+        else if (k == "help"sv) d.Help = str();
+        else if (k == "hint"sv) d.Hint = str();
         else unknown(k, &where, kVariableKeys);
       });
       return d;
@@ -603,39 +616,39 @@ class Decoder {
     FlowMeta m;
     const Path where{nullptr, "_metadata"};
     mapping("FlowMeta", [&](const std::string& k, SourcePos) {
-      if (k == "trigger_sys_id") m.TriggerSysID = str();
-      else if (k == "top_level_try_uiid") m.TopLevelTryUIID = str();
-      else if (k == "steps") {
+      if (k == "trigger_sys_id"sv) m.TriggerSysID = str();
+      else if (k == "top_level_try_uiid"sv) m.TopLevelTryUIID = str();
+      else if (k == "steps"sv) {
         const Path stepsAt = where.at("steps");
         mapping("map[string]StepMeta", [&](const std::string& sk, SourcePos) {
           StepMeta sm;
           const Path entry = stepsAt.at(sk);
           mapping("StepMeta", [&](const std::string& f, SourcePos) {
-            if (f == "sys_id") sm.SysID = str();
-            else if (f == "type") sm.Type = str();
+            if (f == "sys_id"sv) sm.SysID = str();
+            else if (f == "type"sv) sm.Type = str();
             else unknown(f, &entry, kStepMetaKeys);
           });
-          m.Steps[sk] = std::move(sm);
+          m.Steps.insert_or_assign(m.Steps.end(), sk, std::move(sm));
         });
-      } else if (k == "containers") {
+      } else if (k == "containers"sv) {
         const Path containersAt = where.at("containers");
         mapping("map[string]ContainerMeta", [&](const std::string& ck, SourcePos) {
           ContainerMeta cm;
           const Path entry = containersAt.at(ck);
           mapping("ContainerMeta", [&](const std::string& f, SourcePos) {
-            if (f == "kind") cm.Kind = str();
-            else if (f == "uiid") cm.UIID = str();
-            else if (f == "sys_id") cm.SysID = str();
-            else if (f == "connected_to") cm.ConnectedTo = str();
-            else if (f == "parent_uiid") cm.ParentUIID = str();
+            if (f == "kind"sv) cm.Kind = str();
+            else if (f == "uiid"sv) cm.UIID = str();
+            else if (f == "sys_id"sv) cm.SysID = str();
+            else if (f == "connected_to"sv) cm.ConnectedTo = str();
+            else if (f == "parent_uiid"sv) cm.ParentUIID = str();
             else unknown(f, &entry, kContainerKeys);
           });
           m.Containers[ck] = std::move(cm);
         });
-      } else if (k == "inputs") m.Inputs = stringMap();
-      else if (k == "outputs") m.Outputs = stringMap();
-      else if (k == "variables") m.Variables = stringMap();
-      else if (k == "stages") m.Stages = stringMap();
+      } else if (k == "inputs"sv) m.Inputs = stringMap();
+      else if (k == "outputs"sv) m.Outputs = stringMap();
+      else if (k == "variables"sv) m.Variables = stringMap();
+      else if (k == "stages"sv) m.Stages = stringMap();
       else unknown(k, &where, kMetaKeys);
     });
     return m;
@@ -645,18 +658,18 @@ class Decoder {
     FlowDef d;
     d.pos = s_.pos();
     mapping("FlowDef", [&](const std::string& k, SourcePos) {
-      if (k == "schema") d.Schema = str();
-      else if (k == "sys_id") d.SysID = str();
-      else if (k == "name") d.Name = str();
-      else if (k == "type") d.Type = str();
-      else if (k == "status") d.Status = str();
-      else if (k == "description") d.Description = str();
-      else if (k == "run_as") d.RunAs = str();
-      else if (k == "access") d.Access = str();
-      else if (k == "priority") d.Priority = str();
-      else if (k == "active") d.Active = optionalBool();
-      else if (k == "scope") d.Scope = str();
-      else if (k == "trigger") {
+      if (k == "schema"sv) d.Schema = str();
+      else if (k == "sys_id"sv) d.SysID = str();
+      else if (k == "name"sv) d.Name = str();
+      else if (k == "type"sv) d.Type = str();
+      else if (k == "status"sv) d.Status = str();
+      else if (k == "description"sv) d.Description = str();
+      else if (k == "run_as"sv) d.RunAs = str();
+      else if (k == "access"sv) d.Access = str();
+      else if (k == "priority"sv) d.Priority = str();
+      else if (k == "active"sv) d.Active = optionalBool();
+      else if (k == "scope"sv) d.Scope = str();
+      else if (k == "trigger"sv) {
         if (s_.isNull()) {
           s_.next();
           d.Trigger.reset();
@@ -666,17 +679,17 @@ class Decoder {
         t.pos = s_.pos();
         const Path where{nullptr, "trigger"};
         mapping("TriggerDef", [&](const std::string& tk, SourcePos) {
-          if (tk == "type") t.Type = str();
-          else if (tk == "table") t.Table = str();
-          else if (tk == "conditions") t.Conditions = str();
-          else if (tk == "comment") t.Comment = str();
+          if (tk == "type"sv) t.Type = str();
+          else if (tk == "table"sv) t.Table = str();
+          else if (tk == "conditions"sv) t.Conditions = str();
+          else if (tk == "comment"sv) t.Comment = str();
           else unknown(tk, &where, kTriggerKeys);
         });
         d.Trigger = std::move(t);
-      } else if (k == "inputs") d.Inputs = variables("input");
-      else if (k == "outputs") d.Outputs = variables("output");
-      else if (k == "variables") d.Variables = variables("variable");
-      else if (k == "stages") {
+      } else if (k == "inputs"sv) d.Inputs = variables("input");
+      else if (k == "outputs"sv) d.Outputs = variables("output");
+      else if (k == "variables"sv) d.Variables = variables("variable");
+      else if (k == "stages"sv) {
         const Path stages{nullptr, "stages"};
         size_t j = 0;
         d.Stages = list<StageDef>("[]StageDef", [&] {
@@ -684,16 +697,16 @@ class Decoder {
           st.pos = s_.pos();
           const Path where = stages.item(j++);
           mapping("StageDef", [&](const std::string& sk, SourcePos) {
-            if (sk == "label") st.Label = str();
-            else if (sk == "value") st.Value = str();
-            else if (sk == "steps") st.Steps = list<StepRef>("[]StepRef", [&] { return stepRef(); });
-            else if (sk == "always_show") st.AlwaysShow = optionalBool();
+            if (sk == "label"sv) st.Label = str();
+            else if (sk == "value"sv) st.Value = str();
+            else if (sk == "steps"sv) st.Steps = list<StepRef>("[]StepRef", [&] { return stepRef(); });
+            else if (sk == "always_show"sv) st.AlwaysShow = optionalBool();
             else unknown(sk, &where, kStageKeys);
           });
           return st;
         });
-      } else if (k == "steps") d.Steps = steps(Path{nullptr, "steps"});
-      else if (k == "_metadata") {
+      } else if (k == "steps"sv) d.Steps = steps(Path{nullptr, "steps"});
+      else if (k == "_metadata"sv) {
         if (s_.isNull()) s_.next();
         else d.Metadata = meta();
       } else {
@@ -731,16 +744,8 @@ util::Result<FlowDef> decode(Source& src, std::vector<std::string>* warnings) {
   return def;
 }
 
-}  // namespace
-
-util::Result<FlowDef> Parse(std::string_view data, std::vector<std::string>* warnings) {
-  try {
-    Source events(data);
-    return decode(events, warnings);
-  } catch (const YamlError& e) {
-    return util::Error("parse YAML: " + e.message);
-  } catch (const NeedsGraph&) {
-  }
+// Reads a document with anchors or aliases from its node graph.
+util::Result<FlowDef> parseGraph(std::string_view data, std::vector<std::string>* warnings) {
   auto tree = ReadYamlTree(data);
   if (!tree) return tree.error().Wrap("parse YAML");
   try {
@@ -751,6 +756,49 @@ util::Result<FlowDef> Parse(std::string_view data, std::vector<std::string>* war
   }
 }
 
+// A file of at most `limit` bytes read in pieces, for a document read as it
+// arrives; past the limit it gives no more and remembers that it was larger.
+class FileInput {
+ public:
+  FileInput(platform::File& file, size_t limit) : file_(file), limit_(limit) {}
+
+  bool read(char* buffer, size_t size, size_t& got) {
+    got = file_.Read(buffer, size, ec_);
+    if (ec_) return false;
+    found_ += got;
+    return found_ <= limit_;
+  }
+  // Reads what the document's reader left, so that a larger file is known.
+  void drain() {
+    char buffer[64 * 1024];
+    size_t got = 0;
+    while (!ec_ && found_ <= limit_ && read(buffer, sizeof buffer, got) && got > 0) {
+    }
+  }
+  const std::error_code& error() const { return ec_; }
+  bool tooLarge() const { return found_ > limit_; }
+
+ private:
+  platform::File& file_;
+  size_t limit_;
+  size_t found_ = 0;
+  std::error_code ec_;
+};
+
+}  // namespace
+
+util::Result<FlowDef> Parse(std::string_view data, std::vector<std::string>* warnings) {
+  try {
+    YamlEventReader reader(data);
+    Source events(reader);
+    return decode(events, warnings);
+  } catch (const YamlError& e) {
+    return util::Error("parse YAML: " + e.message);
+  } catch (const NeedsGraph&) {
+  }
+  return parseGraph(data, warnings);
+}
+
 util::Result<FlowDef> ParseFile(const std::string& path, std::vector<std::string>* warnings) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
@@ -759,20 +807,44 @@ util::Result<FlowDef> ParseFile(const std::string& path, std::vector<std::string
     return util::Error("stat file: " + std::make_error_code(std::errc::no_such_file_or_directory).message());
   }
   if (std::filesystem::is_directory(status)) return util::Error("read file: is a directory");
+  const auto tooLarge = [](size_t size) {
+    return util::Error("file too large: " + std::to_string(size) + " bytes (max 10MB)");
+  };
+  const auto limit = static_cast<size_t>(kMaxDefinitionFileSize);
   if (std::filesystem::is_regular_file(status)) {
     const uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec) return util::Error("stat file: " + ec.message());
-    if (size > static_cast<uintmax_t>(kMaxDefinitionFileSize)) {
-      return util::Error("file too large: " + std::to_string(size) + " bytes (max 10MB)");
+    if (size > static_cast<uintmax_t>(kMaxDefinitionFileSize)) return tooLarge(static_cast<size_t>(size));
+    // A file is read as libyaml asks for it: the records are all that is
+    // kept. Documents this cannot read are read again from the whole text.
+    // The records of a document take about four times its size.
+    platform::ExpectHeapGrowth(static_cast<size_t>(size) * 4);
+    platform::File file = platform::File::OpenRead(path, ec);
+    if (ec) return util::Error("read file: " + ec.message());
+    FileInput input(file, limit);
+    YamlEventReader reader(
+        [&input](char* buffer, size_t size, size_t& got) { return input.read(buffer, size, got); });
+    bool readWhole = false;
+    util::Result<FlowDef> def = util::Error("");
+    try {
+      Source events(reader);
+      def = decode(events, warnings);
+    } catch (const YamlError& e) {
+      def = util::Error("parse YAML: " + e.message);
+      readWhole = reader.separatorMet();
+    } catch (const NeedsGraph&) {
+      readWhole = true;
     }
+    input.drain();
+    if (input.error()) return util::Error("read file: " + input.error().message());
+    if (input.tooLarge()) return tooLarge(limit + 1);
+    if (!readWhole) return def;
+    if (warnings != nullptr) warnings->clear();
   }
   size_t found = 0;
-  const std::string data =
-      platform::ReadFileUpTo(path, static_cast<size_t>(kMaxDefinitionFileSize), found, ec);
+  const std::string data = platform::ReadFileUpTo(path, limit, found, ec);
   if (ec) return util::Error("read file: " + ec.message());
-  if (found > static_cast<size_t>(kMaxDefinitionFileSize)) {
-    return util::Error("file too large: " + std::to_string(found) + " bytes (max 10MB)");
-  }
+  if (found > limit) return tooLarge(found);
   return Parse(data, warnings);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "schema/nearest_name.h"
 #include "schema/suggest.h"
@@ -24,6 +26,24 @@ using util::Quote;
 constexpr int kMaxNestingDepth = 50;
 
 std::string idx(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
+
+// Where a step or a step list stands ("steps[3].then"), built on the stack as
+// the passes descend and turned into text only for an error.
+struct Where {
+  const Where* parent = nullptr;
+  std::string_view key;  // appended as it is: "steps", ".then"
+  int64_t index = -1;    // then "[index]" when not negative
+
+  std::string str() const {
+    std::string out = parent != nullptr ? parent->str() : "";
+    out += key;
+    if (index >= 0) out += "[" + std::to_string(index) + "]";
+    return out;
+  }
+};
+
+// Step ids as views of the document's own strings.
+using IdSet = std::unordered_set<std::string_view>;
 
 void validateTrigger(const TriggerDef& t, Errors& errs) {
   if (t.Type.empty()) {
@@ -60,10 +80,17 @@ void validateVariables(const std::vector<VariableDef>& vars, const std::string& 
 }
 
 void validateStages(const FlowDef& d, Errors& errs) {
-  std::set<std::string> topLevel;
-  for (const auto& s : d.Steps) {
-    if (!s.ID.empty()) topLevel.insert(s.ID);
+  IdSet topLevel;
+  if (!d.Stages.empty()) {
+    for (const auto& s : d.Steps) {
+      if (!s.ID.empty()) topLevel.insert(s.ID);
+    }
   }
+  // The ids in order, for the message.
+  auto available = [&] {
+    std::set<std::string> sorted(topLevel.begin(), topLevel.end());
+    return SortedKeys(sorted);
+  };
   std::set<std::string> seen;
   for (size_t j = 0; j < d.Stages.size(); ++j) {
     const StageDef& st = d.Stages[j];
@@ -80,7 +107,7 @@ void validateStages(const FlowDef& d, Errors& errs) {
       if (!r.ID.empty()) {
         if (topLevel.count(r.ID) == 0) {
           errs.add(r.pos, ref + ": step id " + Quote(r.ID) + " not found in top-level steps; available IDs: " +
-                         SortedKeys(topLevel));
+                         available());
         }
       } else if (r.Index < 1) {
         errs.add(r.pos, ref + ": step index must be >= 1, got " + std::to_string(r.Index));
@@ -89,7 +116,7 @@ void validateStages(const FlowDef& d, Errors& errs) {
   }
 }
 
-void validateConditionOperator(const std::map<std::string, InputValue>& inputs, const std::string& path,
+void validateConditionOperator(const std::map<std::string, InputValue>& inputs, const Where& path,
                                const SourcePos& pos, Errors& errs) {
   auto it = inputs.find("operator");
   if (it == inputs.end() || it->second.String.empty()) return;
@@ -97,87 +124,87 @@ void validateConditionOperator(const std::map<std::string, InputValue>& inputs, 
   while (!op.empty() && (op.front() == '"' || op.front() == '\'')) op.remove_prefix(1);
   while (!op.empty() && (op.back() == '"' || op.back() == '\'')) op.remove_suffix(1);
   if (Vocab().conditionOperators.count(std::string(op)) > 0) return;
-  errs.add(pos, path + ": unknown operator " + Quote(op) +
+  errs.add(pos, path.str() + ": unknown operator " + Quote(op) +
                  "; valid operators: =, !=, >, <, >=, <=, LIKE, NOT LIKE, STARTSWITH, ENDSWITH, IN, NOT IN, "
                  "ISEMPTY, ISNOTEMPTY, BETWEEN, SAMEAS, CHANGESFROM, CHANGESTO");
 }
 
 // `owner`: where the list's owner is, for an error about the list as a whole.
-void validateSteps(const std::vector<StepDef>& steps, std::set<std::string>& ids, const std::string& path,
-                   int depth, const SourcePos& owner, Errors& errs) {
+void validateSteps(const std::vector<StepDef>& steps, IdSet& ids, const Where& path, int depth,
+                   const SourcePos& owner, Errors& errs) {
   if (depth > kMaxNestingDepth) {
-    errs.add(owner, path + ": maximum nesting depth (" + std::to_string(kMaxNestingDepth) + ") exceeded");
+    errs.add(owner, path.str() + ": maximum nesting depth (" + std::to_string(kMaxNestingDepth) + ") exceeded");
     return;
   }
   for (size_t i = 0; i < steps.size(); ++i) {
     const StepDef& s = steps[i];
-    const std::string at = idx(path, i);
+    const Where step{&path, {}, static_cast<int64_t>(i)};
+    auto at = [&] { return step.str(); };
     const int n = s.TypeKeyCount();
     if (n == 0) {
-      errs.add(s.pos, at + ": must have exactly one type key (action, subflow, if, etc.)");
+      errs.add(s.pos, at() + ": must have exactly one type key (action, subflow, if, etc.)");
       continue;
     }
     if (n > 1) {
-      errs.add(s.pos, at + ": must have exactly one type key, found " + std::to_string(n));
+      errs.add(s.pos, at() + ": must have exactly one type key, found " + std::to_string(n));
       continue;
     }
     if (!s.ID.empty()) {
-      if (ids.count(s.ID) > 0) errs.add(s.pos, at + ": duplicate step id " + Quote(s.ID));
-      ids.insert(s.ID);
+      if (!ids.insert(s.ID).second) errs.add(s.pos, at() + ": duplicate step id " + Quote(s.ID));
     }
     const std::string type = s.StepType();
-    auto nested = [&](const std::vector<StepDef>& list, const std::string& p) {
+    auto nested = [&](const std::vector<StepDef>& list, const Where& p) {
       validateSteps(list, ids, p, depth + 1, s.pos, errs);
     };
     if (type == "if") {
-      if (s.Then.empty()) errs.add(s.pos, at + ": 'if' step requires 'then' block");
-      validateConditionOperator(s.Inputs, at, s.pos, errs);
-      nested(s.Then, at + ".then");
+      if (s.Then.empty()) errs.add(s.pos, at() + ": 'if' step requires 'then' block");
+      validateConditionOperator(s.Inputs, step, s.pos, errs);
+      nested(s.Then, Where{&step, ".then"});
       for (size_t j = 0; j < s.ElseIfs.size(); ++j) {
         const ElseIfDef& e = s.ElseIfs[j];
-        const std::string ep = idx(at + ".else_if", j);
-        if (e.Condition.empty()) errs.add(e.pos, ep + ": condition is required");
-        if (e.Then.empty()) errs.add(e.pos, ep + ": 'then' block is required");
+        const Where ep{&step, ".else_if", static_cast<int64_t>(j)};
+        if (e.Condition.empty()) errs.add(e.pos, ep.str() + ": condition is required");
+        if (e.Then.empty()) errs.add(e.pos, ep.str() + ": 'then' block is required");
         validateConditionOperator(e.Inputs, ep, e.pos, errs);
-        nested(e.Then, ep + ".then");
+        nested(e.Then, Where{&ep, ".then"});
       }
-      if (!s.Else.empty()) nested(s.Else, at + ".else");
+      if (!s.Else.empty()) nested(s.Else, Where{&step, ".else"});
     } else if (type == "try") {
-      if (s.Do.empty()) errs.add(s.pos, at + ": 'try' step requires 'do' block");
-      if (s.Catch.empty()) errs.add(s.pos, at + ": 'try' step requires 'catch' block");
-      nested(s.Do, at + ".do");
-      nested(s.Catch, at + ".catch");
+      if (s.Do.empty()) errs.add(s.pos, at() + ": 'try' step requires 'do' block");
+      if (s.Catch.empty()) errs.add(s.pos, at() + ": 'try' step requires 'catch' block");
+      nested(s.Do, Where{&step, ".do"});
+      nested(s.Catch, Where{&step, ".catch"});
     } else if (type == "action") {
       if (Vocab().actionAliases.count(s.Action) == 0) {
         const std::string alias = closestAlias(s.Action, Vocab().actionAliases);
         if (!alias.empty()) {
-          errs.add(s.pos, at + ": unknown action " + Quote(s.Action) + "; did you mean " + Quote(alias) +
+          errs.add(s.pos, at() + ": unknown action " + Quote(s.Action) + "; did you mean " + Quote(alias) +
                          "? Known aliases: " + SortedKeys(Vocab().actionAliases));
         }
       }
     } else if (type == "do_until") {
-      if (s.Do.empty()) errs.add(s.pos, at + ": 'do_until' step requires 'do' block");
-      validateConditionOperator(s.Inputs, at, s.pos, errs);
-      nested(s.Do, at + ".do");
+      if (s.Do.empty()) errs.add(s.pos, at() + ": 'do_until' step requires 'do' block");
+      validateConditionOperator(s.Inputs, step, s.pos, errs);
+      nested(s.Do, Where{&step, ".do"});
     } else if (type == "for_each") {
-      if (s.Do.empty()) errs.add(s.pos, at + ": 'for_each' step requires 'do' block");
-      nested(s.Do, at + ".do");
+      if (s.Do.empty()) errs.add(s.pos, at() + ": 'for_each' step requires 'do' block");
+      nested(s.Do, Where{&step, ".do"});
     } else if (type == "parallel") {
-      if (s.Branches.empty()) errs.add(s.pos, at + ": 'parallel' step requires 'branches' block");
+      if (s.Branches.empty()) errs.add(s.pos, at() + ": 'parallel' step requires 'branches' block");
       for (size_t j = 0; j < s.Branches.size(); ++j) {
-        const std::string bp = idx(at + ".branches", j);
-        if (s.Branches[j].empty()) errs.add(s.pos, bp + ": branch must not be empty");
+        const Where bp{&step, ".branches", static_cast<int64_t>(j)};
+        if (s.Branches[j].empty()) errs.add(s.pos, bp.str() + ": branch must not be empty");
         nested(s.Branches[j], bp);
       }
     } else if (type == "assign_outputs") {
-      if (s.Inputs.empty()) errs.add(s.pos, at + ": 'assign_outputs' requires 'inputs' map");
+      if (s.Inputs.empty()) errs.add(s.pos, at() + ": 'assign_outputs' requires 'inputs' map");
     } else if (type == "set_flow_variables") {
-      if (s.Inputs.empty()) errs.add(s.pos, at + ": 'set_flow_variables' requires 'inputs' map");
+      if (s.Inputs.empty()) errs.add(s.pos, at() + ": 'set_flow_variables' requires 'inputs' map");
     }
   }
 }
 
-void checkPillRef(const std::string& text, const std::string& input, const std::set<std::string>& defined,
+void checkPillRef(const std::string& text, const std::string& input, const IdSet& defined,
                   const SourcePos& pos, Errors& errs) {
   if (text.empty()) return;
   for (const auto& name : detail::extractStepPillRefs(text)) {
@@ -187,7 +214,7 @@ void checkPillRef(const std::string& text, const std::string& input, const std::
   }
 }
 
-void validatePillRefsInSteps(const std::vector<StepDef>& steps, std::set<std::string>& defined, int depth,
+void validatePillRefsInSteps(const std::vector<StepDef>& steps, IdSet& defined, int depth,
                              Errors& errs) {
   if (depth > kMaxNestingDepth) return;
   for (const auto& s : steps) {
@@ -242,14 +269,16 @@ Errors structural(const FlowDef& d) {
   validateVariables(d.Variables, "variable", errs);
   validateStages(d, errs);
   if (d.Steps.empty()) errs.add(d.pos, "steps list is required and must not be empty");
-  std::set<std::string> ids;
-  validateSteps(d.Steps, ids, "steps", 0, d.pos, errs);
+  IdSet ids;
+  ids.reserve(static_cast<size_t>(CountSteps(d.Steps)));
+  validateSteps(d.Steps, ids, Where{nullptr, "steps"}, 0, d.pos, errs);
   return errs;
 }
 
 Errors pillRefs(const FlowDef& d) {
   Errors errs;
-  std::set<std::string> defined;
+  IdSet defined;
+  defined.reserve(static_cast<size_t>(CountSteps(d.Steps)));
   validatePillRefsInSteps(d.Steps, defined, 0, errs);
   return errs;
 }

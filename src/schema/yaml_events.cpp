@@ -100,6 +100,14 @@ class SeparatorSwap {
   std::string standIn_[3];
 };
 
+// Whether `bytes` holds U+0085, U+2028 or U+2029 in UTF-8.
+bool holdsSeparator(std::string_view bytes) {
+  for (const char* sep : SeparatorSwap::kSeparators) {
+    if (bytes.find(sep) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 struct YamlEventReader::State {
@@ -112,6 +120,31 @@ struct YamlEventReader::State {
   bool done = false;
   std::string error;
   int depth = 0;
+  // A document read piece by piece: its source, the last two bytes given to
+  // libyaml (a separator may span two pieces), and whether one was met.
+  YamlInput input;
+  std::string tail;
+  bool separatorMet = false;
+
+  // libyaml's read handler for a document read piece by piece.
+  static int readInput(void* data, unsigned char* buffer, size_t size, size_t* read) {
+    State& s = *static_cast<State*>(data);
+    *read = 0;
+    size_t got = 0;
+    if (!s.input(reinterpret_cast<char*>(buffer), size, got)) return 0;
+    const std::string_view piece(reinterpret_cast<const char*>(buffer), got);
+    if ((!s.tail.empty() && holdsSeparator(s.tail + std::string(piece.substr(0, 2)))) || holdsSeparator(piece)) {
+      s.separatorMet = true;
+      return 0;
+    }
+    s.tail.assign(piece.substr(piece.size() >= 2 ? piece.size() - 2 : 0));
+    while (!s.tail.empty() && static_cast<unsigned char>(s.tail.front()) != 0xc2 &&
+           static_cast<unsigned char>(s.tail.front()) != 0xe2) {
+      s.tail.erase(0, 1);
+    }
+    *read = got;
+    return 1;
+  }
 
   void dropEvent() {
     if (haveEvent) yaml_event_delete(&event);
@@ -133,6 +166,18 @@ YamlEventReader::YamlEventReader(std::string_view text) : s_(std::make_unique<St
   s_->initialised = true;
   yaml_parser_set_input_string(&s_->parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
+
+YamlEventReader::YamlEventReader(YamlInput input) : s_(std::make_unique<State>()) {
+  s_->input = std::move(input);
+  if (!yaml_parser_initialize(&s_->parser)) {
+    s_->error = "yaml: cannot initialise the parser";
+    return;
+  }
+  s_->initialised = true;
+  yaml_parser_set_input(&s_->parser, &State::readInput, s_.get());
+}
+
+bool YamlEventReader::separatorMet() const { return s_->separatorMet; }
 
 YamlEventReader::~YamlEventReader() {
   s_->dropEvent();
@@ -223,8 +268,31 @@ void RepeatedKeys::open() {
   if (frames_.size() <= depth_) frames_.emplace_back();
   Frame& f = frames_[depth_++];
   f.count = 0;
-  f.index.clear();
+  f.text.clear();
+  f.slots.clear();
   f.error.clear();
+}
+
+RepeatedKeys::Slot& RepeatedKeys::find(Frame& f, std::string_view key) {
+  const size_t mask = f.slots.size() - 1;  // the size is a power of two
+  for (size_t i = std::hash<std::string_view>()(key) & mask;; i = (i + 1) & mask) {
+    Slot& slot = f.slots[i];
+    if (slot.line == 0 || std::string_view(f.text).substr(slot.offset, slot.length) == key) return slot;
+  }
+}
+
+void RepeatedKeys::add(Frame& f, std::string_view key, int line) {
+  if (f.slots.empty() || (f.count + 1) * 2 > f.slots.size()) {
+    // Grows the table and places every key again.
+    std::vector<Slot> old = std::move(f.slots);
+    f.slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    for (const Slot& s : old) {
+      if (s.line != 0) find(f, std::string_view(f.text).substr(s.offset, s.length)) = s;
+    }
+  }
+  Slot& slot = find(f, key);
+  slot = Slot{static_cast<uint32_t>(f.text.size()), static_cast<uint32_t>(key.size()), line};
+  f.text.append(key);
 }
 
 void RepeatedKeys::key(std::string_view text, int line) {
@@ -246,10 +314,12 @@ void RepeatedKeys::key(std::string_view text, int line) {
     return;
   }
   if (f.count == kLinearScan) {
-    for (size_t i = 0; i < f.count; ++i) f.index.emplace(f.keys[i].first, f.keys[i].second);
+    for (size_t i = 0; i < f.count; ++i) add(f, f.keys[i].first, f.keys[i].second);
   }
-  const auto [it, fresh] = f.index.emplace(std::string(text), line);
-  if (!fresh) return report(it->second);
+  if (!f.slots.empty()) {
+    if (const Slot& found = find(f, text); found.line != 0) return report(found.line);
+  }
+  add(f, text, line);
   ++f.count;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The events of the first document of a YAML stream, read with libyaml, with
@@ -24,10 +25,19 @@ struct YamlEvent {
   int line = 0, column = 0;  // where the node starts, 1-based; the column counts characters
 };
 
+// Gives the next bytes of a document read piece by piece: up to `size` of
+// them into `buffer`, their count in `read` (0 at the end); false on failure.
+using YamlInput = std::function<bool(char* buffer, size_t size, size_t& read)>;
+
 class YamlEventReader {
  public:
   // `text` must outlive the reader.
   explicit YamlEventReader(std::string_view text);
+  // Reads the document from `input` as libyaml asks for it, so that the
+  // whole text is never held. A document holding U+0085, U+2028 or U+2029
+  // cannot be read this way (their stand-ins are chosen from the whole text):
+  // at the first one, next() fails and separatorMet() is true.
+  explicit YamlEventReader(YamlInput input);
   ~YamlEventReader();
   YamlEventReader(const YamlEventReader&) = delete;
   YamlEventReader& operator=(const YamlEventReader&) = delete;
@@ -36,6 +46,8 @@ class YamlEventReader {
   // ("yaml: line N: ...") on bad input. After the document's end (or an empty
   // stream) every call gives DocumentEnd.
   bool next(YamlEvent& ev, std::string& error);
+
+  bool separatorMet() const;
 
  private:
   struct State;
@@ -54,12 +66,23 @@ class RepeatedKeys {
   std::string close();
 
  private:
+  // A key past the first few: where its text is in Frame::text, and its line.
+  struct Slot {
+    uint32_t offset = 0, length = 0;
+    int line = 0;  // 0: the slot is free
+  };
   struct Frame {
     std::vector<std::pair<std::string, int>> keys;  // text, line; only the first `count` are this mapping's
     size_t count = 0;
-    std::unordered_map<std::string, int> index;  // text to line, once there are many keys
+    // Once there are many keys: all their texts one after another, and an
+    // open-addressing table of slots over them, at most half full.
+    std::string text;
+    std::vector<Slot> slots;
     std::string error;
   };
+  // Finds `key` in the frame's table, or the free slot where it goes.
+  static Slot& find(Frame& f, std::string_view key);
+  static void add(Frame& f, std::string_view key, int line);
   std::vector<Frame> frames_;
   size_t depth_ = 0;  // frames_[0, depth_) are open; the rest keep their memory
 };

@@ -21,7 +21,8 @@ std::string_view YamlTree::keep(const char* data, size_t len) {
   constexpr size_t kChunk = 1 << 20;
   if (arena.empty() || arenaUsed + len > arenaSize) {
     arenaSize = std::max(kChunk, len);
-    arena.push_back(std::make_unique<char[]>(arenaSize));
+    // Left unfilled, so that the pages of a chunk cost memory only once written.
+    arena.push_back(std::make_unique_for_overwrite<char[]>(arenaSize));
     arenaUsed = 0;
   }
   char* dst = arena.back().get() + arenaUsed;

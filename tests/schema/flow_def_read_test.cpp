@@ -5,6 +5,8 @@
 #include <optional>
 #include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -193,6 +195,10 @@ TEST(ParseTest, RepeatedKeysAreErrors) {
        "line 5: mapping key \"a\" already defined at line 3"},
       {"collection keys", "? [a, b]\n: 1\n? [a, b]\n: 2\n",
        "line 3: mapping key \"[a b]\" already defined at line 1"},
+      {"collection key after its text", "'[a b]': 1\n? [a, b]\n: 2\n",
+       "line 2: mapping key \"[a b]\" already defined at line 1"},
+      {"text after a collection key", "name: x\n? [a, b]\n: 1\n'[a b]': 2\n",
+       "line 4: mapping key \"[a b]\" already defined at line 2"},
   };
   for (const auto& c : cases) {
     auto d = schema::Parse(c.doc);
@@ -206,6 +212,16 @@ TEST(ParseTest, RepeatedKeysAreErrors) {
   auto d = schema::Parse(many + "      k7: again\n");
   ASSERT_FALSE(d.ok());
   EXPECT_EQ(d.error().message(), "parse YAML: yaml: line 44: mapping key \"k7\" already defined at line 11");
+  // The table grows many times over; every key is still found.
+  std::string thousand = "_metadata:\n  steps:\n";
+  for (int i = 0; i < 1000; ++i) thousand += "    u" + std::to_string(i) + ": {sys_id: s, type: action}\n";
+  EXPECT_TRUE(schema::Parse(thousand).ok());
+  for (const int again : {0, 16, 500, 999}) {
+    auto r = schema::Parse(thousand + "    u" + std::to_string(again) + ": {}\n");
+    ASSERT_FALSE(r.ok()) << again;
+    EXPECT_EQ(r.error().message(), "parse YAML: yaml: line 1003: mapping key \"u" + std::to_string(again) +
+                                       "\" already defined at line " + std::to_string(again + 3));
+  }
   // Keys that differ only in case are different keys.
   EXPECT_EQ(parse("steps:\n  - action: a\n    inputs: {Table: x, table: y}\n").Steps[0].Inputs.size(), 2u);
 }
@@ -286,6 +302,50 @@ TEST(ParseFileTest, SizeLimitAndMessages) {
   auto missing = schema::ParseFile((dir / "missing.yaml").string());
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message().rfind("stat file: ", 0), 0u);
+  std::filesystem::remove_all(dir);
+}
+
+// A file is read as it arrives; documents that need the whole text (line
+// separators, anchors) are read again from it. Either way the file reads as
+// its text does, wherever in the file such a character falls.
+TEST(ParseFileTest, ReadsAsTheTextDoes) {
+  const auto dir = std::filesystem::temp_directory_path() / ("tavrine-parse-file-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string ls = "\xe2\x80\xa8", nel = "\xc2\x85";
+  std::vector<std::string> docs = {
+      "name: plain\nsteps:\n  - action: log\n    inptus: {}\n",
+      "name: a" + ls + "b\nname: c\n",
+      "name: \"x" + nel + "\"\nsteps: [{action: log, inputs: {m: v" + ls + "}}]\n",
+      "base: &b {action: log}\nname: anchored\nsteps: [*b, *b]\n",
+      "name: [unclosed\n",
+      "name: ok\nsteps: {a: 1}\n",
+      "name: keyed\nsteps:\n  - action: log\n    inputs:\n      ? {k: v}\n      : 1\n      z: 2\n",
+  };
+  // A separator at and around the places where the reader's pieces meet.
+  for (size_t pad = 16370; pad < 16400; ++pad) {
+    // Read as a line break, the separator would end the comment.
+    docs.push_back("#" + std::string(pad, 'c') + (pad % 2 ? ls : nel) + "name: no\nname: yes\n");
+  }
+  docs.push_back("#" + std::string(100000, 'c') + "\nname: x\ntype: [1\n");
+  for (const auto& doc : docs) {
+    const auto path = dir / "doc.yaml";
+    std::ofstream(path, std::ios::binary) << doc;
+    std::vector<std::string> fromText, fromFile;
+    const auto want = schema::Parse(doc, &fromText);
+    const auto got = schema::ParseFile(path.string(), &fromFile);
+    const std::string head = doc.substr(0, 60);
+    ASSERT_EQ(got.ok(), want.ok()) << head << (got.ok() ? "" : got.error().message());
+    if (!want.ok()) {
+      EXPECT_EQ(got.error().message(), want.error().message()) << head;
+      continue;
+    }
+    EXPECT_EQ(got->Name, want->Name) << head;
+    EXPECT_EQ(got->Steps.size(), want->Steps.size()) << head;
+    if (!want->Steps.empty() && !want->Steps[0].Inputs.empty()) {
+      EXPECT_EQ(got->Steps[0].Inputs.begin()->second.String, want->Steps[0].Inputs.begin()->second.String) << head;
+    }
+    EXPECT_EQ(fromFile, fromText) << head;
+  }
   std::filesystem::remove_all(dir);
 }
 
