@@ -20,9 +20,11 @@ enable_debian_sources() {
   $SUDO apt-get update -q >&2
 }
 
-# The source package file apt would fetch for a package; it names the version.
+# The source package files apt would fetch for the packages given, one a line;
+# each names its package and version ("curl_7.88.1-10+deb12u15.dsc", escaped
+# as apt prints it). One call for all: each call reads apt's whole index.
 debian_source_dsc() {
-  apt-get source --print-uris -qq "$1" 2>/dev/null | grep -o "[^/' ]*\.dsc'" | tr -d "'" | head -1
+  apt-get source --print-uris -qq "$@" 2>/dev/null | grep -o "[^/' ]*\.dsc'" | tr -d "'"
 }
 
 # Fetches and unpacks a source package (Debian's patches applied) under the
