@@ -114,7 +114,7 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
   if (!S("create").empty() || !S("update").empty()) {
     WriteHandlerArgs w{ctx,          S("create").empty() ? S("update") : S("create"),
                        S("instance"), S("user"), S("pass"), S("client-id"), S("client-secret"),
-                       B("dry-run"),  B("no-color"), output};
+                       B("dry-run"),  B("no-color"), B("strict"), output};
     return S("create").empty() ? updateHandler(io, w) : createHandler(io, w);
   }
   if (!S("export").empty()) {

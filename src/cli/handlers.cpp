@@ -1,8 +1,10 @@
 #include "cli/handlers.h"
 
+#include "cli/create_command.h"
+
 namespace cli {
 
-// These commands are not part of this build; each says so and fails.
+// Commands not part of this build say so and fail.
 namespace {
 int notAvailable(Io& io, const char* option) {
   io.err << "Error: --" << option << " is not available in this build\n";
@@ -11,7 +13,7 @@ int notAvailable(Io& io, const char* option) {
 }  // namespace
 
 int serveHandler(Io& io, const std::string&, bool, bool) { return notAvailable(io, "serve"); }
-int createHandler(Io& io, const WriteHandlerArgs&) { return notAvailable(io, "create"); }
+int createHandler(Io& io, const WriteHandlerArgs& args) { return runCreate(io, args); }
 int updateHandler(Io& io, const WriteHandlerArgs&) { return notAvailable(io, "update"); }
 
 }  // namespace cli

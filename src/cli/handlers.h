@@ -14,6 +14,7 @@ struct WriteHandlerArgs {
   std::string path, instance, user, pass, clientID, clientSecret;
   bool dryRun = false;
   bool noColor = false;
+  bool strict = false;  // warnings count as errors in the offline check
   std::string output;
 };
 int createHandler(Io& io, const WriteHandlerArgs& args);
