@@ -44,6 +44,7 @@ struct Run {
   std::vector<size_t> sent;  // call indexes, in the order they were sent
   std::optional<util::Error> failure;
   size_t answered = 0;
+  size_t acknowledged = 0;
   size_t running = 0;
 };
 
@@ -72,6 +73,7 @@ void runGroup(const util::Context& stop, const sn::Client& client, const Plan& p
         std::lock_guard<std::mutex> lock(run.mu);
         --run.running;
         ++run.answered;
+        if (st) ++run.acknowledged;
         if (!st && !run.failure) {
           const Call& c = plan.calls[i];
           run.failure = st.error().Wrap(std::string(MethodName(c.method)) + " " + c.table + " " + c.sysID);
@@ -146,7 +148,7 @@ ApplyOutcome ApplyPlanCtx(const util::Context& ctx, const sn::Client& client, co
     if (run.failure || ctx.Done()) break;
   }
   if (!run.failure && ctx.Err() && run.answered < plan.calls.size()) run.failure = ctx.Err()->Wrap("interrupted");
-  out.written = run.answered;
+  out.written = run.acknowledged;
   if (!run.failure) return out;
   out.error = run.failure;
   undo(client, plan, run, out);
