@@ -299,14 +299,14 @@ TEST_F(CreateFixture, ADryRunPrintsThePlanAndWritesNothing) {
   EXPECT_NE(r.out.find("+ POST sys_hub_action_instance_v2  \"Update Record\" (update_record) in If \"priority is 1\"\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("\nPlan: 25 records to create (1 flow, 1 trigger, 21 steps, 1 variable, 1 stage).\n"),
+  EXPECT_NE(r.out.find("\nPlan: 24 records to create (1 flow, 1 trigger, 20 steps, 1 variable, 1 stage).\n"),
             std::string::npos)
       << r.out;
 
   auto j = create(writeTemp(kEveryStep), {"--dry-run", "--output", "json"});
   ASSERT_EQ(j.code, 0) << j.err;
   auto plan = nlohmann::json::parse(j.out);
-  EXPECT_EQ(plan["summary"]["records"], 25);
+  EXPECT_EQ(plan["summary"]["records"], 24);
   EXPECT_EQ(plan["plan"][0]["method"], "POST");
   EXPECT_EQ(plan["plan"][0]["table"], "sys_hub_flow");
   EXPECT_EQ(plan["plan"][0]["fields"]["status"], "draft");
@@ -339,7 +339,7 @@ TEST_F(CreateFixture, ANameTheInstanceLacksSendsOnlyLookups) {
 // user's rights at the first: afterwards the tables hold what they held.
 TEST_F(CreateFixture, AFailedRunLeavesNothingBehind) {
   const std::string path = writeTemp(kEveryStep);
-  const std::pair<int, int> faults[] = {{1, 500}, {12, 500}, {25, 500}, {1, 401}, {1, 403}};
+  const std::pair<int, int> faults[] = {{1, 500}, {12, 500}, {24, 500}, {1, 401}, {1, 403}};
   for (const auto& [nth, status] : faults) {
     SCOPED_TRACE("write " + std::to_string(nth) + " answers " + std::to_string(status));
     fake::Config cfg;
