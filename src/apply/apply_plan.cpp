@@ -147,7 +147,8 @@ ApplyOutcome ApplyPlanCtx(const util::Context& ctx, const sn::Client& client, co
     runGroup(ctx, client, plan, indexes, options.concurrency, run, options);
     if (run.failure || ctx.Done()) break;
   }
-  if (!run.failure && ctx.Err() && run.answered < plan.calls.size()) run.failure = ctx.Err()->Wrap("interrupted");
+  // An interrupt during the run undoes it, even when the last writes answered.
+  if (!run.failure && ctx.Err()) run.failure = ctx.Err()->Wrap("interrupted");
   out.written = run.acknowledged;
   if (!run.failure) return out;
   out.error = run.failure;

@@ -46,6 +46,17 @@ std::string sysIDOf(const std::map<std::string, NamedRecord>& names, const std::
 
 std::string boolText(bool b) { return b ? "true" : "false"; }
 
+// The condition text export reads from a step's inputs: a condition's name
+// or label before the condition itself.
+std::string conditionOf(const std::map<std::string, schema::InputValue>* inputs) {
+  if (inputs == nullptr) return "";
+  for (const char* key : {"condition_name", "condition_label", "condition"}) {
+    auto it = inputs->find(key);
+    if (it != inputs->end() && !it->second.String.empty()) return it->second.String;
+  }
+  return "";
+}
+
 // The title a step is shown under, for the plan: its name and its alias.
 std::string stepTitle(const PlacedStep& p, const std::string& shown) {
   if (p.step == nullptr) return shown;
@@ -287,16 +298,13 @@ class Encoder {
         if (auto st = writeEntry(w, name, value); !st) return st.error();
       }
     }
-    if (!condition.empty()) {
-      // The condition's text: the label when the inputs already hold the
-      // condition itself, else the condition.
+    if (!condition.empty() && conditionOf(inputs) != condition) {
+      // The condition's text goes where export looks for it: the name of
+      // the condition when the inputs hold the condition itself.
       const bool hasCondition = inputs != nullptr && inputs->count("condition") > 0;
-      const bool hasName = inputs != nullptr && (inputs->count("condition_name") > 0 || inputs->count("condition_label") > 0);
-      if (!hasName) {
-        schema::InputValue v;
-        v.String = condition;
-        if (auto st = writeEntry(w, hasCondition ? "condition_name" : "condition", v); !st) return st.error();
-      }
+      schema::InputValue v;
+      v.String = condition;
+      if (auto st = writeEntry(w, hasCondition ? "condition_name" : "condition", v); !st) return st.error();
     }
     w.EndArray();
     w.EndObject();

@@ -50,7 +50,7 @@ std::string joined(const std::vector<std::string>& parts, std::string_view sep, 
 }
 
 std::string stepLabel(const PillStep& step) {
-  return "Step " + std::to_string(step.order) + " - " + step.title;
+  return std::to_string(step.order) + " - " + step.title;
 }
 
 util::Result<std::string> translateDollar(const Ref& ref, const PillScope& scope,

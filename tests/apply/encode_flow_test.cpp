@@ -116,7 +116,7 @@ TEST(PillRefsTest, LabelsNameThePillsReadably) {
   EXPECT_EQ(labels.at("Created_1.current.caller_id.email").label,
             "Trigger - record_created\xe2\x9e\x9bincident Record\xe2\x9e\x9b" "caller_id\xe2\x9e\x9b" "email");
   EXPECT_EQ(labels.at("11111111-2222-4333-8444-555555555555.record").label,
-            "Step 3 - Look Up Record\xe2\x9e\x9brecord");
+            "3 - Look Up Record\xe2\x9e\x9brecord");
   EXPECT_EQ(labels.at("flow_variable.counter").label, "Flow Variables\xe2\x9e\x9b" "counter");
 }
 
