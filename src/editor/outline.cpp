@@ -5,6 +5,7 @@
 
 #include "model/flow.h"
 #include "render/steps.h"
+#include "schema/step_type.h"
 #include "schema/vocabulary.h"
 
 namespace editor {
@@ -16,30 +17,12 @@ using schema::StepDef;
 // The tree view's trigger mark.
 constexpr const char* kTriggerIcon = "\xe2\x9a\xa1";  // ⚡
 
-std::string iconOf(model::StepKind kind, const std::string& name = "") {
-  model::Step s;
-  s.Kind = kind;
-  s.Name = name;
-  return render::stepIcon(s);
-}
+std::string iconOf(model::StepKind kind, std::string_view name = "") { return render::stepIcon(kind, name); }
 
+// The flow model's kind for a document step type: the kind its title names.
 model::StepKind kindOf(const std::string& type) {
-  static const std::map<std::string, model::StepKind> kinds = {
-      {"action", model::StepKind::Action},
-      {"subflow", model::StepKind::Subflow},
-      {"if", model::StepKind::If},
-      {"for_each", model::StepKind::ForEach},
-      {"do_until", model::StepKind::DoUntil},
-      {"parallel", model::StepKind::Parallel},
-      {"try", model::StepKind::Try},
-      {"wait", model::StepKind::Wait},
-      {"decision", model::StepKind::Decision},
-      {"end", model::StepKind::End},
-      {"set_flow_variables", model::StepKind::SetFlowVariables},
-      {"assign_outputs", model::StepKind::AssignOutputs},
-  };
-  const auto it = kinds.find(type);
-  return it == kinds.end() ? model::StepKind::Action : it->second;
+  const schema::StepTypeInfo* t = schema::FindStepType(type);
+  return t ? model::StepKindFromName(t->title) : model::StepKind::Action;
 }
 
 // The ServiceNow action an action step names: the alias's action, or the text.
@@ -51,14 +34,8 @@ std::string actionName(const std::string& action) {
 
 // The words shown for a step type when the step has no name.
 std::string typeTitle(const std::string& type) {
-  static const std::map<std::string, std::string> titles = {
-      {"if", "If"},           {"for_each", "For Each"}, {"do_until", "Do Until"},
-      {"parallel", "Parallel"}, {"try", "Try"},         {"wait", "Wait"},
-      {"decision", "Decision"}, {"end", "End"},         {"set_flow_variables", "Set Flow Variables"},
-      {"assign_outputs", "Assign Outputs"},
-  };
-  const auto it = titles.find(type);
-  return it == titles.end() ? type : it->second;
+  const schema::StepTypeInfo* t = schema::FindStepType(type);
+  return t ? std::string(t->title) : type;
 }
 
 // The text of the step's type key.

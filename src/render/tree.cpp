@@ -40,7 +40,7 @@ void Tree(std::ostream& w, const model::Flow& f, bool showInputs, bool showValue
 namespace {
 
 void renderTreeStep(std::ostream& w, const model::Step& s, const std::string& prefix, const Options& o) {
-  w << prefix << kTee << stepIcon(s) << " " << o.colorStepOrder(stepNumber(s) + ".") << " ["
+  w << prefix << kTee << stepIcon(s.Kind, s.Name) << " " << o.colorStepOrder(stepNumber(s) + ".") << " ["
     << o.colorStepTag(stepKindTag(s)) << "]";
   if (!s.Comment.empty()) w << " " << o.dim(s.Comment);
   w << "\n";

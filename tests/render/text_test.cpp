@@ -287,7 +287,7 @@ TEST(IconTest, RulesInOrder) {
   };
   for (const auto& c : cases) EXPECT_EQ(render::actionIcon(c.name), c.icon) << c.name;
   auto wait = step("5", "Pause here", StepKind::Wait);
-  EXPECT_EQ(render::stepIcon(*wait), "⏳");
+  EXPECT_EQ(render::stepIcon(wait->Kind, wait->Name), "⏳");
   EXPECT_EQ(render::stepKindTag(*wait), "Pause here");
   auto noOrder = step("", "X");
   noOrder->OrderNum = 7;
