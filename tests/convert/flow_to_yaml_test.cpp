@@ -15,6 +15,9 @@ using model::StepKind;
 using model::StepPtr;
 using model::StepValue;
 
+// A converted step's type key as the document writes it: "action: log".
+std::string typeKey(const schema::StepDef& d) { return std::string(d.TypeName()) + ": " + d.TypeText.str(); }
+
 StepPtr step(StepKind kind, std::string name, std::string uiid = "", std::vector<StepPtr> children = {}) {
   auto s = std::make_shared<Step>();
   s->Kind = kind;
@@ -125,7 +128,7 @@ TEST(ConvertStepTest, ActionAliasesByLowerCasedName) {
   };
   for (const auto& [name, want] : cases) {
     convert::detail::Conversion c;
-    EXPECT_EQ(convert::detail::convertStep(*step(StepKind::Action, name), c).Action, want);
+    EXPECT_EQ(typeKey(convert::detail::convertStep(*step(StepKind::Action, name), c)), std::string("action: ") + want);
   }
 }
 
@@ -212,9 +215,9 @@ TEST(ConvertStepTest, KindsAndTheirTypeKeys) {
   convert::detail::Conversion c;
   auto sub = step(StepKind::Subflow, "Notify");
   sub->SubflowName = "Notify Team";
-  EXPECT_EQ(convert::detail::convertStep(*sub, c).Subflow, "Notify Team");
+  EXPECT_EQ(typeKey(convert::detail::convertStep(*sub, c)), "subflow: Notify Team");
   sub->SubflowSysID = "0123";
-  EXPECT_EQ(convert::detail::convertStep(*sub, c).Subflow, "0123");
+  EXPECT_EQ(typeKey(convert::detail::convertStep(*sub, c)), "subflow: 0123");
 
   // An unnamed For Each has no type key left.
   const auto unnamed = convert::detail::convertStep(*step(StepKind::ForEach, "", "", {step(StepKind::Action, "Log")}), c);
@@ -226,7 +229,9 @@ TEST(ConvertStepTest, KindsAndTheirTypeKeys) {
       {StepKind::Decision, "decision"}, {StepKind::SetFlowVariables, "set_flow_variables"},
       {StepKind::AssignOutputs, "assign_outputs"}, {StepKind::DoUntil, "do_until"},
   };
-  for (const auto& [kind, type] : keyed) EXPECT_EQ(convert::detail::convertStep(*step(kind, "N"), c).StepType(), type);
+  for (const auto& [kind, type] : keyed) {
+    EXPECT_EQ(typeKey(convert::detail::convertStep(*step(kind, "N"), c)), std::string(type) + ": N");
+  }
   EXPECT_EQ(convert::detail::convertStep(*step(static_cast<StepKind>(42), "N"), c).TypeKeyCount(), 0);
 }
 
@@ -239,9 +244,9 @@ TEST(ConvertStepsTest, SyntheticContainersDissolve) {
   const auto out = convert::detail::convertSteps({step(StepKind::Action, "First"), container, nested}, c);
   ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(out[0].Name, "First");
-  EXPECT_EQ(out[1].Action, "log");
-  EXPECT_EQ(out[2].End, "End");
-  EXPECT_EQ(out[3].Wait, "Wait");
+  EXPECT_EQ(typeKey(out[1]), "action: log");
+  EXPECT_EQ(typeKey(out[2]), "end: End");
+  EXPECT_EQ(typeKey(out[3]), "wait: Wait");
 }
 
 TEST(IfBlocksTest, ElseOfANestedIfGoesToThatIf) {
@@ -326,7 +331,7 @@ TEST(IfBlocksTest, SiblingBlocksJoinTheBlockTheyContinue) {
   EXPECT_EQ(out[1].Do[0].Name, "Body");
   ASSERT_EQ(out[1].Catch.size(), 1u);
   EXPECT_EQ(out[1].Catch[0].Name, "Handler");
-  EXPECT_EQ(out[2].End, "End");
+  EXPECT_EQ(typeKey(out[2]), "end: End");
 }
 
 TEST(IfBlocksTest, OrphanBlocks) {
@@ -338,12 +343,12 @@ TEST(IfBlocksTest, OrphanBlocks) {
        linked(StepKind::Catch, "y", "", {}), linked(StepKind::ElseIf, "z", "", {step(StepKind::Action, "Kept")})},
       c);
   ASSERT_EQ(out.size(), 3u);
-  EXPECT_EQ(out[0].Action, "Else");
+  EXPECT_EQ(typeKey(out[0]), "action: Else");
   EXPECT_EQ(out[0].Comment, "orphan else block (no matching if)");
   EXPECT_TRUE(out[0].Do.empty());
-  EXPECT_EQ(out[1].Action, "Catch");
+  EXPECT_EQ(typeKey(out[1]), "action: Catch");
   EXPECT_EQ(out[1].Comment, "orphan catch block (no matching try)");
-  EXPECT_EQ(out[2].If, "true");
+  EXPECT_EQ(typeKey(out[2]), "if: true");
   EXPECT_EQ(out[2].Then[0].Name, "Kept");
   // The orphan Else's steps cannot travel; that is said.
   ASSERT_EQ(notes.size(), 1u);
@@ -372,7 +377,7 @@ TEST(ParallelTest, OneBranchPerChildContainer) {
   auto b2 = step(StepKind::Parallel, "Parallel Branch", "b2", {step(StepKind::Action, "B"), step(StepKind::Action, "C")});
   convert::detail::Conversion c;
   const auto d = convert::detail::convertStep(*step(StepKind::Parallel, "Do the following in Parallel", "p", {b1, b2}), c);
-  EXPECT_EQ(d.Parallel, "Do the following in Parallel");
+  EXPECT_EQ(typeKey(d), "parallel: Do the following in Parallel");
   ASSERT_EQ(d.Branches.size(), 2u);
   EXPECT_EQ(d.Branches[0].size(), 1u);
   EXPECT_EQ(d.Branches[1].size(), 2u);

@@ -12,7 +12,7 @@ schema::FlowDef docWithInput(const std::string& text, bool script) {
   schema::FlowDef d;
   d.Name = "F";
   schema::StepDef s;
-  s.Action = "run_script";
+  s.SetType(schema::StepType::Action, "run_script");
   s.Name = "Run";
   schema::InputValue v;
   if (script) {

@@ -87,10 +87,18 @@ TEST(ParseTest, StepTypeAndCounts) {
   auto d = parse("steps:\n  - action: \"\"\n    wait: w\n  - if: c\n    then: [{action: a}]\n"
                  "    else_if: [{condition: x, then: [{action: b}, {action: c}]}]\n"
                  "    else: [{action: d}]\n  - parallel: p\n    branches: [[{action: e}], [{action: f}]]\n");
-  EXPECT_EQ(d.Steps[0].StepType(), "wait");
+  EXPECT_EQ(d.Steps[0].Type, schema::StepType::Wait);
+  EXPECT_EQ(d.Steps[0].TypeText, "w");
   EXPECT_EQ(d.Steps[0].TypeKeyCount(), 1);
-  EXPECT_EQ(d.Steps[1].StepType(), "if");
+  EXPECT_EQ(d.Steps[1].TypeName(), "if");
   EXPECT_EQ(schema::CountSteps(d.Steps), 3 + 1 + 2 + 1 + 2);
+  // Of several type keys the table's first is kept, whatever the document's order.
+  for (const char* doc : {"steps:\n  - {wait: w, if: c, end: e}\n", "steps:\n  - {end: e, if: c, wait: w}\n"}) {
+    const auto s = parse(doc).Steps.at(0);
+    EXPECT_EQ(s.Type, schema::StepType::If) << doc;
+    EXPECT_EQ(s.TypeText, "c") << doc;
+    EXPECT_EQ(s.TypeKeyCount(), 3) << doc;
+  }
 }
 
 TEST(ParseTest, TypesOfScalarFields) {
