@@ -441,6 +441,7 @@ steps:
       when: {date_type: relative, durration: 3}
       code: {script: x, lang: js}
   - if: c
+    asign_outputs: x
     then: [{end: e, Name: n}]
     else_if: [{condition: c, thn: []}]
     branches: [[{end: e, xyz: 1}]]
@@ -462,6 +463,7 @@ _metadata:
                           "unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?",
                           "unknown key \"durration\" in steps[0].inputs.when; did you mean \"duration\"?",
                           "unknown key \"lang\" in steps[0].inputs.code",
+                          "unknown key \"asign_outputs\" in steps[1]; did you mean \"assign_outputs\"?",
                           "unknown key \"Name\" in steps[1].then[0]; did you mean \"name\"?",
                           "unknown key \"thn\" in steps[1].else_if[0]; did you mean \"then\"?",
                           "unknown key \"xyz\" in steps[1].branches[0][0]",
