@@ -2,7 +2,7 @@
 // kinds of text real flows carry through the writer and the reader.
 #include <gtest/gtest.h>
 
-#include "convert/flow_to_yaml.h"
+#include "convert/flow_to_def.h"
 #include "convert/read_back.h"
 #include "schema/flow_def.h"
 

@@ -1,7 +1,7 @@
-#include "convert/flow_to_yaml.h"
+#include "convert/flow_to_def.h"
 
 #include "convert/block_partition.h"
-#include "convert/flow_to_yaml_detail.h"
+#include "convert/flow_to_def_detail.h"
 #include "convert/metadata.h"
 #include "convert/order_map.h"
 #include "convert/step_values.h"
@@ -102,7 +102,7 @@ schema::StepDef convertStep(const Step& s, Conversion& c) {
   }
   d.Name = s.Name;
   d.Comment = s.Comment;
-  if (c.withIdentities && !s.UIID.empty()) {
+  if (c.form == ExportForm::WithIdentities && !s.UIID.empty()) {
     d.UUID = s.UIID;
     d.ID = c.namer.take(stepNameSeed(s));
   }
@@ -193,7 +193,7 @@ std::vector<std::vector<schema::StepDef>> convertParallelBranches(const std::vec
 
 }  // namespace detail
 
-schema::FlowDef FlowToYAML(const model::Flow& flow, bool withIdentities, ExportNotes* notes) {
+schema::FlowDef FlowToDef(const model::Flow& flow, ExportForm form, ExportNotes* notes) {
   using namespace detail;
   schema::FlowDef d;
   d.Schema = "nebula";
@@ -204,6 +204,7 @@ schema::FlowDef FlowToYAML(const model::Flow& flow, bool withIdentities, ExportN
   d.RunAs = flow.RunAs;
   d.Access = flow.Access;
   d.Priority = flow.Priority;
+  const bool withIdentities = form == ExportForm::WithIdentities;
   if (withIdentities) d.SysID = flow.SysID;
   if (!flow.Active) d.Active = false;
   d.Scope = flow.ScopeSysID;
@@ -217,7 +218,7 @@ schema::FlowDef FlowToYAML(const model::Flow& flow, bool withIdentities, ExportN
   for (const auto& v : flow.Outputs) d.Outputs.push_back(convertVariable(v));
   for (const auto& v : flow.Variables) d.Variables.push_back(convertVariable(v));
   Conversion c;
-  c.withIdentities = withIdentities;
+  c.form = form;
   c.notes = notes;
   d.Steps = convertSteps(flow.Steps, c);
   if (!flow.Stages.empty()) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "convert/flow_to_yaml.h"
-#include "convert/flow_to_yaml_detail.h"
+#include "convert/flow_to_def.h"
+#include "convert/flow_to_def_detail.h"
 #include "convert/step_values.h"
 #include "convert/step_values_detail.h"
 #include "convert/trigger.h"
@@ -14,6 +14,8 @@ using model::Step;
 using model::StepKind;
 using model::StepPtr;
 using model::StepValue;
+constexpr auto Clean = convert::ExportForm::Clean;
+constexpr auto WithIdentities = convert::ExportForm::WithIdentities;
 
 // A converted step's type key as the document writes it: "action: log".
 std::string typeKey(const schema::StepDef& d) { return std::string(d.TypeName()) + ": " + d.TypeText.str(); }
@@ -82,7 +84,7 @@ TEST(InferTriggerTest, FromDataPills) {
   record.Name = "Created_1.current";
   record.Reference = "incident";
   f.DataPills = {other, record};
-  auto d = convert::FlowToYAML(f, false);
+  auto d = convert::FlowToDef(f, Clean);
   ASSERT_TRUE(d.Trigger);
   EXPECT_EQ(d.Trigger->Type, "record_created");
   EXPECT_EQ(d.Trigger->Table, "incident");
@@ -92,14 +94,14 @@ TEST(InferTriggerTest, FromDataPills) {
   item.Name = "Service Catalog_1.request_item";
   item.Reference = "sc_req_item";
   f.DataPills = {item};
-  d = convert::FlowToYAML(f, false);
+  d = convert::FlowToDef(f, Clean);
   ASSERT_TRUE(d.Trigger);
   EXPECT_EQ(d.Trigger->Type, "service_catalog");
   EXPECT_EQ(d.Trigger->Table, "sc_req_item");
 
   // Subflows never get an inferred trigger.
   f.Type = "subflow";
-  EXPECT_FALSE(convert::FlowToYAML(f, false).Trigger);
+  EXPECT_FALSE(convert::FlowToDef(f, Clean).Trigger);
 }
 
 TEST(InferTriggerTest, FromPillReferencesInStepValues) {
@@ -107,14 +109,14 @@ TEST(InferTriggerTest, FromPillReferencesInStepValues) {
   log->Values = {value("log_message", "Updated {{Updated_1.current.number}} now")};
   auto outer = step(StepKind::If, "If", "i", {log});
   model::Flow f = flowWith({outer});
-  auto d = convert::FlowToYAML(f, false);
+  auto d = convert::FlowToDef(f, Clean);
   ASSERT_TRUE(d.Trigger);
   EXPECT_EQ(d.Trigger->Type, "record_updated");
   EXPECT_EQ(d.Trigger->Table, "");
 
   // Without a pill that names a trigger there is no trigger block.
   log->Values = {value("log_message", "{{abc.def}} and {{Updated_1}}")};
-  EXPECT_FALSE(convert::FlowToYAML(f, false).Trigger);
+  EXPECT_FALSE(convert::FlowToDef(f, Clean).Trigger);
   EXPECT_EQ(convert::detail::extractPillRefs("{{a}}{{}}{{{b}} x}} {{c}"), (std::vector<std::string>{"a", "{b"}));
 }
 
@@ -207,7 +209,7 @@ TEST(ConditionFromValuesTest, NamedConditionWinsThenPlainThenTrue) {
             "second");
   // An If without a condition writes the text true, quoted so it reads back as text.
   model::Flow f = flowWith({step(StepKind::If, "If", "i", {step(StepKind::Action, "Log")})});
-  const std::string yaml = schema::Write(convert::FlowToYAML(f, false));
+  const std::string yaml = schema::Write(convert::FlowToDef(f, Clean));
   EXPECT_NE(yaml.find("    - if: \"true\"\n"), std::string::npos) << yaml;
 }
 
@@ -272,7 +274,7 @@ TEST(IfBlocksTest, ElseIfsWithConditionsAndInputs) {
   auto e2 = linked(StepKind::ElseIf, "e2", "", {});
   auto i = step(StepKind::If, "If", "i", {step(StepKind::Action, "Then"), e1, e2});
   convert::detail::Conversion c;
-  c.withIdentities = true;
+  c.form = WithIdentities;
   const auto d = convert::detail::convertStep(*i, c);
   ASSERT_EQ(d.ElseIfs.size(), 2u);
   EXPECT_EQ(d.ElseIfs[0].Condition, "Priority is 1");
@@ -383,7 +385,7 @@ TEST(ParallelTest, OneBranchPerChildContainer) {
   EXPECT_EQ(d.Branches[1].size(), 2u);
 }
 
-TEST(FlowToYAMLTest, HeaderVariablesAndStages) {
+TEST(FlowToDefTest, HeaderVariablesAndStages) {
   // A (an If with then B and an else with C), then D.
   auto a = step(StepKind::If, "A", "ua", {step(StepKind::Action, "B", "ub"),
                                           linked(StepKind::Else, "ue", "ua", {step(StepKind::Action, "C", "uc")})});
@@ -410,7 +412,7 @@ TEST(FlowToYAMLTest, HeaderVariablesAndStages) {
   st.AlwaysShow = true;
   f.Stages = {st};
 
-  const auto clean = convert::FlowToYAML(f, false);
+  const auto clean = convert::FlowToDef(f, Clean);
   EXPECT_EQ(clean.Schema, "nebula");
   EXPECT_EQ(clean.SysID, "");
   EXPECT_EQ(clean.Active, std::optional<bool>(false));
@@ -425,7 +427,7 @@ TEST(FlowToYAMLTest, HeaderVariablesAndStages) {
   EXPECT_EQ(clean.Steps[0].ID, "");
 
   convert::ExportNotes notes;
-  const auto ids = convert::FlowToYAML(f, true, &notes);
+  const auto ids = convert::FlowToDef(f, WithIdentities, &notes);
   EXPECT_EQ(ids.SysID, f.SysID);
   const auto& refs = ids.Stages[0].Steps;
   EXPECT_EQ(refs[0].ID, "a");
@@ -449,25 +451,25 @@ TEST(FlowToYAMLTest, HeaderVariablesAndStages) {
   EXPECT_EQ(ids.Steps[0].UUID, "ua");
 
   model::Flow active = flowWith({});
-  EXPECT_FALSE(convert::FlowToYAML(active, false).Active);
-  EXPECT_FALSE(convert::FlowToYAML(active, false).Trigger);
+  EXPECT_FALSE(convert::FlowToDef(active, Clean).Active);
+  EXPECT_FALSE(convert::FlowToDef(active, Clean).Trigger);
 }
 
-TEST(FlowToYAMLTest, StepsWithoutUIIDGetNoID) {
+TEST(FlowToDefTest, StepsWithoutUIIDGetNoID) {
   model::Flow f = flowWith({step(StepKind::Action, "Log", ""), step(StepKind::Action, "Log", "u2")});
-  const auto d = convert::FlowToYAML(f, true);
+  const auto d = convert::FlowToDef(f, WithIdentities);
   EXPECT_EQ(d.Steps[0].ID, "");
   EXPECT_EQ(d.Steps[1].ID, "log");
   EXPECT_EQ(d.Metadata->Steps.count(""), 0u);
   EXPECT_EQ(d.Metadata->Steps.size(), 1u);
 }
 
-TEST(FlowToYAMLTest, TextThatIsNotUTF8IsRepairedAndNoted) {
+TEST(FlowToDefTest, TextThatIsNotUTF8IsRepairedAndNoted) {
   auto log = step(StepKind::Action, "Log");
   log->Values = {value("log_message", "caf\xE9 latin-1")};
   model::Flow f = flowWith({log});
   convert::ExportNotes notes;
-  const auto d = convert::FlowToYAML(f, false, &notes);
+  const auto d = convert::FlowToDef(f, Clean, &notes);
   EXPECT_EQ(d.Steps[0].Inputs.at("message").String, "caf\xEF\xBF\xBD latin-1");
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].step, "Log");
