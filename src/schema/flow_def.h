@@ -80,10 +80,10 @@ struct StepTypeText {
 struct StepDef {
   std::string ID, UUID, Comment;
   // The step's type key ("if") and its text ("Priority is 1"). A key with
-  // empty text is no type key, so Type is None exactly when TypeText is
-  // empty. A document may give several type keys: the first in the table's
-  // order (schema/step_type.h) is kept, the others only counted, for
-  // validation to report.
+  // empty text is no type key: SetType and AddTypeKey keep Type None exactly
+  // when TypeText is empty. A document may give several type keys: the first
+  // in the table's order (schema/step_type.h) is kept, the others only
+  // counted, for validation to report.
   StepType Type = StepType::None;
   uint8_t OtherTypeKeys = 0;
   util::SparseString TypeText;
