@@ -2,7 +2,7 @@
 
 #include "cli/build_client.h"
 #include "cli/fetch_flow.h"
-#include "convert/flow_to_yaml.h"
+#include "convert/flow_to_def.h"
 #include "convert/read_back.h"
 #include "schema/flow_def.h"
 #include "util/sys_id.h"
@@ -47,7 +47,8 @@ int runExport(Io& io, const ExportArgs& a) {
   const model::Flow& flow = *built;
 
   convert::ExportNotes notes;
-  const schema::FlowDef def = convert::FlowToYAML(flow, a.withUUID, &notes);
+  const schema::FlowDef def = convert::FlowToDef(
+      flow, a.withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean, &notes);
   const std::string text = schema::Write(def);
   // What the document says is what a reader of it gets, or a warning says otherwise.
   if (auto readBack = schema::Parse(text)) {

@@ -19,10 +19,11 @@ namespace {
 // Writes the chosen view: "full" is the text report and the tree.
 void writeView(Io& io, const model::Flow& f, const ShowArgs& a) {
   const bool full = a.format == "full";
-  if (full || a.format == "text") render::Text(io.out, f, a.inputs, a.values, a.color);
+  const render::Options opts{.ShowInputs = a.inputs, .ShowValues = a.values, .Color = a.color};
+  if (full || a.format == "text") render::Text(io.out, f, opts);
   if (full) io.out << "\n";
-  if (full || a.format == "tree") render::Tree(io.out, f, a.inputs, a.values, a.color);
-  if (a.format == "yaml") render::YAML(io.out, f, a.inputs, a.values, a.color);
+  if (full || a.format == "tree") render::Tree(io.out, f, opts);
+  if (a.format == "yaml") render::YAML(io.out, f);
   io.out.flush();
 }
 

@@ -89,10 +89,7 @@ class Repairer {
       text(s.Name, s.Name, "name");
       const std::string step = s.Name;
       for (std::string* f : {&s.ID, &s.UUID, &s.Comment}) text(*f, step, "");
-      for (util::SparseString* f : {&s.Action, &s.Subflow, &s.If, &s.ForEach, &s.DoUntil, &s.Parallel, &s.Try,
-                                    &s.Wait, &s.Decision, &s.End, &s.SetFlowVariables, &s.AssignOutputs}) {
-        text(*f, step, "");
-      }
+      text(s.TypeText, step, "");
       inputs(s.Inputs, step);
       steps(s.Then);
       for (auto& e : s.ElseIfs) {
