@@ -27,9 +27,10 @@ const char* tableOf(StepTable t) {
 }
 
 // The member of the stored values object a step's inputs go in.
-const char* valuesMember(const std::string& typeKey) {
-  if (typeKey == "set_flow_variables") return "variables";
-  if (typeKey == "assign_outputs") return "outputsToAssign";
+const char* valuesMember(const PlacedStep& p) {
+  if (p.block != Block::Step) return "inputs";
+  if (p.type == schema::StepType::SetFlowVariables) return "variables";
+  if (p.type == schema::StepType::AssignOutputs) return "outputsToAssign";
   return "inputs";
 }
 
@@ -63,7 +64,7 @@ std::string stepTitle(const PlacedStep& p, const std::string& shown) {
   const std::string value = TypeValue(*p.step);
   std::string name = p.step->Name.empty() ? shown : p.step->Name;
   if (p.table == StepTable::Action || p.table == StepTable::Subflow) return util::Quote(name) + " (" + value + ")";
-  if (p.typeKey == "if") return util::Quote(name) + " (if " + util::Quote(value) + ")";
+  if (p.type == schema::StepType::If) return util::Quote(name) + " (if " + util::Quote(value) + ")";
   return util::Quote(name);
 }
 
@@ -278,7 +279,7 @@ class Encoder {
     if (p.elseIf != nullptr) {
       inputs = &p.elseIf->Inputs;
       condition = p.elseIf->Condition;
-    } else if (p.typeKey == "if") {
+    } else if (p.block == Block::Step && p.type == schema::StepType::If) {
       condition = TypeValue(*p.step);
     }
     if ((inputs == nullptr || inputs->empty()) && condition.empty()) return std::string();
@@ -287,7 +288,7 @@ class Encoder {
     std::string json;
     util::JsonWriter w(json);
     w.BeginObject();
-    w.Key(valuesMember(p.typeKey));
+    w.Key(valuesMember(p));
     w.BeginArray();
     if (inputs != nullptr) {
       for (const auto& [key, value] : *inputs) {
@@ -347,9 +348,11 @@ class Encoder {
     if (p.step == nullptr) return;
     std::vector<std::string> lost;
     if (!p.step->Name.empty() && p.step->Name != shown) lost.push_back("name " + util::Quote(p.step->Name));
-    if (p.table == StepTable::FlowLogic && p.typeKey != "if") {
+    if (p.table == StepTable::FlowLogic && p.type != schema::StepType::If) {
       const std::string text = TypeValue(*p.step);
-      if (!text.empty() && text != shown && text != p.step->Name) lost.push_back(p.typeKey + " " + util::Quote(text));
+      if (!text.empty() && text != shown && text != p.step->Name) {
+        lost.push_back(std::string(schema::TypeInfo(p.type).key) + " " + util::Quote(text));
+      }
     }
     if (lost.empty()) return;
     plan_.notes.push_back(p.path + ": the instance shows this step as " + util::Quote(shown) + "; its " +

@@ -18,14 +18,16 @@ struct Walker {
     return branchOrder + kLevel + std::to_string(number - branchNumber);
   }
 
-  PlacedStep& place(std::string typeKey, const std::string& parent, std::string path, schema::SourcePos pos,
-                    std::string where) {
+  PlacedStep& place(schema::StepType type, Block block, const std::string& parent, std::string path,
+                    schema::SourcePos pos, std::string where) {
     PlacedStep p;
-    p.typeKey = std::move(typeKey);
-    p.table = p.typeKey == "action"    ? StepTable::Action
-              : p.typeKey == "subflow" ? StepTable::Subflow
-                                       : StepTable::FlowLogic;
-    p.definition = LogicDefinitionName(p.typeKey);
+    p.type = type;
+    p.block = block;
+    p.table = block != Block::Step                ? StepTable::FlowLogic
+              : type == schema::StepType::Action  ? StepTable::Action
+              : type == schema::StepType::Subflow ? StepTable::Subflow
+                                                  : StepTable::FlowLogic;
+    p.definition = LogicDefinitionName(type, block);
     p.path = std::move(path);
     p.pos = pos;
     p.sysID = ids.NewSysID();
@@ -39,7 +41,7 @@ struct Walker {
   }
 
   static std::string blockName(const PlacedStep& p, const std::string& text) {
-    std::string name = p.definition.empty() ? p.typeKey : p.definition;
+    std::string name = p.definition.empty() ? std::string(schema::TypeInfo(p.type).key) : p.definition;
     return "in " + name + (text.empty() ? "" : " \"" + text + "\"");
   }
 
@@ -50,42 +52,43 @@ struct Walker {
 
   void step(const schema::StepDef& s, const std::string& parent, const std::string& path, const std::string& where) {
     const size_t index = out.steps.size();
-    PlacedStep& p = place(s.StepType(), parent, path, s.pos, where);
+    PlacedStep& p = place(s.Type, Block::Step, parent, path, s.pos, where);
     p.step = &s;
     if (!s.ID.empty()) out.byID[s.ID] = index;
     if (!s.UUID.empty()) out.newUIIDs[s.UUID] = p.uiid;
-    const std::string uiid = p.uiid, inside = blockName(p, TypeValue(s)), type = p.typeKey;
-    if (type == "if") {
+    const std::string uiid = p.uiid, inside = blockName(p, TypeValue(s));
+    const schema::StepBlocks blocks = schema::TypeInfo(s.Type).blocks;
+    if (blocks == schema::StepBlocks::IfElse) {
       steps(s.Then, uiid, path + ".then", inside);
       for (size_t j = 0; j < s.ElseIfs.size(); ++j) {
         const auto& e = s.ElseIfs[j];
         const std::string at = path + ".else_if[" + std::to_string(j) + "]";
-        PlacedStep& b = place("else_if", parent, at, e.pos, where);
+        PlacedStep& b = place(s.Type, Block::ElseIf, parent, at, e.pos, where);
         b.elseIf = &e;
         b.connectedTo = uiid;
         const std::string block = b.uiid, blockWhere = blockName(b, e.Condition);
         steps(e.Then, block, at + ".then", blockWhere);
       }
       if (!s.Else.empty()) {
-        PlacedStep& b = place("else", parent, path + ".else", s.pos, where);
+        PlacedStep& b = place(s.Type, Block::Else, parent, path + ".else", s.pos, where);
         b.connectedTo = uiid;
         const std::string block = b.uiid;
         steps(s.Else, block, path + ".else", "in Else of " + inside.substr(3));
       }
-    } else if (type == "try") {
+    } else if (blocks == schema::StepBlocks::TryCatch) {
       steps(s.Do, uiid, path + ".do", inside);
       if (!s.Catch.empty()) {
-        PlacedStep& b = place("catch", parent, path + ".catch", s.pos, where);
+        PlacedStep& b = place(s.Type, Block::Catch, parent, path + ".catch", s.pos, where);
         b.connectedTo = uiid;
         const std::string block = b.uiid;
         steps(s.Catch, block, path + ".catch", "in Catch of " + inside.substr(3));
       }
-    } else if (type == "for_each" || type == "do_until") {
+    } else if (blocks == schema::StepBlocks::Loop) {
       steps(s.Do, uiid, path + ".do", inside);
-    } else if (type == "parallel") {
+    } else if (blocks == schema::StepBlocks::Branches) {
       for (size_t j = 0; j < s.Branches.size(); ++j) {
         const std::string at = path + ".branches[" + std::to_string(j) + "]";
-        PlacedStep& b = place("branch", uiid, at, s.pos, inside);
+        PlacedStep& b = place(s.Type, Block::Branch, uiid, at, s.pos, inside);
         const std::string block = b.uiid, savedOrder = branchOrder;
         const int savedNumber = branchNumber;
         branchOrder = b.order;
@@ -100,31 +103,45 @@ struct Walker {
 
 }  // namespace
 
-std::string LogicDefinitionName(const std::string& typeKey) {
-  static const std::map<std::string, std::string> kNames = {
-      {"if", "If"},
-      {"else_if", "Else If"},
-      {"else", "Else"},
-      {"for_each", "For Each"},
-      {"do_until", "Do the following until"},
-      {"parallel", "Do the following in Parallel"},
-      {"branch", "Parallel Branch"},
-      {"try", "Try"},
-      {"catch", "Catch"},
-      {"wait", "Wait for a duration of time"},
-      {"decision", "Make a decision"},
-      {"end", "End"},
-      {"set_flow_variables", "Set Flow Variables"},
-      {"assign_outputs", "Assign Subflow Outputs"},
-  };
-  auto it = kNames.find(typeKey);
-  return it == kNames.end() ? std::string() : it->second;
-}
-
-std::string TypeValue(const schema::StepDef& s) {
-  for (const util::SparseString* v : {&s.Action, &s.Subflow, &s.If, &s.ForEach, &s.DoUntil, &s.Parallel, &s.Try,
-                                      &s.Wait, &s.Decision, &s.End, &s.SetFlowVariables, &s.AssignOutputs}) {
-    if (!v->empty()) return v->str();
+std::string LogicDefinitionName(schema::StepType type, Block block) {
+  using schema::StepType;
+  switch (block) {
+    case Block::ElseIf:
+      return "Else If";
+    case Block::Else:
+      return "Else";
+    case Block::Catch:
+      return "Catch";
+    case Block::Branch:
+      return "Parallel Branch";
+    case Block::Step:
+      break;
+  }
+  switch (type) {
+    case StepType::If:
+      return "If";
+    case StepType::ForEach:
+      return "For Each";
+    case StepType::DoUntil:
+      return "Do the following until";
+    case StepType::Parallel:
+      return "Do the following in Parallel";
+    case StepType::Try:
+      return "Try";
+    case StepType::Wait:
+      return "Wait for a duration of time";
+    case StepType::Decision:
+      return "Make a decision";
+    case StepType::End:
+      return "End";
+    case StepType::SetFlowVariables:
+      return "Set Flow Variables";
+    case StepType::AssignOutputs:
+      return "Assign Subflow Outputs";
+    case StepType::None:
+    case StepType::Action:
+    case StepType::Subflow:
+      break;
   }
   return "";
 }

@@ -6,11 +6,16 @@
 
 #include "apply/minted_ids.h"
 #include "schema/flow_def.h"
+#include "schema/step_type.h"
 
 namespace apply {
 
 // Which instance table family a step record belongs to.
 enum class StepTable { Action, Subflow, FlowLogic };
+
+// What a placed record stands for: a step of the document, or one of the
+// blocks the document nests under a step and the instance keeps as records.
+enum class Block { Step, ElseIf, Else, Catch, Branch };
 
 // One step record of a document, placed as the instance stores it: with its
 // minted identities, its parent block's ui id, the block it continues (an
@@ -19,7 +24,8 @@ enum class StepTable { Action, Subflow, FlowLogic };
 // records of their own.
 struct PlacedStep {
   StepTable table = StepTable::FlowLogic;
-  std::string typeKey;  // the document's key ("action", "if", ...) or "else_if", "else", "catch", "branch"
+  Block block = Block::Step;
+  schema::StepType type = schema::StepType::None;  // the step's, or the type of the block's step
   const schema::StepDef* step = nullptr;      // the document's step; null for the blocks
   const schema::ElseIfDef* elseIf = nullptr;  // for "else_if"
   std::string path;                           // "steps[0].then[1]"
@@ -44,11 +50,12 @@ struct Layout {
 // Places every step of the document and mints its identities.
 Layout LayOut(const schema::FlowDef& def, IdSource& ids);
 
-// The flow-logic definition the instance names a document step type after
-// ("for_each" -> "For Each"); empty for "action" and "subflow".
-std::string LogicDefinitionName(const std::string& typeKey);
+// The flow-logic definition the instance keeps a step type or block as
+// (For Each -> "For Each", a branch -> "Parallel Branch"); empty for actions
+// and subflow calls.
+std::string LogicDefinitionName(schema::StepType type, Block block);
 
 // The document's main text of a step: the value of its type key.
-std::string TypeValue(const schema::StepDef& s);
+inline std::string TypeValue(const schema::StepDef& s) { return s.TypeText.str(); }
 
 }  // namespace apply

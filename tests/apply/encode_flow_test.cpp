@@ -25,6 +25,23 @@ std::string value(const apply::Call& c, const std::string& name) {
   return f == nullptr ? std::string("<absent>") : f->value;
 }
 
+// A placed record as the plan names it: its step's key, or its block's.
+std::string keyOf(const apply::PlacedStep& p) {
+  switch (p.block) {
+    case apply::Block::ElseIf:
+      return "else_if";
+    case apply::Block::Else:
+      return "else";
+    case apply::Block::Catch:
+      return "catch";
+    case apply::Block::Branch:
+      return "branch";
+    case apply::Block::Step:
+      break;
+  }
+  return std::string(schema::TypeInfo(p.type).key);
+}
+
 // The records of sample flow 1 hold the order numbers Flow Designer gave
 // them; its export, laid out again, gets the same numbers, with the steps
 // of a parallel branch counted from the branch.
@@ -34,7 +51,7 @@ TEST(LayoutTest, NumbersComponentsAsTheDesignerDoes) {
   auto ids = apply::CountingIds();
   const apply::Layout layout = apply::LayOut(*def, *ids);
   std::vector<std::pair<std::string, std::string>> got;
-  for (const auto& p : layout.steps) got.emplace_back(p.typeKey, p.order);
+  for (const auto& p : layout.steps) got.emplace_back(keyOf(p), p.order);
   const std::vector<std::pair<std::string, std::string>> want = {
       {"action", "1"},   {"if", "2"},      {"action", "3"},   {"subflow", "4"},       {"else_if", "5"},
       {"action", "6"},   {"else", "7"},    {"action", "8"},   {"for_each", "9"},      {"action", "10"},
