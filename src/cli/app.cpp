@@ -23,6 +23,16 @@ namespace cli {
 
 namespace {
 
+// The update service's settings from the build, with the CA trust the
+// instance client has too.
+update::Settings updateSettings(Io& io) {
+  update::Settings settings = update::BuildSettings();
+  const CaTrust trust = caTrustFrom(io);
+  settings.caFile = trust.file;
+  settings.caPath = trust.dir;
+  return settings;
+}
+
 // Runs the one command the arguments choose; returns its exit code.
 int runCommand(const std::vector<std::string>& args, Io& io) {
   const std::string program = args.empty() ? "tavrine" : args[0];
@@ -44,7 +54,7 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
   auto B = [&](const char* name) { return flags.Bool(name); };
 
   if (!flags.Args().empty() && flags.Args().front() == "update") {
-    if (auto st = update::SelfUpdate(build::kVersion, build::kEdition, io.err); !st) {
+    if (auto st = update::SelfUpdate(build::kVersion, build::kEdition, io.err, updateSettings(io)); !st) {
       io.err << "Update failed: " << st.error().message() << "\n";
       return 1;
     }
@@ -88,7 +98,7 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
 
   const std::string& output = S("output");
   if (output != "json") {
-    if (auto info = update::CheckForUpdate(build::kVersion)) {
+    if (auto info = update::CheckForUpdate(build::kVersion, updateSettings(io))) {
       update::PrintUpdateBanner(build::kVersion, *info, io.err, io.getenv("NO_COLOR"));
     }
   }
