@@ -8,7 +8,7 @@
 #include "apply/plan_view.h"
 #include "apply/resolve_names.h"
 #include "cli/build_client.h"
-#include "cli/exit_error.h"
+#include "cli/command_error.h"
 #include "cli/progress_bar.h"
 #include "cli/validate_command.h"
 #include "sn/records.h"
@@ -77,30 +77,31 @@ std::string failureMessage(const apply::ApplyOutcome& outcome) {
 
 }  // namespace
 
-int runCreate(Io& io, const WriteHandlerArgs& args) {
-  const bool json = args.output == "json";
+int runCreate(Io& io, const util::Context& ctx, const Options& args) {
+  const bool json = args.JsonOutput();
+  const ErrorFormat errors = ErrorFormatFor(json);
   const bool color = !args.noColor && io.getenv("NO_COLOR").empty() && !json;
   // 1. The document, exactly as --validate reads it; nothing is sent for an invalid one.
-  std::optional<schema::FlowDef> def = checkDefinition(io, args.path, color, args.output, args.strict);
+  std::optional<schema::FlowDef> def = checkDefinition(io, args.create, color, args.output, args.strict);
   if (!def) return 1;
-  if (args.instance.empty()) return exitError(io, args.output, "--instance is required for --create");
+  if (args.instance.empty()) return CommandError(io, "--instance is required for --create", errors);
   auto client = buildClient(io, args.instance, args.user, args.pass, args.clientID, args.clientSecret);
-  if (!client) return exitError(io, args.output, client.error().message());
-  if (auto st = checkInstanceAddress(io, args.instance); !st) return exitError(io, args.output, st.error().message());
+  if (!client) return CommandError(io, client.error().message(), errors);
+  if (auto st = checkInstanceAddress(io, args.instance); !st) return CommandError(io, st.error().message(), errors);
 
   // Pills are checked before any request: a first encoding with stand-in names.
   auto ids = apply::RandomIds();
   const apply::Layout layout = apply::LayOut(*def, *ids);
   if (auto check = apply::EncodeFlow(*def, layout, apply::ResolvedNames{}, *ids); !check) {
-    return exitError(io, args.output, check.error().message());
+    return CommandError(io, check.error().message(), errors);
   }
 
   // 2. Names, then 3. the plan.
-  auto names = apply::ResolveNamesCtx(args.ctx, *client, layout);
-  if (!names) return exitError(io, args.output, names.error().message());
+  auto names = apply::ResolveNamesCtx(ctx, *client, layout);
+  if (!names) return CommandError(io, names.error().message(), errors);
   auto plan = apply::EncodeFlow(*def, layout, *names, *ids);
-  if (!plan) return exitError(io, args.output, plan.error().message());
-  if (const auto same = sameNamed(args.ctx, *client, def->Name); !same.empty()) {
+  if (!plan) return CommandError(io, plan.error().message(), errors);
+  if (const auto same = sameNamed(ctx, *client, def->Name); !same.empty()) {
     plan->notes.push_back(sameNameNote(def->Name, same));
   }
   for (const auto& n : plan->notes) io.err << "Warning: " << util::EscapeControls(n) << "\n";
@@ -123,9 +124,9 @@ int runCreate(Io& io, const WriteHandlerArgs& args) {
   options.progress = [&](size_t done, size_t) {
     if (bar) bar->Set(static_cast<int>(done));
   };
-  const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(args.ctx, *client, *plan, options);
+  const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(ctx, *client, *plan, options);
   if (bar) bar->Finish();
-  if (!outcome.ok()) return exitError(io, args.output, failureMessage(outcome));
+  if (!outcome.ok()) return CommandError(io, failureMessage(outcome), errors);
 
   const std::string url = designerURL(client->BaseURL(), plan->flowSysID);
   if (json) {

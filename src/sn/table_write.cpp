@@ -20,12 +20,12 @@ const char* methodText(WriteMethod m) {
 }
 
 util::Status writeOnce(const util::Context& ctx, const Client& client, const TableWrite& write) {
-  HttpRequest req;
+  net::HttpRequest req;
   req.method = methodText(write.method);
   req.url = client.BaseURL() + "/api/now/table/" + QueryEscape(write.table);
   if (write.method != WriteMethod::Insert) req.url += "/" + QueryEscape(write.sysID);
   req.url += "?sysparm_exclude_reference_link=true";
-  req.ctx = ctx.WithTimeout(kRequestTimeout);
+  req.ctx = ctx.WithTimeout(net::kRequestTimeout);
   req.body = write.body;
   if (auto st = client.SetAuth(req); !st) return st.error().Wrap("apply auth");
   req.SetHeader("Accept", "application/json");
