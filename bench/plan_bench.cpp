@@ -4,12 +4,13 @@
 // time over that limit (below 1 meets it).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "apply/encode_flow.h"
 #include "apply/layout.h"
 #include "apply/resolve_names.h"
-#include "definition.h"
+#include "sized_definition.h"
 #include "schema/flow_def.h"
 #include "schema/validate.h"
 
@@ -33,21 +34,8 @@ apply::ResolvedNames allNames(const apply::Layout& layout) {
   return names;
 }
 
-std::string definitionOfAbout(int steps) {
-  // The generator's documents hold about one step per 150 bytes.
-  size_t bytes = static_cast<size_t>(steps) * 150;
-  for (int i = 0; i < 8; ++i) {
-    const std::string text = datagen::GenerateDefinition(bytes);
-    auto def = schema::Parse(text);
-    const int got = def ? schema::CountSteps(def->Steps) : 0;
-    if (got >= steps * 95 / 100 && got <= steps * 105 / 100) return text;
-    bytes = static_cast<size_t>(static_cast<double>(bytes) * steps / std::max(got, 1));
-  }
-  return datagen::GenerateDefinition(bytes);
-}
-
 void BM_PlanNewFlow(benchmark::State& state) {
-  const std::string text = definitionOfAbout(static_cast<int>(state.range(0)));
+  const std::string text = bench::DefinitionWithSteps(static_cast<int>(state.range(0)));
   size_t records = 0;
   int steps = 0;
   for (auto _ : state) {
