@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/command_error.h"
+#include "cli/create_command.h"
 
 namespace cli {
 
@@ -14,7 +15,7 @@ int notAvailable(Io& io, const char* option) {
 }  // namespace
 
 int serveHandler(Io& io, const Options&) { return notAvailable(io, "serve"); }
-int createHandler(Io& io, const util::Context&, const Options&) { return notAvailable(io, "create"); }
+int createHandler(Io& io, const util::Context& ctx, const Options& options) { return runCreate(io, ctx, options); }
 int updateHandler(Io& io, const util::Context&, const Options&) { return notAvailable(io, "update"); }
 
 }  // namespace cli

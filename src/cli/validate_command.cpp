@@ -26,7 +26,8 @@ struct Report {
 };
 
 // Reads and checks one file. With `strict` the warnings count as errors.
-Report check(const std::string& path, bool strict) {
+// The document read is kept in `keep` when one is given.
+Report check(const std::string& path, bool strict, schema::FlowDef* keep = nullptr) {
   Report r;
   auto def = schema::ParseFile(path, &r.warnings);
   if (!def) {
@@ -44,6 +45,7 @@ Report check(const std::string& path, bool strict) {
   r.type = def->Type.empty() ? "flow" : def->Type;
   r.steps = schema::CountSteps(def->Steps);
   r.stages = def->Stages.size();
+  if (keep != nullptr) *keep = std::move(*def);
   return r;
 }
 
@@ -154,6 +156,23 @@ void writeText(Io& io, const Report& r, bool color) {
 }
 
 }  // namespace
+
+std::optional<schema::FlowDef> checkDefinition(Io& io, const std::string& path, bool color,
+                                               const std::string& output, bool strict) {
+  schema::FlowDef def;
+  const Report r = check(path, strict, &def);
+  if (!r.valid()) {
+    if (output == "json") {
+      io.out << resultJSON({path}, {r}) << "\n";
+    } else {
+      io.err << "\n  Validating " << util::EscapeControls(path) << "...\n\n";
+      writeText(io, r, color);
+    }
+    return std::nullopt;
+  }
+  for (const auto& w : r.warnings) io.err << "Warning: " << util::EscapeControls(w) << "\n";
+  return def;
+}
 
 int runValidate(Io& io, const ValidateArgs& args) {
   const bool json = args.output == "json";

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace apply {
+
+// What a call does to one record of the Table API.
+enum class Method { Post, Patch, Delete };
+const char* MethodName(Method m);  // "POST", "PATCH", "DELETE"
+
+// The part of a flow a record holds; plans are summarised by it.
+enum class RecordKind { Flow, Trigger, Input, Output, Variable, Stage, Step };
+
+struct Field {
+  std::string name, value;
+};
+
+// One Table API call of a plan. Inserts carry the sys_id minted for them.
+struct Call {
+  Method method = Method::Post;
+  RecordKind kind = RecordKind::Step;
+  std::string table, sysID;
+  std::vector<Field> fields;  // in the order they are sent
+  // How the plan shows the call: the record's title (a step's name and alias:
+  // "Find Incident" (lookup_record)), the block it sits in (in If "Priority
+  // is 1"), and for steps the document path it comes from.
+  std::string title, place, path;
+  // Calls at the same depth may run side by side; a call runs only after
+  // every call of a smaller depth has answered (the flow record goes first).
+  int depth = 1;
+};
+
+// An ordered list of calls, with what the plan wants the user to know.
+struct Plan {
+  std::string flowSysID, flowName;
+  std::vector<Call> calls;
+  std::vector<std::string> notes;  // printed as warnings before the plan is applied
+};
+
+// How many records of each kind a plan writes.
+struct PlanSummary {
+  int records = 0, flows = 0, triggers = 0, steps = 0, inputs = 0, outputs = 0, variables = 0, stages = 0;
+};
+PlanSummary Summarize(const Plan& plan);
+
+}  // namespace apply

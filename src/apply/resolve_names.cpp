@@ -1,0 +1,194 @@
+#include "apply/resolve_names.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+#include <vector>
+
+#include "schema/nearest_name.h"
+#include "schema/vocabulary.h"
+#include "sn/records.h"
+#include "sn/table_query.h"
+#include "util/sys_id.h"
+#include "util/text.h"
+
+namespace apply {
+
+namespace {
+
+// Names per query: keeps the request's address short.
+constexpr size_t kNamesPerQuery = 50;
+// Rows read to find the closest name when one is missing.
+constexpr const char* kCandidatePage = "1000";
+
+// The first step that names each wanted text, for messages.
+struct Want {
+  std::string text;
+  const PlacedStep* step = nullptr;
+};
+
+std::string joinIN(const std::vector<std::string>& names) { return util::Join(names, ","); }
+
+// A text usable inside an IN list: the Table API splits the list at commas.
+bool listable(const std::string& s) { return !s.empty() && s.find(',') == std::string::npos && s.find('^') == std::string::npos; }
+
+template <class T>
+util::Result<std::vector<T>> queryBatches(const util::Context& ctx, const sn::Client& client,
+                                          const std::string& table, const std::vector<std::string>& clauses) {
+  std::vector<T> rows;
+  for (size_t i = 0; i < clauses.size(); i += kNamesPerQuery) {
+    std::vector<std::string> part(clauses.begin() + static_cast<std::ptrdiff_t>(i),
+                                  clauses.begin() + static_cast<std::ptrdiff_t>(std::min(clauses.size(), i + kNamesPerQuery)));
+    auto got = sn::query<T>(ctx, client, table, {{"sysparm_query", util::Join(part, "^OR")}});
+    if (!got) return got.error().Wrap("look up " + table);
+    for (auto& r : *got) rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+std::string where(const PlacedStep& s) {
+  std::string w = s.path;
+  if (s.pos.line > 0) w += " (line " + std::to_string(s.pos.line) + ")";
+  return w;
+}
+
+// The name nearest to `text` among the instance's names, however far.
+std::string nearest(const std::string& text, const std::vector<std::string>& names) {
+  std::string best;
+  int bestDistance = std::numeric_limits<int>::max();
+  const std::string lower = util::ToLower(text);
+  for (const auto& n : names) {
+    const int d = schema::editDistance(lower, util::ToLower(n));
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = n;
+    }
+  }
+  return best;
+}
+
+template <class T>
+std::vector<std::string> candidateNames(const util::Context& ctx, const sn::Client& client, const std::string& table,
+                                        const std::string& query) {
+  sn::QueryParams params{{"sysparm_fields", "sys_id,name"}, {"sysparm_limit", kCandidatePage}};
+  if (!query.empty()) params["sysparm_query"] = query;
+  std::vector<std::string> names;
+  if (auto rows = sn::queryAllPages<T>(ctx, client, table, params)) {
+    for (const auto& r : *rows) {
+      if (!r.Name.Value.empty()) names.push_back(r.Name.Value);
+    }
+  }
+  return names;
+}
+
+util::Error missing(const std::vector<std::string>& lines) {
+  std::string msg = lines.size() == 1 ? lines.front() : std::to_string(lines.size()) + " names are not on the instance:";
+  if (lines.size() > 1) {
+    for (const auto& l : lines) msg += "\n  " + l;
+  }
+  return util::Error(msg);
+}
+
+std::string missingLine(const Want& w, const char* what, const std::string& closest) {
+  std::string line = where(*w.step) + ": " + what + " " + util::Quote(w.text) + " is not on the instance";
+  if (!closest.empty()) line += "; the closest it has is " + util::Quote(closest);
+  return line;
+}
+
+}  // namespace
+
+std::string ActionName(const std::string& text) {
+  const auto& aliases = schema::Vocab().actionAliases;
+  auto it = aliases.find(text);
+  return it == aliases.end() ? text : it->second;
+}
+
+util::Result<ResolvedNames> ResolveNamesCtx(const util::Context& ctx, const sn::Client& client,
+                                            const Layout& layout) {
+  std::vector<Want> actions, logic, subflows;
+  std::set<std::string> seenA, seenL, seenS;
+  for (const auto& s : layout.steps) {
+    if (s.table == StepTable::Action) {
+      const std::string text = TypeValue(*s.step);
+      if (seenA.insert(text).second) actions.push_back({text, &s});
+    } else if (s.table == StepTable::Subflow) {
+      const std::string text = TypeValue(*s.step);
+      if (seenS.insert(text).second) subflows.push_back({text, &s});
+    } else if (seenL.insert(s.definition).second) {
+      logic.push_back({s.definition, &s});
+    }
+  }
+  ResolvedNames out;
+  std::vector<std::string> problems;
+
+  if (!actions.empty()) {
+    std::vector<std::string> clauses;
+    for (const auto& w : actions) {
+      const std::string name = ActionName(w.text);
+      if (listable(name)) clauses.push_back("nameIN" + name);
+      if (name != w.text && listable(w.text)) clauses.push_back("internal_nameIN" + w.text);
+    }
+    auto rows = queryBatches<sn::SNActionTypeDefinition>(ctx, client, "sys_hub_action_type_definition", clauses);
+    if (!rows) return rows.error();
+    std::vector<std::string> known;
+    for (const auto& w : actions) {
+      const std::string name = util::ToLower(ActionName(w.text));
+      auto hit = std::find_if(rows->begin(), rows->end(), [&](const sn::SNActionTypeDefinition& r) {
+        return util::ToLower(r.Name.Value) == name || r.InternalName.Value == w.text;
+      });
+      if (hit != rows->end()) {
+        out.actions[w.text] = {hit->SysID.Value, hit->Name.Value};
+        continue;
+      }
+      if (known.empty()) known = candidateNames<sn::SNActionTypeDefinition>(ctx, client, "sys_hub_action_type_definition", "");
+      problems.push_back(missingLine(w, "action", nearest(ActionName(w.text), known)));
+    }
+  }
+
+  if (!logic.empty()) {
+    std::vector<std::string> names;
+    for (const auto& w : logic) names.push_back(w.text);
+    auto rows = queryBatches<sn::SNFlowLogicDefinition>(ctx, client, "sys_hub_flow_logic_definition",
+                                                        {"nameIN" + joinIN(names)});
+    if (!rows) return rows.error();
+    std::vector<std::string> known;
+    for (const auto& w : logic) {
+      const std::string name = util::ToLower(w.text);
+      auto hit = std::find_if(rows->begin(), rows->end(),
+                              [&](const sn::SNFlowLogicDefinition& r) { return util::ToLower(r.Name.Value) == name; });
+      if (hit != rows->end()) {
+        out.logic[w.text] = {hit->SysID.Value, hit->Name.Value};
+        continue;
+      }
+      if (known.empty()) known = candidateNames<sn::SNFlowLogicDefinition>(ctx, client, "sys_hub_flow_logic_definition", "");
+      problems.push_back(missingLine(w, "flow logic", nearest(w.text, known)));
+    }
+  }
+
+  if (!subflows.empty()) {
+    std::vector<std::string> clauses;
+    for (const auto& w : subflows) {
+      if (!listable(w.text)) continue;
+      clauses.push_back((util::IsSysID(w.text) ? "sys_idIN" : "nameIN") + w.text);
+    }
+    auto rows = queryBatches<sn::SNFlow>(ctx, client, "sys_hub_flow", clauses);
+    if (!rows) return rows.error();
+    std::vector<std::string> known;
+    for (const auto& w : subflows) {
+      const std::string lower = util::ToLower(w.text);
+      auto hit = std::find_if(rows->begin(), rows->end(), [&](const sn::SNFlow& r) {
+        return r.Type.Value == "subflow" && (r.SysID.Value == w.text || util::ToLower(r.Name.Value) == lower);
+      });
+      if (hit != rows->end()) {
+        out.subflows[w.text] = {hit->SysID.Value, hit->Name.Value};
+        continue;
+      }
+      if (known.empty()) known = candidateNames<sn::SNFlow>(ctx, client, "sys_hub_flow", "type=subflow");
+      problems.push_back(missingLine(w, "subflow", nearest(w.text, known)));
+    }
+  }
+  if (!problems.empty()) return missing(problems);
+  return out;
+}
+
+}  // namespace apply
