@@ -105,6 +105,8 @@ class Repairer {
   }
 
   void metadata(schema::FlowMeta& m) {
+    text(m.UpdatedOn, "", "_metadata");
+    text(m.UpdatedBy, "", "_metadata");
     text(m.TriggerSysID, "", "_metadata");
     text(m.TopLevelTryUIID, "", "_metadata");
     keyedMap(m.Steps, "", [&](schema::StepMeta& s, const std::string&) {
