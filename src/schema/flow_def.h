@@ -126,16 +126,6 @@ std::string schemaNames();
 
 int CountSteps(const std::vector<StepDef>& steps);
 
-// The largest flow definition file that is read.
-constexpr int64_t kMaxDefinitionFileSize = 10485760;  // 10 MiB
-
-// Reads one document ("parse YAML: ..." on failure). A key the document's
-// records do not have is left out and, when `warnings` is given, reported
-// there ("unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?").
-util::Result<FlowDef> Parse(std::string_view data, std::vector<std::string>* warnings = nullptr);
-// Reads one document from a file, at most 10 MiB.
-util::Result<FlowDef> ParseFile(const std::string& path, std::vector<std::string>* warnings = nullptr);
-
 // Writes a document in the fixed layout: 4-space indentation, keys in
 // declaration order, map keys in natural order, no "---", final line feed.
 std::string Write(const FlowDef& def);

@@ -5,6 +5,7 @@
 #include "convert/flow_to_yaml.h"
 #include "convert/read_back.h"
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 
 namespace {
 

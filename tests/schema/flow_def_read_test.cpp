@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 #include "schema/yaml_values.h"
 
 namespace {

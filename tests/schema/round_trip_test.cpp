@@ -5,6 +5,7 @@
 #include <random>
 
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 #include "schema/template.h"
 
 namespace {
