@@ -152,7 +152,9 @@ class Repairer {
     keyedMap(in, step, "inputs", [&](schema::InputValue& v, const std::string& key) {
       schema::VisitFields(v, [&](std::string_view, auto& m) {
         using M = std::remove_cvref_t<decltype(m)>;
-        if constexpr (std::is_same_v<M, util::SparseMap<std::string, std::string>>) {
+        if constexpr (std::is_same_v<M, util::SparseRecord<schema::InputForms>>) {
+          if (m.set()) texts(m.edit(), step, key);
+        } else if constexpr (std::is_same_v<M, util::SparseMap<std::string, std::string>>) {
           if (m.empty()) return;
           keyedMap(m.edit(), step, key, [&](std::string& fv, const std::string&) { text(fv, step, key); });
         } else {

@@ -9,6 +9,7 @@
 
 #include "util/error.h"
 #include "util/sparse_map.h"
+#include "util/sparse_record.h"
 #include "util/sparse_string.h"
 
 namespace schema {
@@ -48,14 +49,21 @@ struct StageDef {
   SourcePos pos{};
 };
 
-// The value of one step input: plain text, a script, a display pair, a
-// relative date or a field map. Most inputs are plain text, so the fields of
-// the other forms take a pointer each while empty.
+// The rarer forms of an input value: a script, a display pair, a relative
+// date. An input holds at most one of them.
+struct InputForms {
+  std::string Display, Value, Script, DateType;
+  int64_t Duration = 0;
+  std::string DurationType, Schedule;
+  friend bool operator==(const InputForms&, const InputForms&) = default;
+};
+
+// The value of one step input: plain text, a field map, or one of the rarer
+// forms. Most inputs are plain text, so the others take a pointer each while
+// empty: a document of many small steps is mostly inputs.
 struct InputValue {
   std::string String;
-  util::SparseString Display, Value, Script, DateType;
-  int64_t Duration = 0;
-  util::SparseString DurationType, Schedule;
+  util::SparseRecord<InputForms> Forms;
   util::SparseMap<std::string, std::string> FieldMap;
   bool IsComplex = false;
   SourcePos pos{};

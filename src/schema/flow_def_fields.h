@@ -53,10 +53,8 @@ void VisitFields(R& r, F&& f) {
   f("always_show", r.AlwaysShow);
 }
 
-// The forms of an input value; a plain text has no key of its own.
-template <RecordOf<InputValue> R, class F>
+template <RecordOf<InputForms> R, class F>
 void VisitFields(R& r, F&& f) {
-  f("", r.String);
   f("display", r.Display);
   f("value", r.Value);
   f("script", r.Script);
@@ -64,6 +62,14 @@ void VisitFields(R& r, F&& f) {
   f("duration", r.Duration);
   f("duration_type", r.DurationType);
   f("schedule", r.Schedule);
+}
+
+// A plain text and a field map have no key of their own; the rarer forms
+// are visited as one member (InputForms above).
+template <RecordOf<InputValue> R, class F>
+void VisitFields(R& r, F&& f) {
+  f("", r.String);
+  f("", r.Forms);
   f("", r.FieldMap);
   f("", r.IsComplex);
 }

@@ -318,17 +318,19 @@ class Decoder {
       }
     };
     if (const int sc = member("script"); sc >= 0) {
-      v.Script = toString(t, sc);
+      v.Forms.edit().Script = toString(t, sc);
       others(kScriptKeys);
     } else if (const int d = member("display"); d >= 0) {
-      v.Display = toString(t, d);
-      v.Value = toString(t, member("value"));
+      InputForms& f = v.Forms.edit();
+      f.Display = toString(t, d);
+      f.Value = toString(t, member("value"));
       others(kDisplayKeys);
     } else if (const int dt = member("date_type"); dt >= 0) {
-      v.DateType = toString(t, dt);
-      if (const int dur = member("duration"); dur >= 0) v.Duration = toInt(t, dur);
-      v.DurationType = toString(t, member("duration_type"));
-      v.Schedule = toString(t, member("schedule"));
+      InputForms& f = v.Forms.edit();
+      f.DateType = toString(t, dt);
+      if (const int dur = member("duration"); dur >= 0) f.Duration = toInt(t, dur);
+      f.DurationType = toString(t, member("duration_type"));
+      f.Schedule = toString(t, member("schedule"));
       others(kDateKeys);
     } else if (!t.items(n).empty()) {
       const auto items = t.items(n);

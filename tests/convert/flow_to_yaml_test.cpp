@@ -157,7 +157,7 @@ TEST(ConvertStepValuesTest, ValueForms) {
       "");
   ASSERT_TRUE(got);
   EXPECT_TRUE(got->at("script").IsComplex);
-  EXPECT_EQ(got->at("script").Script, "var x = 1;\nreturn x;");
+  EXPECT_EQ(got->at("script").Forms->Script, "var x = 1;\nreturn x;");
   EXPECT_FALSE(got->at("code").IsComplex);
   EXPECT_EQ(got->at("code").String, "plain text");
   EXPECT_EQ(got->at("shown").String, "Display only");

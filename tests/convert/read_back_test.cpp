@@ -18,7 +18,7 @@ schema::FlowDef docWithInput(const std::string& text, bool script) {
   schema::InputValue v;
   if (script) {
     v.IsComplex = true;
-    v.Script = text;
+    v.Forms.edit().Script = text;
   } else {
     v.String = text;
   }

@@ -94,7 +94,7 @@ TEST(RepairInvalidUTF8Test, EveryTextIsRepairedAndNoted) {
   outer.If = "cond\xFF";
   outer.ElseIfs.push_back({});
   outer.ElseIfs[0].Condition = "e\xFF";
-  outer.ElseIfs[0].Inputs["k"].Script = "s\xFF";
+  outer.ElseIfs[0].Inputs["k"].Forms.edit().Script = "s\xFF";
   outer.Branches.push_back({inner});
   d.Steps.push_back(std::move(outer));
   d.Metadata.emplace();
@@ -114,7 +114,7 @@ TEST(RepairInvalidUTF8Test, EveryTextIsRepairedAndNoted) {
   EXPECT_EQ(d.Description, "d" + kFFFD);
   EXPECT_EQ(d.Stages[0].Steps[0].ID, "id" + kFFFD);
   EXPECT_EQ(d.Steps[0].Branches[0][0].Comment, "x" + kFFFD);
-  EXPECT_EQ(d.Steps[0].ElseIfs[0].Inputs.at("k").Script.str(), "s" + kFFFD);
+  EXPECT_EQ(d.Steps[0].ElseIfs[0].Inputs.at("k").Forms->Script, "s" + kFFFD);
   EXPECT_EQ(d.Metadata->Containers.at("c").ParentUIID, "p" + kFFFD);
 }
 

@@ -41,6 +41,7 @@ TEST(FlowDefFieldsTest, EveryMemberButThePositionIsVisited) {
   EXPECT_EQ(visitedCount<schema::VariableDef>() + kPos, memberCount<schema::VariableDef>());
   EXPECT_EQ(visitedCount<schema::StepRef>() + kPos, memberCount<schema::StepRef>());
   EXPECT_EQ(visitedCount<schema::StageDef>() + kPos, memberCount<schema::StageDef>());
+  EXPECT_EQ(visitedCount<schema::InputForms>(), memberCount<schema::InputForms>());
   EXPECT_EQ(visitedCount<schema::InputValue>() + kPos, memberCount<schema::InputValue>());
   EXPECT_EQ(visitedCount<schema::ElseIfDef>() + kPos, memberCount<schema::ElseIfDef>());
   EXPECT_EQ(visitedCount<schema::StepDef>() + kPos, memberCount<schema::StepDef>());
