@@ -1,8 +1,23 @@
 #include "util/json_tape.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace util {
+
+namespace {
+
+// Whether the last byte before any trailing white space can end a JSON value
+// ("}", "]", a string's quote, a digit, or the "e" or "l" of true, false and
+// null). A text cut short mostly fails here, before its index is built.
+bool endsLikeJson(std::string_view text) {
+  const size_t last = text.find_last_not_of(" \t\r\n");
+  if (last == std::string_view::npos) return true;  // no value at all: the parser says so
+  const char c = text[last];
+  return c == '}' || c == ']' || c == '"' || (c >= '0' && c <= '9') || c == 'e' || c == 'l';
+}
+
+}  // namespace
 
 PaddedText::PaddedText(size_t capacity)
     : buf_(std::make_unique_for_overwrite<char[]>(capacity + simdjson::SIMDJSON_PADDING)), capacity_(capacity) {
@@ -21,7 +36,8 @@ std::optional<simdjson::dom::element> JsonTape::Parse(const PaddedText& text) {
 }
 
 std::optional<simdjson::dom::element> JsonTape::parse(std::string_view text, bool padded) {
-  notJson_ = false;
+  notJson_ = !endsLikeJson(text);
+  if (notJson_) return std::nullopt;
   const std::optional<std::string> repaired = RepairLoneSurrogates(text);
   if (repaired) {
     text = *repaired;

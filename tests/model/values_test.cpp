@@ -137,7 +137,8 @@ TEST(DecodeValuesTest, ValueOverTheCapIsReadInItsOwnRoom) {
   const size_t peak = statusBytes("VmHWM");
   ASSERT_FALSE(v.ok());
   EXPECT_EQ(v.error().message(), want);
-  // The cut text itself takes 50 MiB; simdjson's index of it, some more.
+  // The cut text itself takes 50 MiB; a second copy of it, or a document
+  // built of it, would pass the aim.
   EXPECT_LT(peak - before, 100u << 20) << "grew by " << (peak - before) / (1 << 20) << " MiB";
 #endif
 }
@@ -158,6 +159,12 @@ TEST(DecodeValuesTest, FastPathReadsAsTheDocumentReader) {
       "\xEF\xBB\xBF[{\"name\":\"bom\"}]",
       "[] x",
       "5",
+      "[{\"name\":\"a\"}] \r\n\t",
+      "[{\"name\":\"a\"},",
+      "[{\"name\":\"a\"",
+      "[tru",
+      "nul",
+      " \n",
   };
   for (const auto& text : texts) {
     auto fast = model::DecodeCompressedValues(Compress(text));
