@@ -156,7 +156,7 @@ Run runOnce(const datagen::LargeFlowBodies& bodies) {
     t = Clock::now();
     NullBuffer sink;
     std::ostream out(&sink);
-    render::Text(out, **flow, false, false, false);
+    render::Text(out, **flow, render::Options{});
     model::WriteFlowJSON(**flow, out);
     r.render = msSince(t);
     r.outBytes = sink.bytes;

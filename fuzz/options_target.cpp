@@ -21,7 +21,8 @@ int OptionParser(const uint8_t* data, size_t size) {
   }
   args.push_back(std::move(cur));
   cli::FlagSet flags;
-  cli::RegisterOptions(flags);
+  cli::Options options;
+  cli::RegisterOptions(flags, options);
   std::ostringstream err;
   (void)flags.Parse(args, "tavrine", err);
   return 0;

@@ -1,8 +1,10 @@
 #include "cli/app.h"
 
+#include <optional>
+
 #include "cli/build_client.h"
+#include "cli/command_error.h"
 #include "cli/editor_command.h"
-#include "cli/exit_error.h"
 #include "cli/export_command.h"
 #include "cli/flag_set.h"
 #include "cli/handlers.h"
@@ -15,7 +17,6 @@
 #include "update/self_update.h"
 #include "update/update_check.h"
 #include "util/context.h"
-#include "util/sys_id.h"
 #include "util/text.h"
 #include "version.h"
 
@@ -23,13 +24,21 @@ namespace cli {
 
 namespace {
 
-// Runs the one command the arguments choose; returns its exit code.
-int runCommand(const std::vector<std::string>& args, Io& io) {
-  const std::string program = args.empty() ? "tavrine" : args[0];
-  const std::vector<std::string> arguments(args.begin() + (args.empty() ? 0 : 1), args.end());
+// The command line read into options, with its arguments that are not options.
+struct CommandLine {
+  Options options;
+  std::vector<std::string> args;
+  std::vector<FlagSet::Given> sequence;  // see FlagSet::Sequence
+};
+
+// Parses `arguments` into `line`; the exit code when the parse ends the program
+// (help shown, or an error reported).
+std::optional<int> parse(const std::vector<std::string>& arguments, const std::string& program, Io& io,
+                         bool interspersed, CommandLine& line) {
+  line = CommandLine{};
   FlagSet flags;
-  RegisterOptions(flags);
-  switch (flags.Parse(arguments, program, io.err)) {
+  RegisterOptions(flags, line.options);
+  switch (flags.Parse(arguments, program, io.err, interspersed)) {
     case FlagSet::Outcome::Help:
       return 0;
     case FlagSet::Outcome::Error:
@@ -37,14 +46,68 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
     case FlagSet::Outcome::Ok:
       break;
   }
-  // SN_INSTANCE stands in for --instance left empty; SN_USER is read with the
-  // other credentials when the client is built.
-  if (flags.String("instance").empty()) flags.SetString("instance", io.getenv("SN_INSTANCE"));
-  auto S = [&](const char* name) -> const std::string& { return flags.String(name); };
-  auto B = [&](const char* name) { return flags.Bool(name); };
+  line.args = flags.Args();
+  line.sequence = flags.Sequence();
+  return std::nullopt;
+}
 
-  if (!flags.Args().empty() && flags.Args().front() == "update") {
-    if (auto st = update::SelfUpdate(build::kVersion, build::kEdition, io.err); !st) {
+void printHelp(const std::string& program, std::ostream& out) {
+  FlagSet flags;
+  Options unused;
+  RegisterOptions(flags, unused);
+  flags.PrintHelp(program, out);
+}
+
+// The update service's settings from the build, with the CA trust the
+// instance client has too.
+update::Settings updateSettings(Io& io) {
+  update::Settings settings = update::BuildSettings();
+  const CaTrust trust = caTrustFrom(io);
+  settings.caFile = trust.file;
+  settings.caPath = trust.dir;
+  return settings;
+}
+
+int runVersion(Io& io) {
+  io.out << "tavrine " << build::kVersion << " (" << platform::OSName() << "/" << platform::ArchName()
+         << ")\nEdition: " << build::kEdition << "\nCommit:  " << build::kCommit
+         << "\nBuilt:   " << build::kBuildDate << "\n";
+  return 0;
+}
+
+int runInit(Io& io, const Options& o) {
+  if (o.initType != "flow" && o.initType != "subflow") {
+    return CommandError(io, "--init-type must be 'flow' or 'subflow', got " + util::Quote(o.initType));
+  }
+  io.out << schema::GenerateTemplate(o.initType, o.initName);
+  return 0;
+}
+
+// Runs the command the options choose, in this order of precedence; the show
+// command when no other is chosen.
+int dispatch(Io& io, const util::Context& ctx, const Options& o, const std::vector<std::string>& validateFiles) {
+  if (o.init) return runInit(io, o);
+  if (!validateFiles.empty()) {
+    const bool color = !o.noColor && io.getenv("NO_COLOR").empty();
+    return runValidate(io, ValidateArgs{validateFiles, color, o.output, o.strict});
+  }
+  if (!o.serve.empty()) return serveHandler(io, o);
+  if (!o.editor.empty()) return runEditor(io, ctx, o.editor);
+  if (!o.create.empty()) return createHandler(io, ctx, o);
+  if (!o.update.empty()) return updateHandler(io, ctx, o);
+  if (!o.exportID.empty()) return runExport(io, ctx, o);
+  return runShow(io, ctx, o);
+}
+
+// Runs the one command the arguments choose; returns its exit code.
+int runCommand(const std::vector<std::string>& args, Io& io) {
+  const std::string program = args.empty() ? "tavrine" : args[0];
+  const std::vector<std::string> arguments(args.begin() + (args.empty() ? 0 : 1), args.end());
+  CommandLine line;
+  if (auto code = parse(arguments, program, io, /*interspersed=*/false, line)) return *code;
+
+  if (!line.args.empty() && line.args.front() == "update") {
+    if (auto st = update::SelfUpdate(build::kVersion, build::kEdition, io.err, updateSettings(io)); !st) {
       io.err << "Update failed: " << st.error().message() << "\n";
       return 1;
     }
@@ -54,99 +117,36 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
   // With --validate every further argument is another file, and options may
   // follow the files: the command line is read again with that in mind.
   std::vector<std::string> validateFiles;
-  if (!S("validate").empty()) {
-    if (!flags.Args().empty()) {
-      FlagSet all;
-      RegisterOptions(all);
-      switch (all.Parse(arguments, program, io.err, /*interspersed=*/true)) {
-        case FlagSet::Outcome::Help:
-          return 0;
-        case FlagSet::Outcome::Error:
-          return 2;
-        case FlagSet::Outcome::Ok:
-          break;
-      }
-      flags = std::move(all);
+  if (!line.options.validate.empty()) {
+    if (!line.args.empty()) {
+      if (auto code = parse(arguments, program, io, /*interspersed=*/true, line)) return *code;
     }
-    for (const auto& given : flags.Sequence()) {
+    for (const auto& given : line.sequence) {
       if ((given.name.empty() || given.name == "validate") && !given.value.empty()) {
         validateFiles.push_back(given.value);
       }
     }
-  } else if (!flags.Args().empty()) {
-    io.err << "unexpected argument " << util::Quote(flags.Args().front()) << "\n";
-    flags.PrintHelp(program, io.err);
+  } else if (!line.args.empty()) {
+    io.err << "unexpected argument " << util::Quote(line.args.front()) << "\n";
+    printHelp(program, io.err);
     return 2;
   }
+  Options& o = line.options;
+  // SN_INSTANCE stands in for --instance left empty; SN_USER is read with the
+  // other credentials when the client is built.
+  if (o.instance.empty()) o.instance = io.getenv("SN_INSTANCE");
 
-  if (B("version")) {
-    io.out << "tavrine " << build::kVersion << " (" << platform::OSName() << "/"
-           << platform::ArchName() << ")\nEdition: " << build::kEdition
-           << "\nCommit:  " << build::kCommit << "\nBuilt:   " << build::kBuildDate << "\n";
-    return 0;
-  }
+  if (o.version) return runVersion(io);
 
-  const std::string& output = S("output");
-  if (output != "json") {
-    if (auto info = update::CheckForUpdate(build::kVersion)) {
+  if (!o.JsonOutput()) {
+    if (auto info = update::CheckForUpdate(build::kVersion, updateSettings(io))) {
       update::PrintUpdateBanner(build::kVersion, *info, io.err, io.getenv("NO_COLOR"));
     }
   }
 
   util::Context ctx = util::Context::Background().WithCancel();
   platform::InterruptWatcher interrupts([ctx] { ctx.Cancel(); });
-
-  if (B("init")) {
-    const std::string& type = S("init-type");
-    if (type != "flow" && type != "subflow") {
-      io.err << "Error: --init-type must be 'flow' or 'subflow', got " << util::Quote(type) << "\n";
-      return 1;
-    }
-    io.out << schema::GenerateTemplate(type, S("init-name"));
-    return 0;
-  }
-  if (!validateFiles.empty()) {
-    const bool color = !B("no-color") && io.getenv("NO_COLOR").empty();
-    return runValidate(io, ValidateArgs{validateFiles, color, output, B("strict")});
-  }
-  if (!S("serve").empty()) return serveHandler(io, S("serve"), B("dev"), B("public"));
-  if (!S("editor").empty()) return runEditor(io, ctx, S("editor"));
-  if (!S("create").empty() || !S("update").empty()) {
-    WriteHandlerArgs w{ctx,          S("create").empty() ? S("update") : S("create"),
-                       S("instance"), S("user"), S("pass"), S("client-id"), S("client-secret"),
-                       B("dry-run"),  B("no-color"), output};
-    return S("create").empty() ? updateHandler(io, w) : createHandler(io, w);
-  }
-  if (!S("export").empty()) {
-    return runExport(io, ExportArgs{ctx, S("export"), S("instance"), S("user"), B("with-uuid"),
-                                    S("pass"), S("client-id"), S("client-secret"), B("no-color")});
-  }
-
-  // The show command.
-  if (S("instance").empty() || S("sys-id").empty()) {
-    io.err << kUsageText;
-    return 1;
-  }
-  const bool json = output == "json";
-  if (!util::IsSysID(S("sys-id"))) {
-    return exitError(io, output,
-                     "sys-id must be a 32-character hex string, got " + util::Quote(S("sys-id")));
-  }
-  auto client = buildClient(io, S("instance"), S("user"), S("pass"), S("client-id"),
-                            S("client-secret"));
-  if (!client) return exitError(io, output, client.error().message());
-  const std::string& format = S("format");
-  if (format != "full" && format != "text" && format != "tree" && format != "yaml") {
-    return exitError(io, output,
-                     "invalid format " + util::Quote(format) + " (must be full, text, tree, or yaml)");
-  }
-  // Checked last, so that every check above keeps its order; still before any request.
-  if (auto st = checkInstanceAddress(io, S("instance")); !st) {
-    return exitError(io, output, st.error().message());
-  }
-  const bool color = format != "yaml" && !B("no-color") && io.getenv("NO_COLOR").empty() && !json;
-  return runShow(io, ShowArgs{ctx, *client, S("sys-id"), format, B("inputs"), B("values"), color,
-                              json, output});
+  return dispatch(io, ctx, o, validateFiles);
 }
 
 }  // namespace
@@ -159,8 +159,7 @@ int Run(const std::vector<std::string>& args, Io& io) {
   if (io.out.good()) return code;
   std::string reason = io.outFailure ? io.outFailure() : "";
   if (reason.empty()) reason = "the output stream failed";
-  io.err << "Error: write output: " << reason << "\n";
-  return 1;
+  return CommandError(io, "write output: " + reason);
 }
 
 }  // namespace cli

@@ -7,12 +7,11 @@ namespace cli {
 
 namespace {
 
-// The conventional OpenSSL settings for a private CA or a TLS-inspecting proxy:
-// another bundle to trust and a directory of further CA certificates.
 sn::ClientOptions clientOptionsFrom(Io& io) {
   sn::ClientOptions options = io.clientOptions;
-  if (const std::string file = io.getenv("SSL_CERT_FILE"); !file.empty()) options.http.caFile = file;
-  if (const std::string dir = io.getenv("SSL_CERT_DIR"); !dir.empty()) options.http.caPath = dir;
+  const CaTrust trust = caTrustFrom(io);
+  if (!trust.file.empty()) options.http.caFile = trust.file;
+  if (!trust.dir.empty()) options.http.caPath = trust.dir;
   return options;
 }
 
@@ -36,6 +35,8 @@ std::string describe(const char* what, const Sourced& s) {
 }
 
 }  // namespace
+
+CaTrust caTrustFrom(Io& io) { return CaTrust{io.getenv("SSL_CERT_FILE"), io.getenv("SSL_CERT_DIR")}; }
 
 util::Status checkInstanceAddress(Io& io, const std::string& instance) {
   auto address = sn::CheckInstanceURL(instance);

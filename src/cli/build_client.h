@@ -16,6 +16,16 @@ util::Result<sn::Client> buildClient(Io& io, const std::string& instance, const 
                                      const std::string& pass, const std::string& clientID,
                                      const std::string& clientSecret);
 
+// The CA trust of every request the program makes, from the conventional
+// OpenSSL settings for a private CA or a TLS-inspecting proxy: SSL_CERT_FILE (a
+// bundle to trust instead of the system's) and SSL_CERT_DIR (a directory of
+// further CA certificates).
+struct CaTrust {
+  std::string file;
+  std::string dir;
+};
+CaTrust caTrustFrom(Io& io);
+
 // Refuses an instance address that is not http:// or https:// or that holds a
 // query or fragment; warns on standard error when http:// would carry the
 // credentials unencrypted to another machine.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "cli/command_error.h"
 #include "editor/address.h"
 #include "editor/assets.h"
 #include "editor/server.h"
@@ -19,8 +20,7 @@ constexpr auto kPoll = std::chrono::milliseconds(50);
 int runEditor(Io& io, const util::Context& ctx, const std::string& addr) {
   auto address = editor::ParseListenAddress(addr);
   if (!address) {
-    io.err << "Error: " << address.error().message() << "\n";
-    return 1;
+    return CommandError(io, address.error().message());
   }
   if (!address->loopback) {
     io.err << "Warning: the editor listens on " << editor::HostPort(address->host, address->port)
@@ -29,8 +29,7 @@ int runEditor(Io& io, const util::Context& ctx, const std::string& addr) {
   }
   editor::Server server(*address, editor::EmbeddedAssets());
   if (auto started = server.Start(); !started) {
-    io.err << "Error: editor: " << started.error().message() << "\n";
-    return 1;
+    return CommandError(io, "editor: " + started.error().message());
   }
   io.out << "Editor running at " << server.URL() << "\n" << std::flush;
   io.err << "Press Ctrl+C to stop.\n" << std::flush;

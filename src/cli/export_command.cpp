@@ -1,8 +1,9 @@
 #include "cli/export_command.h"
 
 #include "cli/build_client.h"
+#include "cli/command_error.h"
 #include "cli/fetch_flow.h"
-#include "convert/flow_to_yaml.h"
+#include "convert/flow_to_def.h"
 #include "convert/read_back.h"
 #include "schema/flow_def.h"
 #include "schema/flow_def_reader.h"
@@ -24,31 +25,22 @@ void printNotes(Io& io, const convert::ExportNotes& notes) {
 
 }  // namespace
 
-int runExport(Io& io, const ExportArgs& a) {
-  if (!util::IsSysID(a.sysID)) {
-    io.err << "Error: sys_id must be a 32-character hex string, got " << util::Quote(a.sysID) << "\n";
-    return 1;
+int runExport(Io& io, const util::Context& ctx, const Options& o) {
+  if (!util::IsSysID(o.exportID)) {
+    return CommandError(io, "sys_id must be a 32-character hex string, got " + util::Quote(o.exportID));
   }
-  if (a.instance.empty()) {
-    io.err << "Error: --instance is required for --export\n";
-    return 1;
-  }
-  auto client = buildClient(io, a.instance, a.user, a.pass, a.clientID, a.clientSecret);
-  if (!client) {
-    io.err << "Error: " << util::EscapeControlsKeepLines(client.error().message()) << "\n";
-    return 1;
-  }
-  if (auto st = checkInstanceAddress(io, a.instance); !st) {
-    io.err << "Error: " << util::EscapeControlsKeepLines(st.error().message()) << "\n";
-    return 1;
-  }
-  const bool color = !a.noColor && io.getenv("NO_COLOR").empty();
-  const auto built = FetchAndBuildFlow(io, a.ctx, *client, a.sysID, false, "Fetching flow...", color);
+  if (o.instance.empty()) return CommandError(io, "--instance is required for --export");
+  auto client = buildClient(io, o.instance, o.user, o.pass, o.clientID, o.clientSecret);
+  if (!client) return CommandError(io, client.error().message());
+  if (auto st = checkInstanceAddress(io, o.instance); !st) return CommandError(io, st.error().message());
+  const bool color = !o.noColor && io.getenv("NO_COLOR").empty();
+  const auto built = FetchAndBuildFlow(io, ctx, *client, o.exportID, false, "Fetching flow...", color);
   if (!built) return 1;
   const model::Flow& flow = *built;
 
   convert::ExportNotes notes;
-  const schema::FlowDef def = convert::FlowToYAML(flow, a.withUUID, &notes);
+  const schema::FlowDef def = convert::FlowToDef(
+      flow, o.withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean, &notes);
   const std::string text = schema::Write(def);
   // What the document says is what a reader of it gets, or a warning says otherwise.
   if (auto readBack = schema::Parse(text)) {
@@ -63,7 +55,7 @@ int runExport(Io& io, const ExportArgs& a) {
   // A failed write is reported once, for every command, when the command ends.
   if (!io.out) return 1;
   printNotes(io, notes);
-  if (a.withUUID) {
+  if (o.withUUID) {
     io.err << "Exported " << util::EscapeControls(flow.Name) << " with identity metadata (sys_id, step UIUIDs, _metadata)\n";
   } else {
     io.err << "Exported " << util::EscapeControls(flow.Name) << " (clean, no identity metadata)\n";

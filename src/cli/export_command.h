@@ -1,20 +1,13 @@
 #pragma once
 
-#include <string>
-
 #include "cli/io.h"
+#include "cli/options.h"
 #include "util/context.h"
 
 namespace cli {
 
-struct ExportArgs {
-  util::Context ctx;
-  std::string sysID, instance, user;
-  bool withUUID = false;
-  std::string pass, clientID, clientSecret;
-  bool noColor = false;
-};
-// Fetches one flow and writes it as a flow definition; returns the exit code.
-int runExport(Io& io, const ExportArgs& args);
+// The export command (--export <sys_id>): fetches one flow and writes it as a
+// flow definition; returns the exit code.
+int runExport(Io& io, const util::Context& ctx, const Options& options);
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/command_error.h"
 #include "cli/progress_bar.h"
 #include "model/assembly.h"
 #include "util/text.h"
@@ -37,12 +38,12 @@ std::shared_ptr<model::Flow> FetchAndBuildFlow(Io& io, const util::Context& ctx,
                                                const std::string& description, bool color) {
   auto data = FetchFlowWithProgress(io, ctx, client, sysID, includeActionIO, description, color);
   if (!data) {
-    io.err << "Error: " << util::EscapeControlsKeepLines(data.error().message()) << "\n";
+    CommandError(io, data.error().message());
     return nullptr;
   }
   auto built = model::BuildFlow(*data);
   if (!built) {
-    io.err << "Error building flow model: " << util::EscapeControlsKeepLines(built.error().message()) << "\n";
+    CommandError(io, built.error().message(), ErrorFormat::Text, "Error building flow model: ");
     return nullptr;
   }
   return *built;

@@ -16,33 +16,23 @@ bool ParseBoolText(const std::string& text, bool& out) {
   return false;
 }
 
-void FlagSet::AddString(const std::string& name, const std::string& defaultValue,
+void FlagSet::AddString(const std::string& name, std::string* target, const std::string& defaultValue,
                         const std::string& help) {
-  Flag f;
-  f.help = help;
-  f.defaultValue = defaultValue;
-  f.value = defaultValue;
-  flags_[name] = f;
+  *target = defaultValue;
+  flags_[name] = Flag{help, defaultValue, target, nullptr};
 }
 
-void FlagSet::AddBool(const std::string& name, const std::string& help) {
-  Flag f;
-  f.isBool = true;
-  f.help = help;
-  flags_[name] = f;
+void FlagSet::AddBool(const std::string& name, bool* target, const std::string& help) {
+  *target = false;
+  flags_[name] = Flag{help, "", nullptr, target};
 }
-
-const std::string& FlagSet::String(const std::string& name) const { return flags_.at(name).value; }
-void FlagSet::SetString(const std::string& name, const std::string& value) {
-  flags_.at(name).value = value;
-}
-bool FlagSet::Bool(const std::string& name) const { return flags_.at(name).boolValue; }
 
 void FlagSet::PrintHelp(const std::string& program, std::ostream& out) const {
   out << "Usage of " << program << ":\n";
   for (const auto& [name, f] : flags_) {
     std::string line = "  -" + name;
-    if (!f.isBool) line += " string";
+    const bool isBool = f.boolean != nullptr;
+    if (!isBool) line += " string";
     // A one-letter option keeps its help on the same line.
     line += line.size() <= 4 ? "\t" : "\n    \t";
     std::string help = f.help;
@@ -50,7 +40,7 @@ void FlagSet::PrintHelp(const std::string& program, std::ostream& out) const {
       help.replace(p, 1, "\n    \t");
     }
     line += help;
-    if (!f.isBool && !f.defaultValue.empty()) line += " (default " + util::Quote(f.defaultValue) + ")";
+    if (!isBool && !f.defaultValue.empty()) line += " (default " + util::Quote(f.defaultValue) + ")";
     out << line << "\n";
   }
 }
@@ -99,14 +89,14 @@ FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args, const std:
       return fail("flag provided but not defined: -" + name);
     }
     Flag& f = it->second;
-    if (f.isBool) {
+    if (f.boolean != nullptr) {
       if (hasValue) {
-        if (!ParseBoolText(value, f.boolValue)) {
+        if (!ParseBoolText(value, *f.boolean)) {
           return fail("invalid boolean value " + util::Quote(value) + " for -" + name +
                       ": parse error");
         }
       } else {
-        f.boolValue = true;
+        *f.boolean = true;
       }
       continue;
     }
@@ -114,7 +104,7 @@ FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args, const std:
       if (i + 1 >= args.size()) return fail("flag needs an argument: -" + name);
       value = args[++i];
     }
-    f.value = value;
+    *f.text = value;
     sequence_.push_back({name, value});
   }
   for (; i < args.size(); ++i) {

@@ -9,12 +9,16 @@ namespace cli {
 
 // A long-option parser: "-name" or "--name", string values after "=" or as the
 // next argument, booleans set bare or by "=value". Parsing stops at the first
-// argument that is not an option, or after "--".
+// argument that is not an option, or after "--". Each option is bound to the
+// variable it fills, so that its value is never looked up by name.
 class FlagSet {
  public:
-  void AddString(const std::string& name, const std::string& defaultValue,
+  // `target` takes `defaultValue` now and the option's value when it is given;
+  // it must outlive the parse.
+  void AddString(const std::string& name, std::string* target, const std::string& defaultValue,
                  const std::string& help);
-  void AddBool(const std::string& name, const std::string& help);
+  // `target` is false until the option is given.
+  void AddBool(const std::string& name, bool* target, const std::string& help);
 
   enum class Outcome { Ok, Help, Error };
   // Parses `args` (without the program name). On an error writes the message
@@ -24,10 +28,6 @@ class FlagSet {
   Outcome Parse(const std::vector<std::string>& args, const std::string& program,
                 std::ostream& err, bool interspersed = false);
 
-  const std::string& String(const std::string& name) const;
-  // Replaces a string option's value, as a default found elsewhere would.
-  void SetString(const std::string& name, const std::string& value);
-  bool Bool(const std::string& name) const;
   const std::vector<std::string>& Args() const { return positional_; }
 
   // Every value given to a string option and every positional argument, in
@@ -42,11 +42,10 @@ class FlagSet {
 
  private:
   struct Flag {
-    bool isBool = false;
     std::string help;
     std::string defaultValue;
-    std::string value;
-    bool boolValue = false;
+    std::string* text = nullptr;  // a string option's variable
+    bool* boolean = nullptr;      // a boolean option's variable
   };
   std::map<std::string, Flag> flags_;
   std::vector<std::string> positional_;

@@ -1,22 +1,14 @@
 #pragma once
 
-#include <string>
-
 #include "cli/io.h"
+#include "cli/options.h"
 #include "util/context.h"
 
 namespace cli {
 
-// The handlers for --serve, --create and --update.
-int serveHandler(Io& io, const std::string& addr, bool dev, bool isPublic);
-struct WriteHandlerArgs {
-  util::Context ctx;
-  std::string path, instance, user, pass, clientID, clientSecret;
-  bool dryRun = false;
-  bool noColor = false;
-  std::string output;
-};
-int createHandler(Io& io, const WriteHandlerArgs& args);
-int updateHandler(Io& io, const WriteHandlerArgs& args);
+// The handlers for --serve, --create and --update; each returns the exit code.
+int serveHandler(Io& io, const Options& options);
+int createHandler(Io& io, const util::Context& ctx, const Options& options);
+int updateHandler(Io& io, const util::Context& ctx, const Options& options);
 
 }  // namespace cli

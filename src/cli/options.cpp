@@ -2,36 +2,36 @@
 
 namespace cli {
 
-void RegisterOptions(FlagSet& f) {
-  f.AddString("instance", "", "ServiceNow instance URL (e.g., https://dev12345.service-now.com)");
-  f.AddString("sys-id", "", "Flow sys_id (32-char hex)");
-  f.AddString("user", "", "ServiceNow username");
-  f.AddString("pass", "", "ServiceNow password (or set SN_PASSWORD env)");
-  f.AddString("format", "full", "Output format: full, text, tree, yaml");
-  f.AddBool("inputs", "Show action type input schemas per step");
-  f.AddBool("values", "Show configured values per step (conditions, field mappings)");
-  f.AddString("client-id", "", "OAuth2 Client ID (or set SN_CLIENT_ID env)");
-  f.AddString("client-secret", "", "OAuth2 Client Secret (or set SN_CLIENT_SECRET env)");
-  f.AddBool("no-color", "Disable colored output");
-  f.AddBool("debug", "Enable debug output");
-  f.AddString("create", "", "Create a flow from a YAML definition file");
-  f.AddString("update", "",
+void RegisterOptions(FlagSet& f, Options& o) {
+  f.AddString("instance", &o.instance, "", "ServiceNow instance URL (e.g., https://dev12345.service-now.com)");
+  f.AddString("sys-id", &o.sysID, "", "Flow sys_id (32-char hex)");
+  f.AddString("user", &o.user, "", "ServiceNow username");
+  f.AddString("pass", &o.pass, "", "ServiceNow password (or set SN_PASSWORD env)");
+  f.AddString("format", &o.format, "full", "Output format: full, text, tree, yaml");
+  f.AddBool("inputs", &o.inputs, "Show action type input schemas per step");
+  f.AddBool("values", &o.values, "Show configured values per step (conditions, field mappings)");
+  f.AddString("client-id", &o.clientID, "", "OAuth2 Client ID (or set SN_CLIENT_ID env)");
+  f.AddString("client-secret", &o.clientSecret, "", "OAuth2 Client Secret (or set SN_CLIENT_SECRET env)");
+  f.AddBool("no-color", &o.noColor, "Disable colored output");
+  f.AddBool("debug", &o.debug, "Enable debug output");
+  f.AddString("create", &o.create, "", "Create a flow from a YAML definition file");
+  f.AddString("update", &o.update, "",
               "Update an existing flow from a YAML file (requires sys_id + _metadata in YAML)");
-  f.AddString("export", "", "Export a flow as YAML to stdout (provide sys_id)");
-  f.AddBool("with-uuid", "Include identity metadata in export (sys_id, step UUIDs, _metadata)");
-  f.AddBool("dry-run",
+  f.AddString("export", &o.exportID, "", "Export a flow as YAML to stdout (provide sys_id)");
+  f.AddBool("with-uuid", &o.withUUID, "Include identity metadata in export (sys_id, step UUIDs, _metadata)");
+  f.AddBool("dry-run", &o.dryRun,
             "With --create/--update: validate and print planned API calls without modifying records");
-  f.AddString("serve", "", "Start full API server + web UI (e.g., :8080)");
-  f.AddString("editor", "", "Start local YAML editor with validation and diagrams (e.g., :3000)");
-  f.AddBool("public", "With --serve: public website mode (no app pages)");
-  f.AddBool("dev", "Dev mode: skip embedded web assets, use Vite dev server");
-  f.AddString("validate", "", "Validate a YAML flow definition file (offline, no SN connection)");
-  f.AddBool("strict", "With --validate: count warnings (such as unknown keys) as errors");
-  f.AddString("output", "", "Machine-readable output format: json");
-  f.AddBool("init", "Generate a starter YAML flow template to stdout");
-  f.AddString("init-type", "flow", "Template type for --init: flow or subflow");
-  f.AddString("init-name", "My Flow", "Flow name for --init template");
-  f.AddBool("version", "Show version and edition");
+  f.AddString("serve", &o.serve, "", "Start full API server + web UI (e.g., :8080)");
+  f.AddString("editor", &o.editor, "", "Start local YAML editor with validation and diagrams (e.g., :3000)");
+  f.AddBool("public", &o.isPublic, "With --serve: public website mode (no app pages)");
+  f.AddBool("dev", &o.dev, "Dev mode: skip embedded web assets, use Vite dev server");
+  f.AddString("validate", &o.validate, "", "Validate a YAML flow definition file (offline, no SN connection)");
+  f.AddBool("strict", &o.strict, "With --validate: count warnings (such as unknown keys) as errors");
+  f.AddString("output", &o.output, "", "Machine-readable output format: json");
+  f.AddBool("init", &o.init, "Generate a starter YAML flow template to stdout");
+  f.AddString("init-type", &o.initType, "flow", "Template type for --init: flow or subflow");
+  f.AddString("init-name", &o.initName, "My Flow", "Flow name for --init template");
+  f.AddBool("version", &o.version, "Show version and edition");
 }
 
 const char* const kUsageText =

@@ -2,7 +2,8 @@
 
 #include <sstream>
 
-#include "cli/exit_error.h"
+#include "cli/build_client.h"
+#include "cli/command_error.h"
 #include "cli/fetch_flow.h"
 #include "model/assembly.h"
 #include "model/flow_json.h"
@@ -10,19 +11,36 @@
 #include "render/tree.h"
 #include "render/yaml.h"
 #include "sn/fetch_pipeline.h"
+#include "util/sys_id.h"
 #include "util/text.h"
 
 namespace cli {
 
 namespace {
 
+// What the checked options ask the show command for.
+struct ShowArgs {
+  util::Context ctx;
+  const sn::Client& client;
+  std::string sysID;
+  std::string format;  // "full", "text", "tree" or "yaml"
+  bool inputs = false;
+  bool values = false;
+  bool color = false;
+};
+
+bool isShowFormat(const std::string& format) {
+  return format == "full" || format == "text" || format == "tree" || format == "yaml";
+}
+
 // Writes the chosen view: "full" is the text report and the tree.
 void writeView(Io& io, const model::Flow& f, const ShowArgs& a) {
   const bool full = a.format == "full";
-  if (full || a.format == "text") render::Text(io.out, f, a.inputs, a.values, a.color);
+  const render::Options opts{.ShowInputs = a.inputs, .ShowValues = a.values, .Color = a.color};
+  if (full || a.format == "text") render::Text(io.out, f, opts);
   if (full) io.out << "\n";
-  if (full || a.format == "tree") render::Tree(io.out, f, a.inputs, a.values, a.color);
-  if (a.format == "yaml") render::YAML(io.out, f, a.inputs, a.values, a.color);
+  if (full || a.format == "tree") render::Tree(io.out, f, opts);
+  if (a.format == "yaml") render::YAML(io.out, f);
   io.out.flush();
 }
 
@@ -30,19 +48,15 @@ int showJSON(Io& io, const ShowArgs& a) {
   std::ostringstream warnings;
   auto data = sn::FetchAllCtx(a.ctx, a.client, a.sysID, a.inputs, nullptr, warnings);
   WriteFetchWarnings(io, warnings.str());
-  if (!data) return exitError(io, a.output, data.error().message());
+  if (!data) return CommandError(io, data.error().message(), ErrorFormat::Json);
   auto flow = model::BuildFlow(*data);
-  if (!flow) return exitError(io, a.output, "building flow model: " + flow.error().message());
+  if (!flow) return CommandError(io, "building flow model: " + flow.error().message(), ErrorFormat::Json);
   model::WriteFlowJSON(**flow, io.out);
   io.out.flush();
   return 0;
 }
 
-}  // namespace
-
-int runShow(Io& io, const ShowArgs& a) {
-  if (a.json) return showJSON(io, a);
-
+int showText(Io& io, const ShowArgs& a) {
   const auto built = FetchAndBuildFlow(io, a.ctx, a.client, a.sysID, a.inputs, "Fetching flow record...", a.color);
   if (!built) return 1;
   const model::Flow& f = *built;
@@ -53,6 +67,29 @@ int runShow(Io& io, const ShowArgs& a) {
   io.err.flush();
   writeView(io, f, a);
   return 0;
+}
+
+}  // namespace
+
+int runShow(Io& io, const util::Context& ctx, const Options& o) {
+  if (o.instance.empty() || o.sysID.empty()) {
+    io.err << kUsageText;
+    return 1;
+  }
+  const ErrorFormat errors = ErrorFormatFor(o.JsonOutput());
+  if (!util::IsSysID(o.sysID)) {
+    return CommandError(io, "sys-id must be a 32-character hex string, got " + util::Quote(o.sysID), errors);
+  }
+  auto client = buildClient(io, o.instance, o.user, o.pass, o.clientID, o.clientSecret);
+  if (!client) return CommandError(io, client.error().message(), errors);
+  if (!isShowFormat(o.format)) {
+    return CommandError(io, "invalid format " + util::Quote(o.format) + " (must be full, text, tree, or yaml)", errors);
+  }
+  // Checked last, so that every check above keeps its order; still before any request.
+  if (auto st = checkInstanceAddress(io, o.instance); !st) return CommandError(io, st.error().message(), errors);
+  const bool color = o.format != "yaml" && !o.noColor && io.getenv("NO_COLOR").empty() && !o.JsonOutput();
+  const ShowArgs args{ctx, *client, o.sysID, o.format, o.inputs, o.values, color};
+  return o.JsonOutput() ? showJSON(io, args) : showText(io, args);
 }
 
 }  // namespace cli

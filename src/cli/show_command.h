@@ -1,25 +1,15 @@
 #pragma once
 
-#include <string>
-
 #include "cli/io.h"
-#include "sn/client.h"
+#include "cli/options.h"
 #include "util/context.h"
 
 namespace cli {
 
-struct ShowArgs {
-  util::Context ctx;
-  const sn::Client& client;
-  std::string sysID;
-  std::string format;  // "full", "text", "tree" or "yaml", checked by the caller
-  bool inputs = false;
-  bool values = false;
-  bool color = false;
-  bool json = false;
-  std::string output;
-};
-// Fetches one flow and prints it; returns the exit code.
-int runShow(Io& io, const ShowArgs& args);
+// The show command: checks its options (--instance and --sys-id given, the
+// sys_id's form, the credentials, --format, the instance address, in that
+// order), fetches one flow and prints it; returns the exit code. With
+// --output json, errors are the JSON error object.
+int runShow(Io& io, const util::Context& ctx, const Options& options);
 
 }  // namespace cli

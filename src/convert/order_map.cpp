@@ -19,30 +19,36 @@ void walkOrderToID(const std::vector<schema::StepDef>& steps, OrderToID& map, in
   for (const auto& s : steps) {
     ++counter;
     if (!s.ID.empty()) map[counter] = s.ID;
-    const std::string type = s.StepType();
-    if (type == "if") {
-      walkOrderToID(s.Then, map, counter);
-      for (const auto& e : s.ElseIfs) {
-        ++counter;
-        walkOrderToID(e.Then, map, counter);
-      }
-      if (!s.Else.empty()) {
-        ++counter;
-        walkOrderToID(s.Else, map, counter);
-      }
-    } else if (type == "try") {
-      walkOrderToID(s.Do, map, counter);
-      if (!s.Catch.empty()) {
-        ++counter;
-        walkOrderToID(s.Catch, map, counter);
-      }
-    } else if (type == "for_each" || type == "do_until") {
-      walkOrderToID(s.Do, map, counter);
-    } else if (type == "parallel") {
-      for (const auto& branch : s.Branches) {
-        ++counter;
-        walkOrderToID(branch, map, counter);
-      }
+    switch (schema::TypeInfo(s.Type).blocks) {
+      case schema::StepBlocks::IfElse:
+        walkOrderToID(s.Then, map, counter);
+        for (const auto& e : s.ElseIfs) {
+          ++counter;
+          walkOrderToID(e.Then, map, counter);
+        }
+        if (!s.Else.empty()) {
+          ++counter;
+          walkOrderToID(s.Else, map, counter);
+        }
+        break;
+      case schema::StepBlocks::TryCatch:
+        walkOrderToID(s.Do, map, counter);
+        if (!s.Catch.empty()) {
+          ++counter;
+          walkOrderToID(s.Catch, map, counter);
+        }
+        break;
+      case schema::StepBlocks::Loop:
+        walkOrderToID(s.Do, map, counter);
+        break;
+      case schema::StepBlocks::Branches:
+        for (const auto& branch : s.Branches) {
+          ++counter;
+          walkOrderToID(branch, map, counter);
+        }
+        break;
+      case schema::StepBlocks::None:
+        break;
     }
   }
 }

@@ -115,8 +115,7 @@ class Comparer {
 
   void step(const schema::StepDef& a, const schema::StepDef& b) {
     auto fields = [](const schema::StepDef& s) {
-      return std::tie(s.ID, s.UUID, s.Comment, s.Action, s.Subflow, s.If, s.ForEach, s.DoUntil, s.Parallel, s.Try,
-                      s.Wait, s.Decision, s.End, s.SetFlowVariables, s.AssignOutputs, s.Name);
+      return std::tie(s.ID, s.UUID, s.Comment, s.Type, s.OtherTypeKeys, s.TypeText, s.Name);
     };
     if (fields(a) != fields(b)) add(a.Name, "");
     inputs(a.Inputs, b.Inputs, a.Name);

@@ -1,6 +1,7 @@
 #include "convert/step_ids.h"
 
 #include "convert/step_ids_detail.h"
+#include "schema/step_type.h"
 #include "util/text.h"
 
 namespace convert {
@@ -11,23 +12,15 @@ std::string stepNameSeed(const model::Step& step) {
   if (!step.Name.empty()) return step.Name;
   using K = model::StepKind;
   switch (step.Kind) {
-    case K::Action: return "action";
     case K::Subflow: return step.SubflowName.empty() ? "subflow" : step.SubflowName;
-    case K::If: return "if";
+    // The blocks that continue an If or a Try are named by their document keys.
     case K::ElseIf: return "else_if";
     case K::Else: return "else";
-    case K::ForEach: return "for_each";
-    case K::DoUntil: return "do_until";
-    case K::Parallel: return "parallel";
-    case K::Wait: return "wait";
-    case K::Try: return "try";
     case K::Catch: return "catch";
-    case K::End: return "end";
-    case K::Decision: return "decision";
-    case K::SetFlowVariables: return "set_flow_variables";
-    case K::AssignOutputs: return "assign_outputs";
+    default: break;
   }
-  return "step";
+  const schema::StepTypeInfo* type = schema::FindStepTypeTitled(model::String(step.Kind));
+  return type ? std::string(type->key) : "step";
 }
 
 std::string detail::slugifyID(std::string_view text) {

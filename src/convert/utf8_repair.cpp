@@ -42,7 +42,7 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 
 // A member that holds no text: nothing to repair.
 template <class M>
-constexpr bool kHoldsNoText = std::is_arithmetic_v<M> || std::is_same_v<M, std::optional<bool>>;
+constexpr bool kHoldsNoText = std::is_arithmetic_v<M> || std::is_enum_v<M> || std::is_same_v<M, std::optional<bool>>;
 
 // Walks every member of the document's records (schema::VisitFields) and
 // repairs each text; the note of a repaired text names the step and the

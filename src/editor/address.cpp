@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "sn/instance_url.h"
+#include "util/loopback_host.h"
 #include "util/text.h"
 
 namespace editor {
@@ -101,7 +101,7 @@ util::Result<ListenAddress> ParseListenAddress(std::string_view text) {
   if (host.find_first_of(" \t/\\@?#") != std::string::npos) return refuse(text, "not a host name");
   a.host = util::ToLower(host);
   a.hostGiven = true;
-  a.loopback = sn::IsLoopbackHost(a.host);
+  a.loopback = util::IsLoopbackHost(a.host);
   return a;
 }
 
@@ -116,7 +116,7 @@ bool HostAllowed(std::string_view hostHeader, const ListenAddress& addr, int por
   if (!splitHostHeader(hostHeader, host, headerPort) || headerPort != port) return false;
   host = util::ToLower(host);
   if (host == addr.host) return true;
-  if (addr.loopback) return sn::IsLoopbackHost(host);
+  if (addr.loopback) return util::IsLoopbackHost(host);
   if (isWildcard(addr.host)) return host == "localhost" || isIPv4(host) || isIPv6(host);
   return false;
 }

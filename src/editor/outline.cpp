@@ -2,9 +2,11 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "model/flow.h"
 #include "render/steps.h"
+#include "schema/step_type.h"
 #include "schema/vocabulary.h"
 
 namespace editor {
@@ -12,71 +14,22 @@ namespace editor {
 namespace {
 
 using schema::StepDef;
+using schema::StepType;
 
 // The tree view's trigger mark.
 constexpr const char* kTriggerIcon = "\xe2\x9a\xa1";  // ⚡
 
-std::string iconOf(model::StepKind kind, const std::string& name = "") {
-  model::Step s;
-  s.Kind = kind;
-  s.Name = name;
-  return render::stepIcon(s);
-}
+std::string iconOf(model::StepKind kind, std::string_view name = "") { return render::stepIcon(kind, name); }
 
-model::StepKind kindOf(const std::string& type) {
-  static const std::map<std::string, model::StepKind> kinds = {
-      {"action", model::StepKind::Action},
-      {"subflow", model::StepKind::Subflow},
-      {"if", model::StepKind::If},
-      {"for_each", model::StepKind::ForEach},
-      {"do_until", model::StepKind::DoUntil},
-      {"parallel", model::StepKind::Parallel},
-      {"try", model::StepKind::Try},
-      {"wait", model::StepKind::Wait},
-      {"decision", model::StepKind::Decision},
-      {"end", model::StepKind::End},
-      {"set_flow_variables", model::StepKind::SetFlowVariables},
-      {"assign_outputs", model::StepKind::AssignOutputs},
-  };
-  const auto it = kinds.find(type);
-  return it == kinds.end() ? model::StepKind::Action : it->second;
-}
+// The flow model's kind for a document step type: the kind its title names
+// (Action for a step without a type).
+model::StepKind kindOf(StepType type) { return model::StepKindFromName(schema::TypeInfo(type).title); }
 
 // The ServiceNow action an action step names: the alias's action, or the text.
 std::string actionName(const std::string& action) {
   const auto& aliases = schema::Vocab().actionAliases;
   const auto it = aliases.find(action);
   return it == aliases.end() ? action : it->second;
-}
-
-// The words shown for a step type when the step has no name.
-std::string typeTitle(const std::string& type) {
-  static const std::map<std::string, std::string> titles = {
-      {"if", "If"},           {"for_each", "For Each"}, {"do_until", "Do Until"},
-      {"parallel", "Parallel"}, {"try", "Try"},         {"wait", "Wait"},
-      {"decision", "Decision"}, {"end", "End"},         {"set_flow_variables", "Set Flow Variables"},
-      {"assign_outputs", "Assign Outputs"},
-  };
-  const auto it = titles.find(type);
-  return it == titles.end() ? type : it->second;
-}
-
-// The text of the step's type key.
-const std::string& typeValue(const StepDef& s, const std::string& type) {
-  static const std::string none;
-  if (type == "action") return s.Action;
-  if (type == "subflow") return s.Subflow;
-  if (type == "if") return s.If;
-  if (type == "for_each") return s.ForEach;
-  if (type == "do_until") return s.DoUntil;
-  if (type == "parallel") return s.Parallel;
-  if (type == "try") return s.Try;
-  if (type == "wait") return s.Wait;
-  if (type == "decision") return s.Decision;
-  if (type == "end") return s.End;
-  if (type == "set_flow_variables") return s.SetFlowVariables;
-  if (type == "assign_outputs") return s.AssignOutputs;
-  return none;
 }
 
 void writeSteps(util::JsonWriter& w, const std::vector<StepDef>& steps);
@@ -95,22 +48,29 @@ void writeBlock(util::JsonWriter& w, const std::string& label, const std::string
 
 void writeStep(util::JsonWriter& w, const StepDef& s) {
   const int keys = s.TypeKeyCount();
-  const std::string type = keys == 0 ? "unknown" : s.StepType();
-  const std::string& value = typeValue(s, type);
+  const StepType type = s.Type;
+  const schema::StepTypeInfo& info = schema::TypeInfo(type);
+  const std::string key = type == StepType::None ? "unknown" : std::string(info.key);
+  const std::string& value = s.TypeText;
   const model::StepKind kind = kindOf(type);
   std::string icon = "?";
-  if (keys > 0) icon = type == "action" ? iconOf(kind, actionName(s.Action)) : iconOf(kind);
+  if (type != StepType::None) icon = type == StepType::Action ? iconOf(kind, actionName(value)) : iconOf(kind);
 
   std::string title = s.Name;
-  if (title.empty()) title = type == "action" ? actionName(s.Action) : type == "subflow" ? s.Subflow.str() : typeTitle(type);
+  if (title.empty()) {
+    title = type == StepType::Action    ? actionName(value)
+            : type == StepType::Subflow ? value
+            : type == StepType::None    ? key
+                                        : std::string(info.title);
+  }
   std::string detail;
-  if (type == "action" || type == "subflow") detail = type + ": " + value;
-  else if (type != "if" && type != "unknown" && value != title) detail = value;
+  if (type == StepType::Action || type == StepType::Subflow) detail = key + ": " + value;
+  else if (type != StepType::If && type != StepType::None && value != title) detail = value;
   if (keys > 1) detail = std::to_string(keys) + " type keys";
 
   w.BeginObject();
   w.Key("kind");
-  w.String(type);
+  w.String(key);
   w.Key("icon");
   w.String(icon);
   w.Key("title");
@@ -129,23 +89,23 @@ void writeStep(util::JsonWriter& w, const StepDef& s) {
   w.Int(s.pos.column);
 
   const bool hasBlocks = !s.Then.empty() || !s.ElseIfs.empty() || !s.Else.empty() || !s.Do.empty() ||
-                         !s.Catch.empty() || !s.Branches.empty() || type == "if" || type == "try" ||
-                         type == "for_each" || type == "do_until" || type == "parallel";
+                         !s.Catch.empty() || !s.Branches.empty() || info.blocks != schema::StepBlocks::None;
   if (hasBlocks) {
     w.Key("blocks");
     w.BeginArray();
-    if (type == "if" || !s.Then.empty()) {
-      writeBlock(w, type == "if" ? "If " + s.If : "Then", iconOf(model::StepKind::If), s.Then);
+    if (info.blocks == schema::StepBlocks::IfElse || !s.Then.empty()) {
+      writeBlock(w, info.blocks == schema::StepBlocks::IfElse ? "If " + value : "Then", iconOf(model::StepKind::If),
+                 s.Then);
     }
     for (const auto& e : s.ElseIfs) {
       writeBlock(w, "Else If " + e.Condition, iconOf(model::StepKind::ElseIf), e.Then);
     }
     if (!s.Else.empty()) writeBlock(w, "Else", iconOf(model::StepKind::Else), s.Else);
-    if (type == "try") {
+    if (info.blocks == schema::StepBlocks::TryCatch) {
       writeBlock(w, "Try", iconOf(model::StepKind::Try), s.Do);
       writeBlock(w, "Catch", iconOf(model::StepKind::Catch), s.Catch);
     } else {
-      if (!s.Do.empty() || type == "for_each" || type == "do_until") writeBlock(w, "Do", iconOf(kind), s.Do);
+      if (!s.Do.empty() || info.blocks == schema::StepBlocks::Loop) writeBlock(w, "Do", iconOf(kind), s.Do);
       if (!s.Catch.empty()) writeBlock(w, "Catch", iconOf(model::StepKind::Catch), s.Catch);
     }
     for (size_t j = 0; j < s.Branches.size(); ++j) {

@@ -21,7 +21,7 @@ std::string String(StepKind kind) {
   return kKindNames[n];
 }
 
-StepKind StepKindFromName(const std::string& name) {
+StepKind StepKindFromName(std::string_view name) {
   for (int i = 0; i < kKindCount; ++i) {
     if (name == kKindNames[i]) return static_cast<StepKind>(i);
   }

@@ -29,7 +29,7 @@ enum class StepKind : int {
 // The kind's name ("Else If"), "Unknown" for a number outside 0 to 14.
 std::string String(StepKind kind);
 // The kind whose name is exactly `name`; any other text gives Action.
-StepKind StepKindFromName(const std::string& name);
+StepKind StepKindFromName(std::string_view name);
 
 // A step kind as a JSON string, and back; a name that is not a kind's reads as
 // Action, and input that is not a JSON string is an error (the kind unchanged).

@@ -1,10 +1,28 @@
 // The parts of os.h that are the same on every platform, built on File.
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "platform/os.h"
 
 namespace platform {
+
+// The handle is a file descriptor or a HANDLE, -1 when none; moving it is the same on every system.
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    path_ = std::move(other.path_);
+    other.handle_ = -1;
+  }
+  return *this;
+}
 
 std::string ReadFileUpTo(const std::string& path, size_t limit, size_t& found, std::error_code& ec) {
   constexpr size_t kStep = 64 * 1024;  // the first buffer when the length is not known

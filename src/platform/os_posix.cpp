@@ -93,22 +93,6 @@ void RemoveFile(const std::string& path, std::error_code& ec) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) ec = lastError();
 }
 
-File::~File() { Close(); }
-
-File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 File File::OpenRead(const std::string& path, std::error_code& ec) {
   ec.clear();
   File f;

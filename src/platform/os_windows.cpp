@@ -108,22 +108,6 @@ void RemoveFile(const std::string& path, std::error_code& ec) {
   }
 }
 
-File::~File() { Close(); }
-
-File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 File File::OpenRead(const std::string& path, std::error_code& ec) {
   ec.clear();
   File f;

@@ -34,8 +34,8 @@ std::string stepKindTag(const model::Step& s) {
   }
 }
 
-std::string stepIcon(const model::Step& s) {
-  switch (s.Kind) {
+std::string stepIcon(StepKind kind, std::string_view name) {
+  switch (kind) {
     case StepKind::Subflow: return "\xe2\xa7\xab";                    // ⧫
     case StepKind::If: case StepKind::ElseIf: return "\xe2\x97\x87";  // ◇
     case StepKind::Else: return "\xe2\x97\x86";                       // ◆
@@ -47,7 +47,7 @@ std::string stepIcon(const model::Step& s) {
     case StepKind::End: return "\xe2\x8f\xb9";                        // ⏹
     case StepKind::Decision: return "\xe2\x97\x88";                   // ◈
     case StepKind::SetFlowVariables: case StepKind::AssignOutputs: return "\xe2\x89\xa1";  // ≡
-    default: return actionIcon(s.Name);
+    default: return actionIcon(name);
   }
 }
 
@@ -151,7 +151,7 @@ void writeReference(std::ostream& w, const std::string& ref, const std::string& 
 void renderStep(std::ostream& w, const model::Step& s, const std::string& indent, int depth,
                 const Options& o) {
   const std::string detail = indent + "      ";
-  w << indent << stepIcon(s) << " " << o.colorStepOrder(stepNumber(s) + ".") << " [" << o.colorStepTag(stepKindTag(s))
+  w << indent << stepIcon(s.Kind, s.Name) << " " << o.colorStepOrder(stepNumber(s) + ".") << " [" << o.colorStepTag(stepKindTag(s))
     << "]";
   if (!s.Comment.empty()) w << " " << o.dim(s.Comment);
   w << "\n";

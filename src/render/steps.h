@@ -20,7 +20,8 @@ void renderChoices(std::ostream& w, const std::vector<model::Choice>& choices,
 void renderUsedBy(std::ostream& w, const model::UsedByMap& usedBy, const std::string& prefix,
                   const Options& opts);
 
-std::string stepIcon(const model::Step& step);
+// The mark before a step of kind `kind`; an action's mark follows its name.
+std::string stepIcon(model::StepKind kind, std::string_view name);
 std::string actionIcon(std::string_view name);
 std::string stepKindTag(const model::Step& step);
 // The number shown before a step's title: its order text, or its order number.

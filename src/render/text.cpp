@@ -74,8 +74,7 @@ void renderVariable(std::ostream& w, int index, const std::string& kind, const O
 
 }  // namespace
 
-void Text(std::ostream& w, const model::Flow& f, bool showInputs, bool showValues, bool color) {
-  const Options o{showInputs, showValues, color};
+void Text(std::ostream& w, const model::Flow& f, const Options& o) {
   const bool subflow = f.Type == "subflow";
   w << o.colorDoubleLine() << "\n";
   w << o.colorSection(subflow ? "SUBFLOW:" : "FLOW:") << " " << o.bold(f.Name) << "\n";

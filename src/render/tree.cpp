@@ -17,8 +17,7 @@ constexpr const char* kTee = "\xe2\x94\x9c\xe2\x94\x80\xe2\x94\x80 ";  // "├�
 constexpr const char* kBar = "\xe2\x94\x82";                            // "│"
 }  // namespace
 
-void Tree(std::ostream& w, const model::Flow& f, bool showInputs, bool showValues, bool color) {
-  const Options o{showInputs, showValues, color};
+void Tree(std::ostream& w, const model::Flow& f, const Options& o) {
   w << o.colorSection("FLOW DIAGRAM:") << "\n";
   if (f.Trigger) {
     w << "\xe2\x94\x8c\xe2\x94\x80 \xe2\x9a\xa1 " << o.bold("TRIGGER:") << " " << o.yellow(f.Trigger->TypeLabel);
@@ -40,7 +39,7 @@ void Tree(std::ostream& w, const model::Flow& f, bool showInputs, bool showValue
 namespace {
 
 void renderTreeStep(std::ostream& w, const model::Step& s, const std::string& prefix, const Options& o) {
-  w << prefix << kTee << stepIcon(s) << " " << o.colorStepOrder(stepNumber(s) + ".") << " ["
+  w << prefix << kTee << stepIcon(s.Kind, s.Name) << " " << o.colorStepOrder(stepNumber(s) + ".") << " ["
     << o.colorStepTag(stepKindTag(s)) << "]";
   if (!s.Comment.empty()) w << " " << o.dim(s.Comment);
   w << "\n";

@@ -9,6 +9,6 @@
 namespace render {
 
 // The box-drawn outline of a flow's steps.
-void Tree(std::ostream& w, const model::Flow& flow, bool showInputs, bool showValues, bool color);
+void Tree(std::ostream& w, const model::Flow& flow, const Options& opts);
 
 }  // namespace render

@@ -130,7 +130,7 @@ void yVariable(std::ostream& w, int level, const model::Variable& v) {
   if (!v.Hint.empty()) w << i << "  hint: " << yQuote(v.Hint) << "\n";
 }
 
-void yStep(std::ostream& w, int level, const model::Step& s, const Options& opts) {
+void yStep(std::ostream& w, int level, const model::Step& s) {
   const std::string i = yIndent(level);
   w << i << "- order: " << yQuote(s.Order) << "\n";
   w << i << "  name: " << yQuote(s.Name) << "\n";
@@ -218,15 +218,14 @@ void yStep(std::ostream& w, int level, const model::Step& s, const Options& opts
   }
   if (!s.Children.empty()) {
     w << i << "  steps:\n";
-    for (const auto& c : s.Children) yStep(w, level + 2, *c, opts);
+    for (const auto& c : s.Children) yStep(w, level + 2, *c);
   }
 }
 
 }  // namespace detail
 
-void YAML(std::ostream& w, const model::Flow& f, bool showInputs, bool showValues, bool) {
+void YAML(std::ostream& w, const model::Flow& f) {
   using namespace detail;
-  const Options opts{showInputs, showValues, false};
   w << "---\n";
   yField(w, 0, "name", f.Name);
   yField(w, 0, "sys_id", f.SysID);
@@ -286,7 +285,7 @@ void YAML(std::ostream& w, const model::Flow& f, bool showInputs, bool showValue
     return;
   }
   w << "\n";
-  for (const auto& s : f.Steps) yStep(w, 1, *s, opts);
+  for (const auto& s : f.Steps) yStep(w, 1, *s);
 }
 
 }  // namespace render

@@ -7,7 +7,8 @@
 namespace render {
 
 // The whole flow model as one YAML document, by a small line-by-line emitter.
-// The switches are accepted but change nothing; no colour is written.
-void YAML(std::ostream& w, const model::Flow& flow, bool showInputs, bool showValues, bool color);
+// It shows every input and value and writes no colour, so no rendering
+// switch applies to it.
+void YAML(std::ostream& w, const model::Flow& flow);
 
 }  // namespace render

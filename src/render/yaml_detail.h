@@ -7,13 +7,12 @@
 #include <string_view>
 
 #include "model/flow.h"
-#include "render/options.h"
 
 namespace render::detail {
 
 void yTrigger(std::ostream& w, int level, const model::Trigger& t);
 void yVariable(std::ostream& w, int level, const model::Variable& v);
-void yStep(std::ostream& w, int level, const model::Step& s, const Options& opts);
+void yStep(std::ostream& w, int level, const model::Step& s);
 void yField(std::ostream& w, int level, std::string_view key, std::string_view value);
 void yFieldMultiline(std::ostream& w, int level, std::string_view key, std::string_view value);
 void yKey(std::ostream& w, int level, std::string_view key);

@@ -4,38 +4,21 @@
 
 namespace schema {
 
-namespace {
-struct TypeKey {
-  const char* name;
-  util::SparseString StepDef::*field;
-};
-const TypeKey kTypeKeys[] = {
-    {"action", &StepDef::Action},
-    {"subflow", &StepDef::Subflow},
-    {"if", &StepDef::If},
-    {"for_each", &StepDef::ForEach},
-    {"do_until", &StepDef::DoUntil},
-    {"parallel", &StepDef::Parallel},
-    {"try", &StepDef::Try},
-    {"wait", &StepDef::Wait},
-    {"decision", &StepDef::Decision},
-    {"end", &StepDef::End},
-    {"set_flow_variables", &StepDef::SetFlowVariables},
-    {"assign_outputs", &StepDef::AssignOutputs},
-};
-}  // namespace
-
-std::string StepDef::StepType() const {
-  for (const auto& k : kTypeKeys) {
-    if (!(this->*k.field).empty()) return k.name;
-  }
-  return "";
+void StepDef::SetType(StepType type, std::string text) {
+  OtherTypeKeys = 0;
+  Type = StepType::None;
+  TypeText.clear();
+  AddTypeKey(type, std::move(text));
 }
 
-int StepDef::TypeKeyCount() const {
-  int n = 0;
-  for (const auto& k : kTypeKeys) n += (this->*k.field).empty() ? 0 : 1;
-  return n;
+void StepDef::AddTypeKey(StepType type, std::string text) {
+  if (type == StepType::None || text.empty()) return;
+  if (Type != StepType::None) {
+    ++OtherTypeKeys;
+    if (Type < type) return;
+  }
+  Type = type;
+  TypeText = std::move(text);
 }
 
 int CountSteps(const std::vector<StepDef>& steps) {

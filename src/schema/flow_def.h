@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "schema/step_type.h"
 #include "util/error.h"
 #include "util/sparse_map.h"
 #include "util/sparse_record.h"
@@ -77,11 +78,23 @@ struct ElseIfDef {
   SourcePos pos{};
 };
 
+// A step's type key with its text, as one value: {StepType::If, "Priority
+// is 1"}, or {StepType::None, ""} for a step without one.
+struct StepTypeText {
+  StepType type = StepType::None;
+  std::string_view text;
+};
+
 struct StepDef {
   std::string ID, UUID, Comment;
-  // The twelve type keys, of which one is set: a pointer each while empty.
-  util::SparseString Action, Subflow, If, ForEach, DoUntil, Parallel, Try, Wait, Decision, End,
-      SetFlowVariables, AssignOutputs;
+  // The step's type key ("if") and its text ("Priority is 1"). A key with
+  // empty text is no type key: SetType and AddTypeKey keep Type None exactly
+  // when TypeText is empty. A document may give several type keys: the first
+  // in the table's order (schema/step_type.h) is kept, the others only
+  // counted, for validation to report.
+  StepType Type = StepType::None;
+  uint8_t OtherTypeKeys = 0;
+  util::SparseString TypeText;
   std::string Name;
   std::map<std::string, InputValue> Inputs;
   std::vector<StepDef> Then;
@@ -92,10 +105,16 @@ struct StepDef {
   std::vector<std::vector<StepDef>> Branches;
   SourcePos pos{};
 
-  // The name of the first non-empty type key ("action", "if", ...), or empty.
-  std::string StepType() const;
-  // How many of the twelve type keys are non-empty.
-  int TypeKeyCount() const;
+  // The type key and its text together.
+  StepTypeText TypeAndText() const { return {Type, TypeText}; }
+  // The document key of its type ("for_each"), empty without one.
+  std::string_view TypeName() const { return TypeInfo(Type).key; }
+  // Gives the step its one type key; an empty text leaves it without one.
+  void SetType(StepType type, std::string text);
+  // Takes one more type key as a document gives it (see Type above).
+  void AddTypeKey(StepType type, std::string text);
+  // How many type keys the step has: 1 in a valid document.
+  int TypeKeyCount() const { return (Type == StepType::None ? 0 : 1) + OtherTypeKeys; }
 };
 
 struct StepMeta {

@@ -86,18 +86,10 @@ void VisitFields(R& r, F&& f) {
   f("id", r.ID);
   f("uuid", r.UUID);
   f("comment", r.Comment);
-  f("action", r.Action);
-  f("subflow", r.Subflow);
-  f("if", r.If);
-  f("for_each", r.ForEach);
-  f("do_until", r.DoUntil);
-  f("parallel", r.Parallel);
-  f("try", r.Try);
-  f("wait", r.Wait);
-  f("decision", r.Decision);
-  f("end", r.End);
-  f("set_flow_variables", r.SetFlowVariables);
-  f("assign_outputs", r.AssignOutputs);
+  // The type key's name is the type's own (schema/step_type.h).
+  f("", r.Type);
+  f("", r.OtherTypeKeys);
+  f("", r.TypeText);
   f("name", r.Name);
   f("inputs", r.Inputs);
   f("then", r.Then);

@@ -7,9 +7,11 @@
 #include <map>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "platform/os.h"
 #include "schema/nearest_name.h"
+#include "schema/step_type.h"
 #include "schema/yaml_events.h"
 #include "schema/yaml_scalar.h"
 #include "schema/yaml_source.h"
@@ -49,7 +51,7 @@ struct Path {
   Path item(size_t i) const { return Path{this, {}, static_cast<int64_t>(i)}; }
 };
 
-using Keys = std::initializer_list<std::string_view>;
+using Keys = std::vector<std::string_view>;
 const Keys kFlowKeys = {"schema", "sys_id", "name", "type", "status", "description", "run_as", "access", "priority",
                         "active", "scope", "trigger", "inputs", "outputs", "variables", "stages", "steps",
                         "_metadata"};
@@ -57,9 +59,15 @@ const Keys kTriggerKeys = {"type", "table", "conditions", "comment"};
 const Keys kVariableKeys = {"name", "label", "type", "mandatory", "default", "reference", "max_length", "array",
                             "help", "hint"};
 const Keys kStageKeys = {"label", "value", "steps", "always_show"};
-const Keys kStepKeys = {"id", "uuid", "comment", "action", "subflow", "if", "for_each", "do_until", "parallel",
-                        "try", "wait", "decision", "end", "set_flow_variables", "assign_outputs", "name", "inputs",
-                        "then", "else_if", "else", "do", "catch", "branches"};
+// A step's keys in the order they are written; the type keys come from the
+// table of step types.
+Keys stepKeys() {
+  Keys keys = {"id", "uuid", "comment"};
+  for (const StepTypeInfo& t : StepTypes()) keys.push_back(t.key);
+  keys.insert(keys.end(), {"name", "inputs", "then", "else_if", "else", "do", "catch", "branches"});
+  return keys;
+}
+const Keys kStepKeys = stepKeys();
 const Keys kElseIfKeys = {"condition", "inputs", "then"};
 const Keys kMetaKeys = {"trigger_sys_id", "top_level_try_uiid", "steps", "containers", "inputs", "outputs",
                         "variables", "stages"};
@@ -80,15 +88,15 @@ class Decoder {
 
   // Keys outside a record's own are kept out of the document but reported,
   // with the nearest known key, as a misspelling loses what it holds.
-  void unknownKey(const std::string& key, const Path* where, Keys known) {
+  void unknownKey(const std::string& key, const Path* where, const Keys& known) {
     std::string w = "unknown key " + util::Quote(key) + (where ? " in " + where->str() : " at the top level");
-    if (const std::string near = closestName(key, std::vector<std::string_view>(known)); !near.empty()) {
+    if (const std::string near = closestName(key, known); !near.empty()) {
       w += "; did you mean " + util::Quote(near) + "?";
     }
     warnings.push_back(std::move(w));
   }
   // An unknown key's value is not read.
-  void unknown(const std::string& key, const Path* where, Keys known) {
+  void unknown(const std::string& key, const Path* where, const Keys& known) {
     unknownKey(key, where, known);
     s_.skip();
   }
@@ -310,7 +318,7 @@ class Decoder {
       return found;
     };
     // The keys of the form a mapping takes; the others are not read.
-    auto others = [&](Keys known) {
+    auto others = [&](const Keys& known) {
       const auto items = t.items(n);
       for (size_t i = 0; i + 1 < items.size(); i += 2) {
         const std::string key = keyText(t, items[i]);
@@ -364,18 +372,7 @@ class Decoder {
       if (k == "id"sv) s.ID = str();
       else if (k == "uuid"sv) s.UUID = str();
       else if (k == "comment"sv) s.Comment = str();
-      else if (k == "action"sv) s.Action = str();
-      else if (k == "subflow"sv) s.Subflow = str();
-      else if (k == "if"sv) s.If = str();
-      else if (k == "for_each"sv) s.ForEach = str();
-      else if (k == "do_until"sv) s.DoUntil = str();
-      else if (k == "parallel"sv) s.Parallel = str();
-      else if (k == "try"sv) s.Try = str();
-      else if (k == "wait"sv) s.Wait = str();
-      else if (k == "decision"sv) s.Decision = str();
-      else if (k == "end"sv) s.End = str();
-      else if (k == "set_flow_variables"sv) s.SetFlowVariables = str();
-      else if (k == "assign_outputs"sv) s.AssignOutputs = str();
+      else if (const StepTypeInfo* type = FindStepType(k)) s.AddTypeKey(type->type, str());
       else if (k == "name"sv) s.Name = str();
       else if (k == "inputs"sv) s.Inputs = inputs(where.at("inputs"));
       else if (k == "then"sv) s.Then = steps(where.at("then"));

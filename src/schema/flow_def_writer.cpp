@@ -8,9 +8,9 @@ namespace schema {
 
 namespace {
 
-void str(YNode& m, const char* key, const std::string& v, bool omitEmpty = true) {
+void str(YNode& m, std::string_view key, const std::string& v, bool omitEmpty = true) {
   if (omitEmpty && v.empty()) return;
-  m.Add(key, YNode::Str(v));
+  m.Add(std::string(key), YNode::Str(v));
 }
 
 template <class V, class F>
@@ -58,18 +58,7 @@ YNode step(const StepDef& s) {
   str(m, "id", s.ID);
   str(m, "uuid", s.UUID);
   str(m, "comment", s.Comment);
-  str(m, "action", s.Action);
-  str(m, "subflow", s.Subflow);
-  str(m, "if", s.If);
-  str(m, "for_each", s.ForEach);
-  str(m, "do_until", s.DoUntil);
-  str(m, "parallel", s.Parallel);
-  str(m, "try", s.Try);
-  str(m, "wait", s.Wait);
-  str(m, "decision", s.Decision);
-  str(m, "end", s.End);
-  str(m, "set_flow_variables", s.SetFlowVariables);
-  str(m, "assign_outputs", s.AssignOutputs);
+  str(m, s.TypeName(), s.TypeText);
   str(m, "name", s.Name);
   if (!s.Inputs.empty()) m.Add("inputs", inputs(s.Inputs));
   if (!s.Then.empty()) m.Add("then", steps(s.Then));

@@ -152,54 +152,64 @@ void validateSteps(const std::vector<StepDef>& steps, IdSet& ids, const Where& p
     if (!s.ID.empty()) {
       if (!ids.insert(s.ID).second) errs.add(s.pos, at() + ": duplicate step id " + Quote(s.ID));
     }
-    const std::string type = s.StepType();
     auto nested = [&](const std::vector<StepDef>& list, const Where& p) {
       validateSteps(list, ids, p, depth + 1, s.pos, errs);
     };
-    if (type == "if") {
-      if (s.Then.empty()) errs.add(s.pos, at() + ": 'if' step requires 'then' block");
-      validateConditionOperator(s.Inputs, step, s.pos, errs);
-      nested(s.Then, Where{&step, ".then"});
-      for (size_t j = 0; j < s.ElseIfs.size(); ++j) {
-        const ElseIfDef& e = s.ElseIfs[j];
-        const Where ep{&step, ".else_if", static_cast<int64_t>(j)};
-        if (e.Condition.empty()) errs.add(e.pos, ep.str() + ": condition is required");
-        if (e.Then.empty()) errs.add(e.pos, ep.str() + ": 'then' block is required");
-        validateConditionOperator(e.Inputs, ep, e.pos, errs);
-        nested(e.Then, Where{&ep, ".then"});
-      }
-      if (!s.Else.empty()) nested(s.Else, Where{&step, ".else"});
-    } else if (type == "try") {
-      if (s.Do.empty()) errs.add(s.pos, at() + ": 'try' step requires 'do' block");
-      if (s.Catch.empty()) errs.add(s.pos, at() + ": 'try' step requires 'catch' block");
-      nested(s.Do, Where{&step, ".do"});
-      nested(s.Catch, Where{&step, ".catch"});
-    } else if (type == "action") {
-      if (Vocab().actionAliases.count(s.Action) == 0) {
-        const std::string alias = closestAlias(s.Action, Vocab().actionAliases);
-        if (!alias.empty()) {
-          errs.add(s.pos, at() + ": unknown action " + Quote(s.Action) + "; did you mean " + Quote(alias) +
-                         "? Known aliases: " + SortedKeys(Vocab().actionAliases));
+    switch (s.Type) {
+      case StepType::If:
+        if (s.Then.empty()) errs.add(s.pos, at() + ": 'if' step requires 'then' block");
+        validateConditionOperator(s.Inputs, step, s.pos, errs);
+        nested(s.Then, Where{&step, ".then"});
+        for (size_t j = 0; j < s.ElseIfs.size(); ++j) {
+          const ElseIfDef& e = s.ElseIfs[j];
+          const Where ep{&step, ".else_if", static_cast<int64_t>(j)};
+          if (e.Condition.empty()) errs.add(e.pos, ep.str() + ": condition is required");
+          if (e.Then.empty()) errs.add(e.pos, ep.str() + ": 'then' block is required");
+          validateConditionOperator(e.Inputs, ep, e.pos, errs);
+          nested(e.Then, Where{&ep, ".then"});
         }
-      }
-    } else if (type == "do_until") {
-      if (s.Do.empty()) errs.add(s.pos, at() + ": 'do_until' step requires 'do' block");
-      validateConditionOperator(s.Inputs, step, s.pos, errs);
-      nested(s.Do, Where{&step, ".do"});
-    } else if (type == "for_each") {
-      if (s.Do.empty()) errs.add(s.pos, at() + ": 'for_each' step requires 'do' block");
-      nested(s.Do, Where{&step, ".do"});
-    } else if (type == "parallel") {
-      if (s.Branches.empty()) errs.add(s.pos, at() + ": 'parallel' step requires 'branches' block");
-      for (size_t j = 0; j < s.Branches.size(); ++j) {
-        const Where bp{&step, ".branches", static_cast<int64_t>(j)};
-        if (s.Branches[j].empty()) errs.add(s.pos, bp.str() + ": branch must not be empty");
-        nested(s.Branches[j], bp);
-      }
-    } else if (type == "assign_outputs") {
-      if (s.Inputs.empty()) errs.add(s.pos, at() + ": 'assign_outputs' requires 'inputs' map");
-    } else if (type == "set_flow_variables") {
-      if (s.Inputs.empty()) errs.add(s.pos, at() + ": 'set_flow_variables' requires 'inputs' map");
+        if (!s.Else.empty()) nested(s.Else, Where{&step, ".else"});
+        break;
+      case StepType::Try:
+        if (s.Do.empty()) errs.add(s.pos, at() + ": 'try' step requires 'do' block");
+        if (s.Catch.empty()) errs.add(s.pos, at() + ": 'try' step requires 'catch' block");
+        nested(s.Do, Where{&step, ".do"});
+        nested(s.Catch, Where{&step, ".catch"});
+        break;
+      case StepType::Action:
+        if (Vocab().actionAliases.count(s.TypeText) == 0) {
+          const std::string alias = closestAlias(s.TypeText, Vocab().actionAliases);
+          if (!alias.empty()) {
+            errs.add(s.pos, at() + ": unknown action " + Quote(s.TypeText) + "; did you mean " + Quote(alias) +
+                           "? Known aliases: " + SortedKeys(Vocab().actionAliases));
+          }
+        }
+        break;
+      case StepType::DoUntil:
+        if (s.Do.empty()) errs.add(s.pos, at() + ": 'do_until' step requires 'do' block");
+        validateConditionOperator(s.Inputs, step, s.pos, errs);
+        nested(s.Do, Where{&step, ".do"});
+        break;
+      case StepType::ForEach:
+        if (s.Do.empty()) errs.add(s.pos, at() + ": 'for_each' step requires 'do' block");
+        nested(s.Do, Where{&step, ".do"});
+        break;
+      case StepType::Parallel:
+        if (s.Branches.empty()) errs.add(s.pos, at() + ": 'parallel' step requires 'branches' block");
+        for (size_t j = 0; j < s.Branches.size(); ++j) {
+          const Where bp{&step, ".branches", static_cast<int64_t>(j)};
+          if (s.Branches[j].empty()) errs.add(s.pos, bp.str() + ": branch must not be empty");
+          nested(s.Branches[j], bp);
+        }
+        break;
+      case StepType::AssignOutputs:
+        if (s.Inputs.empty()) errs.add(s.pos, at() + ": 'assign_outputs' requires 'inputs' map");
+        break;
+      case StepType::SetFlowVariables:
+        if (s.Inputs.empty()) errs.add(s.pos, at() + ": 'set_flow_variables' requires 'inputs' map");
+        break;
+      default:
+        break;
     }
   }
 }

@@ -21,20 +21,20 @@ std::string BasicAuthHeader(const std::string& user, const std::string& password
   return "Basic " + out;
 }
 
-util::Status BasicAuth::ApplyAuth(HttpRequest& request) {
+util::Status BasicAuth::ApplyAuth(net::HttpRequest& request) {
   request.SetHeader("Authorization", BasicAuthHeader(username_, password_));
   return {};
 }
 
 OAuthAuth::OAuthAuth(std::string tokenURL, std::string clientID, std::string clientSecret,
-                     std::shared_ptr<HttpTransport> http, Clock now)
+                     std::shared_ptr<net::HttpTransport> http, Clock now)
     : tokenURL_(std::move(tokenURL)),
       clientID_(std::move(clientID)),
       clientSecret_(std::move(clientSecret)),
       http_(std::move(http)),
       now_(std::move(now)) {}
 
-util::Status OAuthAuth::ApplyAuth(HttpRequest& request) {
+util::Status OAuthAuth::ApplyAuth(net::HttpRequest& request) {
   auto token = getValidToken(request.ctx);
   if (!token) return token.error();
   request.SetHeader("Authorization", "Bearer " + *token);
@@ -53,7 +53,7 @@ util::Result<std::string> OAuthAuth::getValidToken(const std::optional<util::Con
 util::Result<OAuthAuth::Token> OAuthAuth::fetchToken(const std::optional<util::Context>& ctx) {
   // Cancelled with the request it authenticates: an interrupt must not wait
   // for the token endpoint. The client's timeout bounds it as well.
-  HttpRequest req;
+  net::HttpRequest req;
   req.ctx = ctx;
   req.method = "POST";
   req.url = tokenURL_;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "sn/http_transport.h"
+#include "net/http_transport.h"
 #include "util/error.h"
 
 namespace sn {
@@ -16,7 +16,7 @@ namespace sn {
 class Authenticator {
  public:
   virtual ~Authenticator() = default;
-  virtual util::Status ApplyAuth(HttpRequest& request) = 0;
+  virtual util::Status ApplyAuth(net::HttpRequest& request) = 0;
 };
 
 // "Basic " and the Base64 of "user:password" (RFC 7617).
@@ -26,7 +26,7 @@ class BasicAuth : public Authenticator {
  public:
   BasicAuth(std::string username, std::string password)
       : username_(std::move(username)), password_(std::move(password)) {}
-  util::Status ApplyAuth(HttpRequest& request) override;
+  util::Status ApplyAuth(net::HttpRequest& request) override;
 
  private:
   std::string username_;
@@ -49,8 +49,8 @@ constexpr size_t kTokenErrorBodyLimit = 300;
 class OAuthAuth : public Authenticator {
  public:
   OAuthAuth(std::string tokenURL, std::string clientID, std::string clientSecret,
-            std::shared_ptr<HttpTransport> http, Clock now);
-  util::Status ApplyAuth(HttpRequest& request) override;
+            std::shared_ptr<net::HttpTransport> http, Clock now);
+  util::Status ApplyAuth(net::HttpRequest& request) override;
 
  private:
   struct Token {
@@ -64,7 +64,7 @@ class OAuthAuth : public Authenticator {
   std::string tokenURL_;
   std::string clientID_;
   std::string clientSecret_;
-  std::shared_ptr<HttpTransport> http_;
+  std::shared_ptr<net::HttpTransport> http_;
   Clock now_;
   std::mutex mu_;
   std::optional<Token> token_;

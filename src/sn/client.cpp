@@ -11,13 +11,13 @@ std::string NormalizeInstanceURL(std::string url) {
 }
 
 Client::Client(std::string baseURL, std::shared_ptr<Authenticator> auth,
-               std::shared_ptr<HttpTransport> http, ClientOptions options)
+               std::shared_ptr<net::HttpTransport> http, ClientOptions options)
     : baseURL_(std::move(baseURL)),
       auth_(std::move(auth)),
       http_(std::move(http)),
       options_(std::move(options)) {}
 
-util::Status Client::SetAuth(HttpRequest& request) const { return auth_->ApplyAuth(request); }
+util::Status Client::SetAuth(net::HttpRequest& request) const { return auth_->ApplyAuth(request); }
 
 namespace {
 // How often a wait looks at its context; bounds how late an interrupt ends it.
@@ -39,14 +39,14 @@ void Client::RetryWait(const util::Context& ctx, std::chrono::seconds d) const {
 
 Client NewClient(const std::string& instance, const std::string& user,
                  const std::string& password, ClientOptions options) {
-  auto http = std::make_shared<HttpTransport>(options.http);
+  auto http = std::make_shared<net::HttpTransport>(options.http);
   return Client(NormalizeInstanceURL(instance), std::make_shared<BasicAuth>(user, password),
                 http, std::move(options));
 }
 
 Client NewOAuthClient(const std::string& instance, const std::string& clientID,
                       const std::string& clientSecret, ClientOptions options) {
-  auto http = std::make_shared<HttpTransport>(options.http);
+  auto http = std::make_shared<net::HttpTransport>(options.http);
   std::string base = NormalizeInstanceURL(instance);
   auto auth = std::make_shared<OAuthAuth>(base + "/oauth_token.do", clientID, clientSecret, http,
                                           options.now);

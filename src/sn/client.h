@@ -6,7 +6,7 @@
 #include <string>
 
 #include "sn/auth.h"
-#include "sn/http_transport.h"
+#include "net/http_transport.h"
 #include "util/context.h"
 
 namespace sn {
@@ -14,7 +14,7 @@ namespace sn {
 // Settings that tests replace: the HTTP settings, the clock for token expiry
 // and the wait between attempts of a rate-limited query.
 struct ClientOptions {
-  HttpSettings http;
+  net::HttpSettings http;
   Clock now = [] { return std::chrono::steady_clock::now(); };
   std::function<void(std::chrono::seconds)> retryWait;  // empty: really sleep
 };
@@ -24,12 +24,12 @@ struct ClientOptions {
 class Client {
  public:
   Client(std::string baseURL, std::shared_ptr<Authenticator> auth,
-         std::shared_ptr<HttpTransport> http, ClientOptions options);
+         std::shared_ptr<net::HttpTransport> http, ClientOptions options);
 
   const std::string& BaseURL() const { return baseURL_; }
   // Applies the client's credentials to a request.
-  util::Status SetAuth(HttpRequest& request) const;
-  HttpTransport& Http() const { return *http_; }
+  util::Status SetAuth(net::HttpRequest& request) const;
+  net::HttpTransport& Http() const { return *http_; }
   // Waits `d` before the next attempt of a rate-limited query; ends early once
   // `ctx` is cancelled, so that an interrupt is not held up by the wait.
   void RetryWait(const util::Context& ctx, std::chrono::seconds d) const;
@@ -37,7 +37,7 @@ class Client {
  private:
   std::string baseURL_;
   std::shared_ptr<Authenticator> auth_;
-  std::shared_ptr<HttpTransport> http_;
+  std::shared_ptr<net::HttpTransport> http_;
   ClientOptions options_;
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "util/error.h"
 
@@ -21,8 +20,5 @@ constexpr const char* kInstanceURLExample = "https://dev12345.service-now.com";
 // or a fragment (either would swallow the API paths appended to the address).
 // Nothing is sent anywhere: callers check the address before the first request.
 util::Result<InstanceAddress> CheckInstanceURL(const std::string& url);
-
-// True for "localhost", 127.0.0.0/8 and ::1 (IPv6 hosts with or without brackets).
-bool IsLoopbackHost(std::string_view host);
 
 }  // namespace sn

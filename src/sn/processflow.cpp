@@ -140,11 +140,11 @@ util::Result<ProcessFlowResponse> FetchProcessFlow(const Client& c, const std::s
 
 util::Result<ProcessFlowResponse> FetchProcessFlowCtx(const util::Context& ctx, const Client& c,
                                                       const std::string& flowID) {
-  HttpRequest req;
+  net::HttpRequest req;
   req.method = "GET";
   req.url = c.BaseURL() + "/api/now/processflow/flow/" + flowID +
             "?sysparm_transaction_scope=global";
-  req.ctx = ctx.WithTimeout(kRequestTimeout);
+  req.ctx = ctx.WithTimeout(net::kRequestTimeout);
   if (auto st = c.SetAuth(req); !st) return st.error().Wrap("apply auth");
   req.SetHeader("Accept", "application/json");
 

@@ -107,10 +107,10 @@ util::Result<std::vector<T>> DecodeTableResponse(std::string_view body) {
 template <class T>
 util::Result<std::vector<T>> doQueryWithHeaders(const util::Context& ctx, const Client& client,
                                                 const std::string& url) {
-  HttpRequest req;
+  net::HttpRequest req;
   req.method = "GET";
   req.url = url;
-  req.ctx = ctx.WithTimeout(kRequestTimeout);
+  req.ctx = ctx.WithTimeout(net::kRequestTimeout);
   if (auto st = client.SetAuth(req); !st) return st.error().Wrap("apply auth");
   req.SetHeader("Accept", "application/json");
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "net/http_transport.h"
+#include "platform/interrupt.h"
 #include "platform/os.h"
 #include "update/http_get.h"
 #include "update/release_version.h"
@@ -53,8 +55,9 @@ std::string shellQuote(const std::string& s) {
   return out + "'";
 }
 
-// Streams the release file into a new temporary file, at most `maxBytes`.
-util::Status download(const std::string& url, const Settings& settings, TempFileRemover& temp) {
+// Streams the release file into a new temporary file, at most `maxDownload` bytes.
+util::Status download(const std::string& url, const Settings& settings, const util::Context& ctx,
+                      TempFileRemover& temp) {
   platform::File file;
   std::optional<util::Error> createFailure;
   std::optional<util::Error> writeFailure;
@@ -70,31 +73,29 @@ util::Status download(const std::string& url, const Settings& settings, TempFile
     return true;
   };
 
-  const GetOutcome got = HttpGet(url, settings.downloadTimeout, [&](long status, std::string_view piece) {
-    if (status != 200) return false;
-    if (!file.IsOpen() && !create()) return false;
-    const size_t room = settings.maxDownload - written;
-    std::error_code ec;
-    file.Write(piece.substr(0, room), ec);
-    if (ec) {
-      writeFailure = util::Error(ec.message()).Wrap("writing download");
-      return false;
-    }
-    written += std::min(room, piece.size());
-    return piece.size() < room;
-  });
+  auto got = Get(settings, ctx, url, settings.downloadTimeout, settings.maxDownload,
+                 [&](long status, std::string_view piece) {
+                   if (status != 200) return false;
+                   if (!file.IsOpen() && !create()) return false;
+                   std::error_code ec;
+                   file.Write(piece, ec);
+                   if (ec) {
+                     writeFailure = util::Error(ec.message()).Wrap("writing download");
+                     return false;
+                   }
+                   written += piece.size();
+                   return true;
+                 });
 
-  if (got.status == 0) {
-    return (got.failure ? *got.failure : util::Error("no answer")).Wrap("downloading binary");
-  }
-  if (got.status != 200) return util::Error("download returned HTTP " + std::to_string(got.status));
+  if (!got) return got.error().Wrap("downloading binary");
+  if (got->status != 200) return util::Error("download returned HTTP " + std::to_string(got->status));
   if (createFailure) return *createFailure;
   if (temp.path.empty() && !create()) return *createFailure;  // an empty body
   if (writeFailure) return *writeFailure;
-  if (got.failure) return got.failure->Wrap("writing download");
+  if (got->bodyError) return got->bodyError->Wrap("writing download");
   file.Close();
   // Reading stops at the limit, so a file of exactly that size is refused too.
-  if (written == settings.maxDownload) {
+  if (got->truncated || written == settings.maxDownload) {
     return util::Error("download exceeds maximum size (" + std::to_string(settings.maxDownload / kBytesPerMB) +
                        " MB)");
   }
@@ -102,13 +103,14 @@ util::Status download(const std::string& url, const Settings& settings, TempFile
 }
 
 // Fetches the detached signature and checks the downloaded file against it.
-util::Status verify(const std::string& url, const std::string& path, const Settings& settings) {
-  auto sig = GetText(url + ".sig", settings.downloadTimeout, kMaxSignature);
+util::Status verify(const std::string& url, const std::string& path, const Settings& settings,
+                    const util::Context& ctx) {
+  auto sig = Get(settings, ctx, url + ".sig", settings.downloadTimeout, kMaxSignature);
   if (!sig) return sig.error().Wrap("signature file could not be fetched");
   if (sig->status != 200) {
     return util::Error("signature file not available (HTTP " + std::to_string(sig->status) + ")");
   }
-  if (sig->bodyFailure) return sig->bodyFailure->Wrap("reading signature");
+  if (sig->bodyError) return sig->bodyError->Wrap("reading signature");
   std::error_code ec;
   const std::string binary = platform::ReadWholeFile(path, ec);
   if (ec) return util::Error(ec.message()).Wrap("reading downloaded binary for verification");
@@ -175,33 +177,33 @@ util::Status detail::copyFile(const std::string& source, const std::string& dest
   return {};
 }
 
-util::Status SelfUpdate(const std::string& version, const std::string& edition, std::ostream& log) {
-  return SelfUpdate(version, edition, log, BuildSettings());
-}
-
 util::Status SelfUpdate(const std::string& version, const std::string& edition, std::ostream& log,
                         const Settings& settings) {
   if (settings.baseURL.empty()) return util::Error("no update service is configured in this build");
+  // The update runs before any command's context exists; Ctrl+C ends its
+  // requests at once, and the temporary download goes with them.
+  const util::Context ctx = util::Context::Background().WithCancel();
+  const platform::InterruptWatcher interrupts([ctx] { ctx.Cancel(); });
 
   log << "Checking for updates...\n" << std::flush;
-  auto info = fetchVersion(settings);
+  auto info = fetchVersion(settings, ctx);
   if (!info) return info.error();
   if (!isNewer(info->Latest, version)) {
     log << "Already up to date (v" << withoutV(version) << ")\n";
     return {};
   }
-  log << "Downloading v" << withoutV(info->Latest) << "...\n" << std::flush;
+  log << "Downloading v" << util::EscapeControls(withoutV(info->Latest)) << "...\n" << std::flush;
 
   const std::string url = buildDownloadURL(settings.baseURL, info->Latest, info->Download, edition, settings.platform);
-  if (auto ok = CheckURL(url); !ok) return ok.error().Wrap("building download request");
+  if (auto ok = net::CheckURL(url); !ok) return ok.error().Wrap("building download request");
   TempFileRemover temp;
-  if (auto ok = download(url, settings, temp); !ok) return ok;
+  if (auto ok = download(url, settings, ctx, temp); !ok) return ok;
   std::error_code ec;
   platform::SetPermissions(temp.path, kExecutableMode, ec);
   if (ec) return util::Error(ec.message()).Wrap("setting permissions");
 
   // Nothing downloaded is started or staged before its signature is checked.
-  if (auto ok = verify(url, temp.path, settings); !ok) return ok;
+  if (auto ok = verify(url, temp.path, settings, ctx); !ok) return ok;
   log << "Signature verified.\n" << std::flush;
   if (auto ok = tryRun(temp.path); !ok) return ok;
 

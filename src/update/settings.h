@@ -43,11 +43,16 @@ struct Settings {
   std::chrono::milliseconds versionTimeout = kVersionTimeout;
   std::chrono::milliseconds downloadTimeout = kDownloadTimeout;
   size_t maxDownload = kMaxDownload;
+  // The CA trust of the instance client (SSL_CERT_FILE, SSL_CERT_DIR): a bundle
+  // to trust instead of the system's and a directory of further CA
+  // certificates; empty: the system's.
+  std::string caFile;
+  std::string caPath;
   // Empty: the system clock.
   std::function<TimePoint()> now;
 };
 
-// The settings stamped into this build.
+// The settings stamped into this build; the caller adds the CA trust.
 Settings BuildSettings();
 
 }  // namespace update

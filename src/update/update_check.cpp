@@ -7,6 +7,7 @@
 #include "util/json_read.h"
 #include "util/json_writer.h"
 #include "util/strict_json.h"
+#include "util/text.h"
 
 namespace update {
 
@@ -100,20 +101,16 @@ util::Status saveCache(const Settings& settings, const cacheEntry& entry) {
   return {};
 }
 
-util::Result<VersionInfo> fetchVersion(const Settings& settings) {
-  auto answer = GetText(settings.baseURL + kVersionPath, settings.versionTimeout, kMaxVersionAnswer);
+util::Result<VersionInfo> fetchVersion(const Settings& settings, const util::Context& ctx) {
+  auto answer = Get(settings, ctx, settings.baseURL + kVersionPath, settings.versionTimeout, kMaxVersionAnswer);
   if (!answer) return answer.error().Wrap("checking latest version");
   if (answer->status != 200) {
     return util::Error("version check returned HTTP " + std::to_string(answer->status));
   }
-  if (answer->bodyFailure) return answer->bodyFailure->Wrap("parsing version response");
+  if (answer->bodyError) return answer->bodyError->Wrap("parsing version response");
   auto info = decodeVersionInfo(answer->body);
   if (!info) return info.error().Wrap("parsing version response");
   return info;
-}
-
-std::optional<VersionInfo> CheckForUpdate(const std::string& version) {
-  return CheckForUpdate(version, BuildSettings());
 }
 
 std::optional<VersionInfo> CheckForUpdate(const std::string& version, const Settings& settings) {
@@ -128,7 +125,7 @@ std::optional<VersionInfo> CheckForUpdate(const std::string& version, const Sett
     }
   }
 
-  auto info = fetchVersion(settings);
+  auto info = fetchVersion(settings, util::Context::Background());
   if (!info) return std::nullopt;
   // A cache that cannot be written only means asking again next time.
   (void)saveCache(settings, cacheEntry{info->Latest, formatLocalRFC3339(now(settings))});
@@ -141,8 +138,9 @@ void PrintUpdateBanner(const std::string& version, const VersionInfo& info, std:
   const bool color = noColor.empty();
   const char* on = color ? util::ansi::kDim : "";
   const char* off = color ? util::ansi::kReset : "";
-  out << on << "A newer version of tavrine is available: v" << withoutV(info.Latest) << " (you have v"
-      << withoutV(version) << ")" << off << "\n";
+  // The service's text, or the cache's, must not steer the terminal.
+  out << on << "A newer version of tavrine is available: v" << util::EscapeControls(withoutV(info.Latest))
+      << " (you have v" << withoutV(version) << ")" << off << "\n";
   out << on << "Update: tavrine update" << off << "\n";
 }
 

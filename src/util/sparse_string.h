@@ -9,8 +9,9 @@
 namespace util {
 
 // Text that takes one pointer while it is empty, for record fields that are
-// empty in most records (a step's type keys, the rarer forms of an input
-// value). Reads as a `const std::string&`; assigned and compared like one.
+// empty in most records (the rarer forms of an input value) or that keep small
+// a record a large document holds many of (a step's type text). Reads as a
+// `const std::string&`; assigned and compared like one.
 class SparseString {
  public:
   SparseString() = default;

@@ -10,13 +10,14 @@ namespace {
 
 struct Parsed {
   cli::FlagSet::Outcome outcome;
+  cli::Options options;
   cli::FlagSet flags;
   std::string err;
 };
 
 Parsed parse(const std::vector<std::string>& args) {
   Parsed p;
-  cli::RegisterOptions(p.flags);
+  cli::RegisterOptions(p.flags, p.options);
   std::ostringstream err;
   p.outcome = p.flags.Parse(args, "tavrine", err);
   p.err = err.str();
@@ -28,15 +29,15 @@ TEST(FlagSetTest, AcceptedForms) {
   auto p = parse({"-instance", "https://x", "--sys-id=abc", "--values", "-inputs=false", "--no-color=T",
                   "--user", "--pass", "rest", "--format", "tree"});
   ASSERT_EQ(p.outcome, O::Ok);
-  EXPECT_EQ(p.flags.String("instance"), "https://x");
-  EXPECT_EQ(p.flags.String("sys-id"), "abc");
-  EXPECT_TRUE(p.flags.Bool("values"));
-  EXPECT_FALSE(p.flags.Bool("inputs"));
-  EXPECT_TRUE(p.flags.Bool("no-color"));
-  EXPECT_EQ(p.flags.String("user"), "--pass");  // a string option takes the next argument as it is
-  EXPECT_EQ(p.flags.String("format"), "full");  // parsing stopped at "rest"
+  EXPECT_EQ(p.options.instance, "https://x");
+  EXPECT_EQ(p.options.sysID, "abc");
+  EXPECT_TRUE(p.options.values);
+  EXPECT_FALSE(p.options.inputs);
+  EXPECT_TRUE(p.options.noColor);
+  EXPECT_EQ(p.options.user, "--pass");  // a string option takes the next argument as it is
+  EXPECT_EQ(p.options.format, "full");  // parsing stopped at "rest"
   EXPECT_EQ(p.flags.Args(), (std::vector<std::string>{"rest", "--format", "tree"}));
-  EXPECT_EQ(p.flags.String("init-name"), "My Flow");
+  EXPECT_EQ(p.options.initName, "My Flow");
 
   auto dashes = parse({"--version", "--", "--bogus"});
   ASSERT_EQ(dashes.outcome, O::Ok);
@@ -46,11 +47,11 @@ TEST(FlagSetTest, AcceptedForms) {
 TEST(FlagSetTest, BooleanSpellings) {
   for (const char* t : {"1", "t", "T", "true", "TRUE", "True"}) {
     auto p = parse({std::string("--debug=") + t});
-    EXPECT_TRUE(p.flags.Bool("debug")) << t;
+    EXPECT_TRUE(p.options.debug) << t;
   }
   for (const char* f : {"0", "f", "F", "false", "FALSE", "False"}) {
     auto p = parse({"--debug", std::string("--debug=") + f});
-    EXPECT_FALSE(p.flags.Bool("debug")) << f;
+    EXPECT_FALSE(p.options.debug) << f;
   }
 }
 

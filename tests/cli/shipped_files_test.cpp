@@ -18,7 +18,8 @@ namespace {
 // Every option name, read from the help listing ("  -name string").
 std::vector<std::string> optionNames() {
   cli::FlagSet flags;
-  cli::RegisterOptions(flags);
+  cli::Options options;
+  cli::RegisterOptions(flags, options);
   std::ostringstream help;
   flags.PrintHelp("tavrine", help);
   std::istringstream in(help.str());

@@ -2,7 +2,7 @@
 // kinds of text real flows carry through the writer and the reader.
 #include <gtest/gtest.h>
 
-#include "convert/flow_to_yaml.h"
+#include "convert/flow_to_def.h"
 #include "convert/read_back.h"
 #include "schema/flow_def.h"
 #include "schema/flow_def_reader.h"
@@ -13,7 +13,7 @@ schema::FlowDef docWithInput(const std::string& text, bool script) {
   schema::FlowDef d;
   d.Name = "F";
   schema::StepDef s;
-  s.Action = "run_script";
+  s.SetType(schema::StepType::Action, "run_script");
   s.Name = "Run";
   schema::InputValue v;
   if (script) {

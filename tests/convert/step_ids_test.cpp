@@ -63,7 +63,7 @@ TEST(StepNameSeedTest, UnnamedStepsUseTheirKind) {
 schema::StepDef def(const char* id, const char* action = "log") {
   schema::StepDef s;
   s.ID = id;
-  s.Action = action;
+  s.SetType(schema::StepType::Action, action);
   return s;
 }
 
@@ -71,7 +71,7 @@ TEST(OrderMapTest, BlocksConsumeNumbersInDocumentOrder) {
   // A (an If with then B and else C), then D.
   schema::StepDef a;
   a.ID = "a";
-  a.If = "true";
+  a.SetType(schema::StepType::If, "true");
   a.Then = {def("b")};
   a.Else = {def("c")};
   const std::vector<schema::StepDef> steps{a, def("d")};
@@ -81,20 +81,20 @@ TEST(OrderMapTest, BlocksConsumeNumbersInDocumentOrder) {
 
 TEST(OrderMapTest, ElseIfsCatchBranchesAndStepsWithoutIDs) {
   schema::StepDef i;
-  i.If = "x";
+  i.SetType(schema::StepType::If, "x");
   i.Then = {def("t")};
   i.ElseIfs = {schema::ElseIfDef{"y", {}, {def("e1")}, {}}, schema::ElseIfDef{"z", {}, {def("e2")}, {}}};
   schema::StepDef t;
   t.ID = "try";
-  t.Try = "Try";
+  t.SetType(schema::StepType::Try, "Try");
   t.Do = {def("body")};
   t.Catch = {def("handler")};
   schema::StepDef p;
   p.ID = "par";
-  p.Parallel = "P";
+  p.SetType(schema::StepType::Parallel, "P");
   p.Branches = {{def("b1")}, {def("b2"), def("")}};
   schema::StepDef loop;
-  loop.ForEach = "each";
+  loop.SetType(schema::StepType::ForEach, "each");
   loop.Do = {def("inner")};
   const convert::OrderToID got = convert::buildOrderToIDMap({i, t, p, loop});
   const convert::OrderToID want{{2, "t"},    {4, "e1"},   {6, "e2"},  {7, "try"},  {8, "body"},

@@ -28,7 +28,7 @@ TEST(RepairInvalidUTF8Test, KeysThatBecomeOneAreBothKept) {
   schema::FlowDef d;
   schema::StepDef s;
   s.Name = "Look up";
-  s.Action = "lookup";
+  s.SetType(schema::StepType::Action, "lookup");
   s.Inputs["a\xFF"] = plain("first");
   s.Inputs["a\xFE"] = plain("second");
   s.Inputs["b"] = plain("");
@@ -91,7 +91,7 @@ TEST(RepairInvalidUTF8Test, EveryTextIsRepairedAndNoted) {
   inner.Comment = "x\xFF";
   schema::StepDef outer;
   outer.Name = "If";
-  outer.If = "cond\xFF";
+  outer.SetType(schema::StepType::If, "cond\xFF");
   outer.ElseIfs.push_back({});
   outer.ElseIfs[0].Condition = "e\xFF";
   outer.ElseIfs[0].Inputs["k"].Forms.edit().Script = "s\xFF";

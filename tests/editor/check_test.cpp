@@ -81,4 +81,32 @@ TEST(CheckDocumentTest, OutlineNestsBlocksAndPlacesStages) {
   EXPECT_EQ(r["outline"]["stages"][0]["steps"], json::array({1, 3}));
 }
 
+// A step's kind, mark, title and detail follow its type key; a step with
+// several keys is shown as the first type of the table's order.
+TEST(CheckDocumentTest, OutlineStepsShowTheirType) {
+  const struct {
+    const char* step;
+    const char* kind;
+    const char* icon;
+    const char* title;
+    const char* detail;  // "" when there is none
+  } cases[] = {
+      {"{action: log}", "action", "📋", "Log", "action: log"},
+      {"{name: Tell, subflow: abc}", "subflow", "⧫", "Tell", "subflow: abc"},
+      {"{for_each: items}", "for_each", "↻", "For Each", "items"},
+      {"{wait: Wait}", "wait", "⏳", "Wait", ""},
+      {"{set_flow_variables: s}", "set_flow_variables", "≡", "Set Flow Variables", "s"},
+      {"{comment: none}", "unknown", "?", "unknown", ""},
+      {"{wait: w, if: c, end: e}", "if", "◇", "If", "3 type keys"},
+  };
+  for (const auto& c : cases) {
+    const json r = json::parse(editor::CheckDocument(std::string("name: n\nsteps:\n  - ") + c.step + "\n"));
+    const json& s = r["outline"]["steps"][0];
+    EXPECT_EQ(s["kind"], c.kind) << c.step;
+    EXPECT_EQ(s["icon"], c.icon) << c.step;
+    EXPECT_EQ(s["title"], c.title) << c.step;
+    EXPECT_EQ(s.value("detail", ""), c.detail) << c.step;
+  }
+}
+
 }  // namespace

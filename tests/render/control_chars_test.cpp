@@ -100,10 +100,11 @@ enum class View { Text, Tree, Yaml };
 
 std::string render(View view, const model::Flow& f, bool color) {
   std::ostringstream out;
+  const render::Options opts{.ShowInputs = true, .ShowValues = true, .Color = color};
   switch (view) {
-    case View::Text: render::Text(out, f, true, true, color); break;
-    case View::Tree: render::Tree(out, f, true, true, color); break;
-    case View::Yaml: render::YAML(out, f, true, true, color); break;
+    case View::Text: render::Text(out, f, opts); break;
+    case View::Tree: render::Tree(out, f, opts); break;
+    case View::Yaml: render::YAML(out, f); break;
   }
   return out.str();
 }
@@ -167,7 +168,7 @@ TEST(ControlCharactersTest, DescriptionKeepsItsParagraphs) {
   model::Flow f = flowWith("x", false);
   f.Description = "first \x1b[2J paragraph\n\nsecond\x9b";
   std::ostringstream out;
-  render::Text(out, f, false, false, false);
+  render::Text(out, f, render::Options{});
   EXPECT_NE(out.str().find("DESCRIPTION:\n  first \\x1b[2J paragraph\n  \n  second\\x9b\n"), std::string::npos)
       << out.str();
 }

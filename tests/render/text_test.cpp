@@ -120,7 +120,7 @@ STEPS:
 
 TEST(TextReportTest, HeaderExample) {
   std::ostringstream out;
-  render::Text(out, exampleFlow(), false, false, false);
+  render::Text(out, exampleFlow(), render::Options{});
   EXPECT_EQ(out.str(), std::string(kTextExample) + "  (no steps)\n");
 }
 
@@ -153,7 +153,7 @@ TEST(TreeTest, Example) {
   f.Steps[1]->Children[0]->HasErrorHandler = true;
   f.Steps.push_back(step("4", "End", StepKind::End));
   std::ostringstream out;
-  render::Tree(out, f, false, false, false);
+  render::Tree(out, f, render::Options{});
   EXPECT_EQ(out.str(), R"(FLOW DIAGRAM:
 ┌─ ⚡ TRIGGER: Created [incident]
 │
@@ -168,7 +168,7 @@ TEST(TreeTest, Example) {
   // With the input switch, inputs with a value and typed inputs without one.
   f.Steps = exampleSteps();
   std::ostringstream withInputs;
-  render::Tree(withInputs, f, true, false, false);
+  render::Tree(withInputs, f, render::Options{.ShowInputs = true});
   EXPECT_NE(withInputs.str().find("│     Table = incident\n│     Conditions (Conditions)\n│     Outputs:"),
             std::string::npos) << withInputs.str();
 }
@@ -178,14 +178,14 @@ TEST(TreeTest, HeadsAndEmptyFlows) {
   f.Type = "subflow";
   f.Name = "Sub";
   std::ostringstream a;
-  render::Tree(a, f, false, false, false);
+  render::Tree(a, f, render::Options{});
   EXPECT_EQ(a.str(), "FLOW DIAGRAM:\n┌─ ⧫ SUBFLOW: Sub\n│\n└── ⏹ END\n");
   model::Variable in1, in2;
   in1.Label = "One";
   in2.Name = "two";  // no label: an empty item, no fallback to the name
   f.Inputs = {in1, in2};
   std::ostringstream b;
-  render::Tree(b, f, false, false, false);
+  render::Tree(b, f, render::Options{});
   EXPECT_EQ(b.str(), "FLOW DIAGRAM:\n┌─ ⧫ SUBFLOW: Sub\n│  Inputs: One, \n│\n└── ⏹ END\n");
   f.Type = "flow";
   auto outer = step("1", "If", StepKind::If);
@@ -194,7 +194,7 @@ TEST(TreeTest, HeadsAndEmptyFlows) {
   outer->Children.push_back(mid);
   f.Steps = {outer};
   std::ostringstream c;
-  render::Tree(c, f, false, false, false);
+  render::Tree(c, f, render::Options{});
   EXPECT_EQ(c.str(), "FLOW DIAGRAM:\n├── ◇ 1. [If]\n│   ├── ↻ 1. [For Each]\n│   │   ├── 📋 2. [Log]\n└── ⏹ END\n");
 }
 
@@ -213,7 +213,7 @@ TEST(TextReportTest, SectionsAndNotes) {
   out.Attributes = {{"_data_flow", "x"}};
   f.Outputs = {out};
   std::ostringstream s;
-  render::Text(s, f, false, false, false);
+  render::Text(s, f, render::Options{});
   const std::string text = s.str();
   EXPECT_NE(text.find("SUBFLOW: S\n"), std::string::npos);
   EXPECT_NE(text.find("Type:          Subflow (Reusable)\n"), std::string::npos);
@@ -235,8 +235,8 @@ TEST(ColorTest, EscapesOnlyWithColorOn) {
   f.Steps[0]->Values = {v};
   for (const bool values : {false, true}) {
     std::ostringstream plain;
-    render::Text(plain, f, true, values, false);
-    render::Tree(plain, f, true, values, false);
+    render::Text(plain, f, render::Options{.ShowInputs = true, .ShowValues = values});
+    render::Tree(plain, f, render::Options{.ShowInputs = true, .ShowValues = values});
     EXPECT_EQ(plain.str().find('\x1b'), std::string::npos);
   }
   std::ostringstream colored;
@@ -287,7 +287,7 @@ TEST(IconTest, RulesInOrder) {
   };
   for (const auto& c : cases) EXPECT_EQ(render::actionIcon(c.name), c.icon) << c.name;
   auto wait = step("5", "Pause here", StepKind::Wait);
-  EXPECT_EQ(render::stepIcon(*wait), "⏳");
+  EXPECT_EQ(render::stepIcon(wait->Kind, wait->Name), "⏳");
   EXPECT_EQ(render::stepKindTag(*wait), "Pause here");
   auto noOrder = step("", "X");
   noOrder->OrderNum = 7;

@@ -58,7 +58,7 @@ TEST(YamlViewTest, Example) {
   f.Steps = {lookup, ifStep};
 
   std::ostringstream out;
-  render::YAML(out, f, false, false, true);
+  render::YAML(out, f);
   EXPECT_EQ(out.str(), R"(---
 name: Notify on P1 incident
 sys_id: fa1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d
@@ -201,7 +201,7 @@ TEST(YamlViewTest, ValueEntries) {
       model::StepValue{"scr", "Script", "", "", "", false, true, "a\nb", "output"},
   };
   std::ostringstream out;
-  render::detail::yStep(out, 0, *s, render::Options{});
+  render::detail::yStep(out, 0, *s);
   EXPECT_EQ(out.str(), R"(- order: "1"
   name: ""
   kind: Action

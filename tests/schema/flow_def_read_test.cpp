@@ -88,10 +88,18 @@ TEST(ParseTest, StepTypeAndCounts) {
   auto d = parse("steps:\n  - action: \"\"\n    wait: w\n  - if: c\n    then: [{action: a}]\n"
                  "    else_if: [{condition: x, then: [{action: b}, {action: c}]}]\n"
                  "    else: [{action: d}]\n  - parallel: p\n    branches: [[{action: e}], [{action: f}]]\n");
-  EXPECT_EQ(d.Steps[0].StepType(), "wait");
+  EXPECT_EQ(d.Steps[0].Type, schema::StepType::Wait);
+  EXPECT_EQ(d.Steps[0].TypeText, "w");
   EXPECT_EQ(d.Steps[0].TypeKeyCount(), 1);
-  EXPECT_EQ(d.Steps[1].StepType(), "if");
+  EXPECT_EQ(d.Steps[1].TypeName(), "if");
   EXPECT_EQ(schema::CountSteps(d.Steps), 3 + 1 + 2 + 1 + 2);
+  // Of several type keys the table's first is kept, whatever the document's order.
+  for (const char* doc : {"steps:\n  - {wait: w, if: c, end: e}\n", "steps:\n  - {end: e, if: c, wait: w}\n"}) {
+    const auto s = parse(doc).Steps.at(0);
+    EXPECT_EQ(s.Type, schema::StepType::If) << doc;
+    EXPECT_EQ(s.TypeText, "c") << doc;
+    EXPECT_EQ(s.TypeKeyCount(), 3) << doc;
+  }
 }
 
 TEST(ParseTest, TypesOfScalarFields) {
@@ -434,6 +442,7 @@ steps:
       when: {date_type: relative, durration: 3}
       code: {script: x, lang: js}
   - if: c
+    asign_outputs: x
     then: [{end: e, Name: n}]
     else_if: [{condition: c, thn: []}]
     branches: [[{end: e, xyz: 1}]]
@@ -455,6 +464,7 @@ _metadata:
                           "unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?",
                           "unknown key \"durration\" in steps[0].inputs.when; did you mean \"duration\"?",
                           "unknown key \"lang\" in steps[0].inputs.code",
+                          "unknown key \"asign_outputs\" in steps[1]; did you mean \"assign_outputs\"?",
                           "unknown key \"Name\" in steps[1].then[0]; did you mean \"name\"?",
                           "unknown key \"thn\" in steps[1].else_if[0]; did you mean \"then\"?",
                           "unknown key \"xyz\" in steps[1].branches[0][0]",

@@ -27,15 +27,15 @@ TEST(WriteTest, LayoutExample) {
   d.Type = "flow";
   d.Trigger = schema::TriggerDef{"record_updated", "incident", "priority=1", "", {}};
   StepDef log;
-  log.Action = "log";
+  log.SetType(schema::StepType::Action, "log");
   log.Name = "Log";
   log.Inputs["message"] = plain("Priority raised");
   StepDef ifStep;
-  ifStep.If = "Priority is 1";
+  ifStep.SetType(schema::StepType::If, "Priority is 1");
   ifStep.Name = "If";
   ifStep.Then = {log};
   StepDef update;
-  update.Action = "update_record";
+  update.SetType(schema::StepType::Action, "update_record");
   update.Name = "Update Record";
   update.Inputs["table"] = plain("incident");
   update.Inputs["record"] = plain("{{trigger.current}}");
@@ -68,15 +68,15 @@ TEST(WriteTest, EmptyStepsAndNestedLists) {
   d.Name = "x";
   EXPECT_EQ(schema::Write(d), "name: x\nsteps: []\n");
   StepDef a, b, par;
-  a.Action = "log";
-  b.Action = "log";
+  a.SetType(schema::StepType::Action, "log");
+  b.SetType(schema::StepType::Action, "log");
   b.Name = "B";
-  par.Parallel = "p";
+  par.SetType(schema::StepType::Parallel, "p");
   par.Branches = {{a, b}, {}};
   schema::ElseIfDef e;
   e.Condition = "c";
   StepDef ifs;
-  ifs.If = "x";
+  ifs.SetType(schema::StepType::If, "x");
   ifs.ElseIfs = {e};
   d.Steps = {par, ifs};
   d.Active = false;
@@ -112,7 +112,7 @@ steps:
 
 TEST(WriteTest, InputValueForms) {
   StepDef s;
-  s.Action = "a";
+  s.SetType(schema::StepType::Action, "a");
   InputValue script;
   script.IsComplex = true;
   script.Forms.edit().Script = "return 1;";

@@ -67,22 +67,22 @@ struct Gen {
       s.Comment = maybe();
       s.Name = maybe();
       switch (pick(5)) {
-        case 0: s.Action = text() + "a"; break;
-        case 1: s.If = text() + "c"; break;
-        case 2: s.Parallel = "p"; break;
-        case 3: s.Try = "t"; break;
-        default: s.ForEach = "f";
+        case 0: s.SetType(StepType::Action, text() + "a"); break;
+        case 1: s.SetType(StepType::If, text() + "c"); break;
+        case 2: s.SetType(StepType::Parallel, "p"); break;
+        case 3: s.SetType(StepType::Try, "t"); break;
+        default: s.SetType(StepType::ForEach, "f");
       }
       for (size_t i = 0, n = pick(4); i < n; ++i) s.Inputs[text() + std::to_string(i)] = input();
       if (depth > 0) {
-        if (!s.If.empty()) {
+        if (s.Type == StepType::If) {
           s.Then = steps(depth - 1);
           ElseIfDef e;
           e.Condition = text();
           e.Then = steps(depth - 1);
           if (pick(2)) s.ElseIfs.push_back(e);
           s.Else = steps(depth - 1);
-        } else if (!s.Parallel.empty()) {
+        } else if (s.Type == StepType::Parallel) {
           s.Branches = {steps(depth - 1), steps(depth - 1)};
         } else {
           s.Do = steps(depth - 1);
@@ -160,9 +160,8 @@ void expectSame(const std::vector<StepDef>& a, const std::vector<StepDef>& b, co
     EXPECT_EQ(a[i].ID, b[i].ID) << w;
     EXPECT_EQ(a[i].Comment, b[i].Comment) << w;
     EXPECT_EQ(a[i].Name, b[i].Name) << w;
-    EXPECT_EQ(a[i].Action, b[i].Action) << w;
-    EXPECT_EQ(a[i].If, b[i].If) << w;
-    EXPECT_EQ(a[i].StepType(), b[i].StepType()) << w;
+    EXPECT_EQ(a[i].Type, b[i].Type) << w;
+    EXPECT_EQ(a[i].TypeText, b[i].TypeText) << w;
     expectSameInputs(a[i].Inputs, b[i].Inputs, w);
     expectSame(a[i].Then, b[i].Then, w + "/then");
     ASSERT_EQ(a[i].ElseIfs.size(), b[i].ElseIfs.size()) << w;
@@ -247,7 +246,7 @@ TEST(RoundTripTest, ValuesThatCannotTravel) {
   InputValue empty;
   empty.IsComplex = true;
   StepDef s;
-  s.Action = "a";
+  s.SetType(schema::StepType::Action, "a");
   s.Inputs["x"] = empty;
   FlowDef d;
   d.Name = "n";

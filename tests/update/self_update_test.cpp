@@ -4,6 +4,12 @@
 
 #include <filesystem>
 #include <sstream>
+#include <thread>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 #include "platform/os.h"
 #include "support/test_support.h"
@@ -284,6 +290,55 @@ TEST_F(SelfUpdateTest, ARedirectToNowhereIsATransportFailure) {
   EXPECT_EQ(r.error.rfind("downloading binary: ", 0), 0u) << r.error;
   expectNothingLeft("redirect");
 }
+
+TEST_F(SelfUpdateTest, TheAnnouncedVersionReachesTheLogEscaped) {
+  service.Answer("/api/v1/version", 200, "{\"latest\":\"v1.3.0.\\u001b[2J\\nInjected\"}");
+  const auto r = run();
+  EXPECT_EQ(r.log, kChecking + "Downloading v1.3.0.\\x1b[2J\\nInjected...\n");
+}
+
+#ifndef _WIN32
+// Behind a proxy, the proxy's answer to CONNECT is not the service's: a service
+// that fails the TLS handshake is a transport failure, in the check and in the download.
+TEST_F(SelfUpdateTest, ATlsFailureBehindAProxyIsATransportFailure) {
+  ConnectProxy proxy;
+  const ScopedEnv viaProxy("https_proxy", proxy.URL()), noneLower("no_proxy", ""), noneUpper("NO_PROXY", "");
+  // The service speaks plain HTTP, so a TLS handshake with it fails.
+  const std::string tlsURL = "https" + service.BaseURL().substr(4);
+  auto s = settings();
+  s.baseURL = tlsURL;
+  auto r = run(s);
+  EXPECT_EQ(r.error.rfind("checking latest version: ", 0), 0u) << r.error;
+  service.Redirect(releasePath(), tlsURL + "/release");
+  r = run();
+  EXPECT_EQ(r.error.rfind("downloading binary: ", 0), 0u) << r.error;
+  EXPECT_EQ(proxy.Tunnels(), 2);
+  expectNothingLeft("proxy");
+}
+
+TEST_F(SelfUpdateTest, AnInterruptEndsTheDownloadAtOnceAndLeavesNoFile) {
+  service.Trickle(releasePath(), std::chrono::seconds(5));
+  // Ignored unless the update handles interrupts itself: the download would go on.
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &old);
+  std::chrono::steady_clock::time_point interruptedAt;
+  std::thread interrupter([&] {
+    // Once the download is under way.
+    for (int i = 0; i < 300 && temp.Entries().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    interruptedAt = std::chrono::steady_clock::now();
+    kill(getpid(), SIGINT);
+  });
+  const auto r = run();
+  const auto returnedAt = std::chrono::steady_clock::now();
+  interrupter.join();
+  sigaction(SIGINT, &old, nullptr);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "downloading binary: context canceled");
+  EXPECT_LT(returnedAt - interruptedAt, std::chrono::seconds(1));
+  expectNothingLeft("interrupt");
+}
+#endif
 
 TEST_F(SelfUpdateTest, TheEditionPicksTheFile) {
   publish(release(), releasePath("team"));

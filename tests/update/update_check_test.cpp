@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "fake_instance.h"
+#include "support/test_support.h"
 #include "update_fixtures.h"
 
 namespace {
@@ -183,6 +185,40 @@ TEST_F(UpdateCheckTest, AStateDirThatCannotBeMadeIsIgnored) {
   const auto info = update::CheckForUpdate(kCurrent, settings());
   ASSERT_TRUE(info);
   EXPECT_EQ(info->Latest, "v1.3.0");
+}
+
+TEST_F(UpdateCheckTest, TheBannerEscapesTheAnnouncedVersionFromTheAnswerAndTheCache) {
+  service.Answer("/api/v1/version", 200, "{\"latest\":\"v1.3.0.\\u001b]0;x\\u0007\\nInjected\"}");
+  for (const char* source : {"answer", "cache"}) {
+    const auto info = update::CheckForUpdate(kCurrent, settings());
+    ASSERT_TRUE(info) << source;
+    std::ostringstream out;
+    update::PrintUpdateBanner(kCurrent, *info, out, "1");
+    EXPECT_EQ(out.str(),
+              "A newer version of tavrine is available: v1.3.0.\\x1b]0;x\\a\\nInjected (you have v1.2.0)\n"
+              "Update: tavrine update\n")
+        << source;
+  }
+  EXPECT_EQ(service.Requests().size(), 1u);
+}
+
+// The service is asked with the CA trust the instance client has
+// (SSL_CERT_FILE, SSL_CERT_DIR), as behind a TLS-inspecting proxy.
+TEST_F(UpdateCheckTest, TheSettingsCaTrustIsUsed) {
+#ifdef _WIN32
+  GTEST_SKIP() << testsupport::kNoTlsServer;
+#endif
+  auto tls = testsupport::StartSampleInstance({}, /*tls=*/true);
+  ASSERT_TRUE(tls);
+  auto s = settings();
+  s.baseURL = tls->BaseURL();
+  const auto untrusted = update::fetchVersion(s, util::Context::Background());
+  ASSERT_FALSE(untrusted);
+  EXPECT_EQ(untrusted.error().message().rfind("checking latest version: ", 0), 0u) << untrusted.error().message();
+  s.caFile = TEST_CERT_FILE;
+  const auto trusted = update::fetchVersion(s, util::Context::Background());
+  ASSERT_FALSE(trusted);  // the instance knows no version endpoint, but it answered
+  EXPECT_EQ(trusted.error().message().rfind("version check returned HTTP ", 0), 0u) << trusted.error().message();
 }
 
 TEST(UpdateBannerTest, DimUnlessNoColorIsSet) {

@@ -4,6 +4,7 @@
 #ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -27,6 +28,18 @@ ReleaseService::ReleaseService() {
     }
     res.status = reply.status;
     if (!reply.location.empty()) res.set_header("Location", reply.location);
+    if (reply.trickle.count() > 0) {
+      const auto until = std::chrono::steady_clock::now() + reply.trickle;
+      res.set_chunked_content_provider("application/octet-stream", [until](size_t, httplib::DataSink& sink) {
+        if (std::chrono::steady_clock::now() >= until) {
+          sink.done();
+          return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return sink.write(std::string(4096, 'x').data(), 4096);
+      });
+      return;
+    }
     res.set_content(reply.body, "application/octet-stream");
   });
   port_ = server_.bind_to_any_port("127.0.0.1");
@@ -49,6 +62,11 @@ void ReleaseService::Answer(const std::string& path, int status, std::string bod
 void ReleaseService::Redirect(const std::string& path, const std::string& location) {
   std::lock_guard<std::mutex> lock(mu_);
   replies_[path] = Reply{302, "", location};
+}
+
+void ReleaseService::Trickle(const std::string& path, std::chrono::milliseconds duration) {
+  std::lock_guard<std::mutex> lock(mu_);
+  replies_[path] = Reply{200, "", "", duration};
 }
 
 void ReleaseService::Latest(const std::string& version) {
@@ -81,6 +99,97 @@ SilentListener::~SilentListener() {
   if (fd_ >= 0) ::close(fd_);
 #endif
 }
+
+#ifndef _WIN32
+ConnectProxy::ConnectProxy() {
+  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::listen(fd_, 16);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  acceptor_ = std::thread([this] {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const int client = ::accept(fd_, nullptr, nullptr);
+      if (client < 0) continue;
+      std::lock_guard<std::mutex> lock(mu_);
+      links_.emplace_back([this, client] { serve(client); });
+    }
+  });
+}
+
+ConnectProxy::~ConnectProxy() {
+  stop_ = true;
+  if (acceptor_.joinable()) acceptor_.join();
+  for (auto& t : links_) t.join();
+  ::close(fd_);
+}
+
+void ConnectProxy::serve(int client) {
+  // The request head: "CONNECT 127.0.0.1:<port> HTTP/1.1" and its headers.
+  std::string head;
+  char buf[16384];
+  while (head.find("\r\n\r\n") == std::string::npos && !stop_) {
+    pollfd p{client, POLLIN, 0};
+    if (::poll(&p, 1, 20) <= 0) continue;
+    const ssize_t n = ::read(client, buf, sizeof buf);
+    if (n <= 0) break;
+    head.append(buf, static_cast<size_t>(n));
+  }
+  const size_t colon = head.find(':');
+  int target = -1;
+  if (head.rfind("CONNECT ", 0) == 0 && colon != std::string::npos) {
+    ++tunnels_;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(std::atoi(head.c_str() + colon + 1)));
+    target = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(target, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(target);
+      target = -1;
+    }
+  }
+  const std::string answer = target >= 0 ? "HTTP/1.1 200 Connection established\r\n\r\n"
+                                         : "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
+  (void)!::write(client, answer.data(), answer.size());
+  // Bytes after the head belong to the tunnel.
+  if (const size_t end = head.find("\r\n\r\n"); target >= 0 && end + 4 < head.size()) {
+    (void)!::write(target, head.data() + end + 4, head.size() - end - 4);
+  }
+  while (target >= 0 && !stop_) {
+    pollfd p[2] = {{client, POLLIN, 0}, {target, POLLIN, 0}};
+    if (::poll(p, 2, 20) <= 0) continue;
+    bool closed = false;
+    for (int i = 0; i < 2; ++i) {
+      if (p[i].revents == 0) continue;
+      const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+      if (n <= 0 || ::write(p[1 - i].fd, buf, static_cast<size_t>(n)) != n) closed = true;
+    }
+    if (closed) break;
+  }
+  if (target >= 0) ::close(target);
+  ::close(client);
+}
+
+ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  ::setenv(name_.c_str(), value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_) {
+    ::setenv(name_.c_str(), old_->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
+}
+#endif
 
 KeyPair::KeyPair() {
   if (sodium_init() < 0) std::abort();

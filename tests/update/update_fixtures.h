@@ -3,8 +3,11 @@
 #include <httplib.h>
 #include <sodium.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +28,9 @@ class ReleaseService {
   std::string BaseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
   void Answer(const std::string& path, int status, std::string body);
   void Redirect(const std::string& path, const std::string& location);
+  // Answers 200 with a body that comes in small pieces for `duration`, as a
+  // slow network would bring it.
+  void Trickle(const std::string& path, std::chrono::milliseconds duration);
   // The version endpoint's answer.
   void Latest(const std::string& version);
   // The paths asked for, in order.
@@ -35,6 +41,7 @@ class ReleaseService {
     int status = 404;
     std::string body;
     std::string location;
+    std::chrono::milliseconds trickle{0};
   };
   httplib::Server server_;
   std::thread thread_;
@@ -57,6 +64,45 @@ class SilentListener {
   socket_t fd_ = INVALID_SOCKET;  // httplib's name for a socket on each system
   int port_ = 0;
 };
+
+#ifndef _WIN32
+// An HTTP proxy that answers CONNECT ("HTTP/1.1 200 Connection established")
+// and then relays the tunnel to the asked port of 127.0.0.1, as a proxy in
+// front of an HTTPS service does.
+class ConnectProxy {
+ public:
+  ConnectProxy();
+  ~ConnectProxy();
+  ConnectProxy(const ConnectProxy&) = delete;
+  ConnectProxy& operator=(const ConnectProxy&) = delete;
+  std::string URL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // How many tunnels were asked for.
+  int Tunnels() const { return tunnels_.load(); }
+
+ private:
+  void serve(int client);
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> tunnels_{0};
+  std::thread acceptor_;
+  std::mutex mu_;
+  std::vector<std::thread> links_;
+};
+
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+#endif
 
 // An Ed25519 key pair made for one test.
 struct KeyPair {

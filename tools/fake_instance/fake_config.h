@@ -39,6 +39,11 @@ struct Config {
   std::chrono::milliseconds processFlowDelay{0};  // the processflow answer waits this long
   int tokenStatus = 200;                    // status of the token endpoint
   std::string tokenBody;                    // body instead of a token, when set
+  // Faults of the Table API's writes (POST, PATCH, PUT, DELETE), each counted
+  // from 1 in arrival order, whatever its table and whether it succeeds.
+  std::map<int, int> writeStatus;           // Nth write -> status answered; the write does not happen
+  std::map<int, std::chrono::milliseconds> writeDelay;  // Nth write waits this long, then lands
+  std::map<std::string, int> deleteStatus;  // table -> status answered to every DELETE in it
 };
 
 struct LoggedRequest {
@@ -47,6 +52,7 @@ struct LoggedRequest {
   std::string target;  // path and query exactly as sent
   std::map<std::string, std::string> params;
   std::string authorization;
+  std::string body;  // the request body of a Table API write; empty otherwise
 };
 
 // Called for every request as it arrives (the command-line server's request log).

@@ -10,11 +10,22 @@
 #include <fstream>
 #include <sstream>
 
+#include "codec.h"
+#include "processflow_synth.h"
 #include "util/text.h"
 
 namespace fake {
 
 namespace {
+
+// The log entry of the request this server thread serves, while its body is
+// still to come (a Table API write: the body is read after pre-routing).
+thread_local size_t tPendingLogIndex = 0;
+thread_local bool tPendingLog = false;
+
+bool isTableWrite(const httplib::Request& req) {
+  return req.method != "GET" && req.path.find("/api/now/table/") != std::string::npos;
+}
 
 std::string readFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -23,122 +34,7 @@ std::string readFile(const std::filesystem::path& p) {
   return ss.str();
 }
 
-// A row field as a stored value and a display value; a bare string stands for both.
-std::pair<std::string, std::string> fieldOf(const nlohmann::json& row, const std::string& name) {
-  auto it = row.find(name);
-  if (it == row.end() || it->is_null()) return {"", ""};
-  if (it->is_string()) return {it->get<std::string>(), it->get<std::string>()};
-  if (it->is_object()) {
-    std::string v = it->value("value", "");
-    std::string d = it->value("display_value", v);
-    return {v, d};
-  }
-  return {it->dump(), it->dump()};
-}
-
-std::vector<std::string> split(std::string_view s, std::string_view sep) {
-  std::vector<std::string> out;
-  for (auto piece : util::Split(s, sep)) out.emplace_back(piece);
-  return out;
-}
-
-bool conditionHolds(const nlohmann::json& row, const std::string& cond) {
-  size_t i = 0;
-  while (i < cond.size() && (std::isalnum(static_cast<unsigned char>(cond[i])) || cond[i] == '_' ||
-                             cond[i] == '.')) {
-    ++i;
-  }
-  // "fieldIN..." : the field name may itself end in letters, so look for IN explicitly.
-  const size_t in = cond.find("IN");
-  if (in != std::string::npos && (i == cond.size() || in < i) && cond.find('=') == std::string::npos) {
-    const std::string field = cond.substr(0, in);
-    const auto ids = split(cond.substr(in + 2), ",");
-    const std::string v = fieldOf(row, field).first;
-    return std::find(ids.begin(), ids.end(), v) != ids.end();
-  }
-  if (cond.compare(i, 2, "!=") == 0) return fieldOf(row, cond.substr(0, i)).first != cond.substr(i + 2);
-  if (i < cond.size() && cond[i] == '=') return fieldOf(row, cond.substr(0, i)).first == cond.substr(i + 1);
-  return false;
-}
-
-bool numeric(const std::string& s, double& v) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  v = std::strtod(s.c_str(), &end);
-  return end != nullptr && *end == '\0';
-}
-
-nlohmann::json renderRow(const nlohmann::json& row, bool displayAll) {
-  nlohmann::json out = nlohmann::json::object();
-  for (auto it = row.begin(); it != row.end(); ++it) {
-    if (it->is_number() || it->is_boolean() || it->is_array()) {
-      out[it.key()] = *it;  // passed through as it is, for tests of malformed answers
-      continue;
-    }
-    auto [v, d] = fieldOf(row, it.key());
-    if (displayAll) {
-      out[it.key()] = {{"value", v}, {"display_value", d}};
-    } else {
-      out[it.key()] = v;
-    }
-  }
-  return out;
-}
-
-std::string decodeBase64(const std::string& in) {
-  static const std::string chars =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  int val = 0, bits = -8;
-  for (const char c : in) {
-    const size_t p = chars.find(c);
-    if (p == std::string::npos) break;
-    val = (val << 6) + static_cast<int>(p);
-    bits += 6;
-    if (bits >= 0) {
-      out.push_back(static_cast<char>((val >> bits) & 0xFF));
-      bits -= 8;
-    }
-  }
-  return out;
-}
-
 }  // namespace
-
-nlohmann::json ApplyEncodedQuery(const nlohmann::json& rows, const std::string& query) {
-  std::string q = query;
-  std::string orderBy;
-  if (const size_t p = q.find("ORDERBY"); p != std::string::npos) {
-    orderBy = q.substr(p + 7);
-    q.resize(p >= 1 && q[p - 1] == '^' ? p - 1 : p);
-  }
-  nlohmann::json out = nlohmann::json::array();
-  for (const auto& row : rows) {
-    bool match = q.empty();
-    if (!match) {
-      for (const auto& orClause : split(q, "^OR")) {
-        bool all = true;
-        for (const auto& cond : split(orClause, "^")) all = all && conditionHolds(row, cond);
-        if (all) {
-          match = true;
-          break;
-        }
-      }
-    }
-    if (match) out.push_back(row);
-  }
-  if (!orderBy.empty()) {
-    std::vector<nlohmann::json> sorted(out.begin(), out.end());
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const nlohmann::json& a, const nlohmann::json& b) {
-      const std::string x = fieldOf(a, orderBy).first, y = fieldOf(b, orderBy).first;
-      double dx = 0, dy = 0;
-      if (numeric(x, dx) && numeric(y, dy)) return dx < dy;
-      return x < y;
-    });
-    out = nlohmann::json(sorted);
-  }
-  return out;
-}
 
 FakeInstance::FakeInstance(Config config) : config_(std::move(config)) {}
 
@@ -175,6 +71,38 @@ std::vector<LoggedRequest> FakeInstance::Requests() const {
   std::lock_guard<std::mutex> lock(mu_);
   return log_;
 }
+std::vector<LoggedRequest> FakeInstance::Writes() const {
+  std::vector<LoggedRequest> out;
+  for (auto& r : Requests()) {
+    if (r.method != "GET" && !util::EndsWith(r.path, "/oauth_token.do")) out.push_back(r);
+  }
+  return out;
+}
+std::map<std::string, nlohmann::json> FakeInstance::Tables() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return tables_;
+}
+std::unique_ptr<ReferenceDisplays> FakeInstance::referenceDisplays(bool displayAll) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!displayAll || writtenRows_.empty()) return nullptr;
+  return std::make_unique<ReferenceDisplays>(IndexReferenceDisplays(tables_));
+}
+bool FakeInstance::written(const nlohmann::json& row) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return writtenRows_.count(FieldOf(row, "sys_id").first) > 0;
+}
+void FakeInstance::logWriteBody(const std::string& body) {
+  if (!tPendingLog) return;
+  tPendingLog = false;
+  LoggedRequest l;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (tPendingLogIndex >= log_.size()) return;  // the log was reset meanwhile
+    log_[tPendingLogIndex].body = body;
+    l = log_[tPendingLogIndex];
+  }
+  if (observer_) observer_(l);
+}
 std::vector<LoggedRequest> FakeInstance::TableRequests(const std::string& table) const {
   std::vector<LoggedRequest> out;
   for (auto& r : Requests()) {
@@ -192,7 +120,7 @@ void FakeInstance::ResetCounters() {
 
 bool FakeInstance::authorized(const std::string& header) {
   if (header.rfind("Basic ", 0) == 0) {
-    return decodeBase64(header.substr(6)) == config_.user + ":" + config_.password;
+    return DecodeBase64(header.substr(6)) == config_.user + ":" + config_.password;
   }
   if (header.rfind("Bearer ", 0) == 0) {
     std::lock_guard<std::mutex> lock(mu_);
@@ -245,6 +173,7 @@ bool FakeInstance::Start(std::string* error) {
   // Idle connections keep a server thread each; a short wait bounds how long Stop takes.
   server_->set_keep_alive_timeout(2);
   install();
+  installWrites();
   port_ = config_.port == 0 ? server_->bind_to_any_port(config_.host)
                             : (server_->bind_to_port(config_.host, config_.port) ? config_.port : -1);
   if (port_ <= 0) {
@@ -275,9 +204,11 @@ void FakeInstance::install() {
     l.target = req.target;
     for (const auto& [k, v] : req.params) l.params[k] = v;
     l.authorization = req.get_header_value("Authorization");
-    if (observer_) observer_(l);
+    tPendingLog = isTableWrite(req);
+    if (observer_ && !tPendingLog) observer_(l);
     {
       std::lock_guard<std::mutex> lock(mu_);
+      tPendingLogIndex = log_.size();
       log_.push_back(std::move(l));
       connections_.insert({req.remote_addr, req.remote_port});
     }
@@ -288,7 +219,10 @@ void FakeInstance::install() {
     if (config_.latency.count() > 0) std::this_thread::sleep_for(config_.latency);
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  s.set_post_routing_handler([this](const httplib::Request&, httplib::Response&) { --inFlight_; });
+  s.set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+    logWriteBody(req.body);  // a write that no handler took
+    --inFlight_;
+  });
 
   s.Post(kViaProxy + "/oauth_token.do", [this](const httplib::Request& req, httplib::Response& res) {
     {
@@ -298,7 +232,7 @@ void FakeInstance::install() {
     std::string id = req.get_param_value("client_id"), secret = req.get_param_value("client_secret");
     const std::string auth = req.get_header_value("Authorization");
     if (auth.rfind("Basic ", 0) == 0) {
-      const std::string creds = decodeBase64(auth.substr(6));
+      const std::string creds = DecodeBase64(auth.substr(6));
       const size_t colon = creds.find(':');
       id = creds.substr(0, colon);
       secret = colon == std::string::npos ? "" : creds.substr(colon + 1);
@@ -336,12 +270,17 @@ void FakeInstance::install() {
     {
       std::lock_guard<std::mutex> lock(mu_);
       auto it = processFlows_.find(req.matches[1]);
-      if (it == processFlows_.end()) {
+      if (it != processFlows_.end()) {
+        body = it->second;
+      } else if (auto built = writtenFlows_.count(req.matches[1]) > 0
+                                  ? SynthesizeProcessFlow(tables_, req.matches[1])
+                                  : std::nullopt) {
+        body = built->dump();
+      } else {
         res.status = 404;
         res.set_content(R"({"error":{"message":"Requested URI does not represent any resource"}})", "application/json");
         return;
       }
-      body = it->second;
     }
     // A slow answer; the wait ends early when the server stops.
     const auto until = std::chrono::steady_clock::now() + config_.processFlowDelay;
@@ -429,8 +368,11 @@ void FakeInstance::install() {
       if (rows.size() > limit) rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(limit), rows.end());
     }
     const bool displayAll = req.get_param_value("sysparm_display_value") == "all";
+    const auto references = referenceDisplays(displayAll);
     nlohmann::json result = nlohmann::json::array();
-    for (const auto& r : rows) result.push_back(renderRow(r, displayAll));
+    for (const auto& r : rows) {
+      result.push_back(RenderRow(r, displayAll, written(r) ? references.get() : nullptr));
+    }
     res.set_content(nlohmann::json{{"result", result}}.dump(), "application/json");
   });
 }

@@ -14,17 +14,23 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_config.h"
+#include "rows.h"
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 
 namespace fake {
 
 // A local stand-in for a ServiceNow instance: the Table API subset the client
-// sends (with "sysparm_limit" and "sysparm_offset" paging), the processflow
-// endpoint and the OAuth2 token endpoint, over HTTP or TLS, with added latency
-// and injected faults. It also answers requests addressed to it as an HTTP
+// sends (reads with "sysparm_limit" and "sysparm_offset" paging, single
+// records, and writes: POST, PATCH, PUT, DELETE), the processflow endpoint
+// (from a file, or for a flow created through the Table API built from the
+// tables: processflow_synth.h) and the
+// OAuth2 token endpoint, over HTTP or TLS, with added latency and injected
+// faults. It also answers requests addressed to it as an HTTP
 // proxy, so any host name can stand for it. Test and demo use only.
 class FakeInstance {
  public:
@@ -54,11 +60,23 @@ class FakeInstance {
   std::vector<LoggedRequest> Requests() const;
   // Table requests only, in arrival order.
   std::vector<LoggedRequest> TableRequests(const std::string& table) const;
+  // The requests that may modify something (every method but GET, except
+  // the token endpoint's POST), in arrival order, with their bodies.
+  std::vector<LoggedRequest> Writes() const;
+  // A copy of every table as it is now (table -> rows).
+  std::map<std::string, nlohmann::json> Tables() const;
   void ResetCounters();
 
  private:
   void install();
+  void installWrites();  // table_writes.cpp
+  void answerRow(const httplib::Request& req, httplib::Response& res, int status, const nlohmann::json& row) const;
   bool authorized(const std::string& header);
+  // The reference display index when an answer shows display values of written rows.
+  std::unique_ptr<ReferenceDisplays> referenceDisplays(bool displayAll) const;
+  bool written(const nlohmann::json& row) const;
+  // Fills in the body of the request being served and reports it to the observer.
+  void logWriteBody(const std::string& body);
 
   Config config_;
   RequestObserver observer_;
@@ -70,16 +88,20 @@ class FakeInstance {
   mutable std::mutex mu_;
   std::map<std::string, nlohmann::json> tables_;
   std::map<std::string, std::string> processFlows_;
+  // Flows created through the Table API: their processflow answer is built
+  // from the tables; the data files' flows keep the answer they have.
+  std::set<std::string> writtenFlows_;
+  // Rows inserted through the Table API (sys_ids): their bare fields that
+  // hold a record's sys_id show that record, as references do.
+  std::set<std::string> writtenRows_;
   std::set<std::string> tokens_;
   std::vector<LoggedRequest> log_;
   std::set<std::pair<std::string, int>> connections_;
   size_t tokenRequests_ = 0;
   int rateLimited_ = 0;
+  int writes_ = 0;  // Table API writes so far, for the write faults
   std::atomic<int> inFlight_{0};
   std::atomic<int> peak_{0};
 };
-
-// Filters rows by an encoded query ("a=b^ORc=d", "sys_idINx,y", "^ORDERBYorder").
-nlohmann::json ApplyEncodedQuery(const nlohmann::json& rows, const std::string& query);
 
 }  // namespace fake

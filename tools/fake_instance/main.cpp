@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "fake_instance.h"
+#include "util/text.h"
 
 namespace {
 volatile sig_atomic_t gStop = 0;
@@ -20,11 +21,15 @@ void usage(std::ostream& out) {
          "         [--cert F --key F] [--user U --pass P] [--client-id I --client-secret S]\n"
          "         [--token-lifetime N] [--status TABLE=CODE] [--rate-limit N]\n"
          "         [--hang TABLE] [--oversize TABLE=BYTES] [--processflow-delay-ms N]\n"
+         "         [--fail-write N=CODE] [--delay-write N=MS] [--fail-delete TABLE=CODE]\n"
          "         [--port-file F] [--log F]\n"
          "\n"
          "A local stand-in for a ServiceNow instance, for tests and the demo: serves\n"
          "DIR/tables/<table>.json and DIR/processflow/<sys_id>.json, and the OAuth2\n"
-         "token endpoint. Prints the port it listens on (--port 0, the default, picks\n"
+         "token endpoint. Table API writes (POST, PATCH, PUT, DELETE) change the\n"
+         "tables in memory only; --fail-write and --delay-write count them from 1.\n"
+         "--log writes one line per request, with the body of every write.\n"
+         "Prints the port it listens on (--port 0, the default, picks\n"
          "a free one).\n"
          "\n"
          "Default credentials:\n"
@@ -70,19 +75,25 @@ int main(int argc, char** argv) {
     else if (a == "--hang") c.hangTables.insert(next());
     else if (a == "--oversize") { auto [t, v] = split(next()); c.oversizeTables[t] = std::stoull(v); }
     else if (a == "--processflow-delay-ms") c.processFlowDelay = std::chrono::milliseconds(std::stoi(next()));
+    else if (a == "--fail-write") { auto [n, v] = split(next()); c.writeStatus[std::stoi(n)] = std::stoi(v); }
+    else if (a == "--delay-write") { auto [n, v] = split(next()); c.writeDelay[std::stoi(n)] = std::chrono::milliseconds(std::stoi(v)); }
+    else if (a == "--fail-delete") { auto [t, v] = split(next()); c.deleteStatus[t] = std::stoi(v); }
     else if (a == "--port-file") portFile = next();
     else if (a == "--log") logFile = next();
     else { usage(std::cerr); return 2; }
   }
   fake::FakeInstance inst(c);
-  // One line per request as it arrives: method and target (path and query).
+  // One line per request as it arrives: method and target (path and query),
+  // and for a write its body, control characters escaped.
   std::ofstream log;
   std::mutex logMu;
   if (!logFile.empty()) {
     log.open(logFile, std::ios::app);
     inst.OnRequest([&](const fake::LoggedRequest& r) {
       std::lock_guard<std::mutex> lock(logMu);
-      log << r.method << " " << r.target << std::endl;
+      log << r.method << " " << r.target;
+      if (!r.body.empty()) log << " " << util::EscapeControls(r.body);
+      log << std::endl;
     });
   }
   std::string error;

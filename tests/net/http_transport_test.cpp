@@ -1,4 +1,4 @@
-#include "sn/http_transport.h"
+#include "net/http_transport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 #include <unistd.h>
 #endif
 
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "fake_instance.h"
 #include "sn/auth.h"
 #include "sn/client.h"
-#include "sn/instance_url.h"
 #include "sn/table_query.h"
 #include "support/test_support.h"
 
@@ -22,23 +22,58 @@ namespace {
 
 TEST(HttpTransportTest, BodyIsCutAtTheCapWithoutError) {
   fake::Config cfg;
-  cfg.oversizeTables["sys_hub_flow"] = sn::kMaxResponseBody + 4096;
+  cfg.oversizeTables["sys_hub_flow"] = net::kMaxResponseBody + 4096;
   auto inst = testsupport::StartSampleInstance(cfg);
   ASSERT_TRUE(inst);
-  sn::HttpTransport http;
-  sn::HttpRequest req;
+  net::HttpTransport http;
+  net::HttpRequest req;
   req.url = inst->BaseURL() + "/api/now/table/sys_hub_flow";
   req.SetHeader("Authorization", sn::BasicAuthHeader("admin", "admin"));
   auto resp = http.Send(req);
   ASSERT_TRUE(resp.ok()) << resp.error().message();
   EXPECT_EQ(resp->status, 200);
-  EXPECT_EQ(resp->body.size(), sn::kMaxResponseBody);
+  EXPECT_EQ(resp->body.size(), net::kMaxResponseBody);
+}
+
+TEST(HttpTransportTest, AReaderGetsTheBodyInPiecesUpToTheCap) {
+  auto inst = testsupport::StartSampleInstance();
+  ASSERT_TRUE(inst);
+  const std::string url = inst->BaseURL() + "/api/now/table/sys_hub_flow";
+  auto send = [&](size_t cap, std::string& got, std::vector<long>& statuses) {
+    net::HttpSettings settings;
+    settings.maxBody = cap;
+    net::HttpTransport http(settings);
+    net::HttpRequest req;
+    req.url = url;
+    req.SetHeader("Authorization", sn::BasicAuthHeader("admin", "admin"));
+    req.onBody = [&](long status, std::string_view piece) {
+      statuses.push_back(status);
+      got.append(piece);
+      return true;
+    };
+    return http.Send(req);
+  };
+  std::string whole;
+  std::vector<long> statuses;
+  auto all = send(net::kMaxResponseBody, whole, statuses);
+  ASSERT_TRUE(all.ok()) << all.error().message();
+  EXPECT_FALSE(all->truncated);
+  EXPECT_EQ(all->body, "");  // handed to the reader, not kept
+  ASSERT_GT(whole.size(), 100u);
+  EXPECT_EQ(statuses.front(), 200);
+
+  std::string cut;
+  auto capped = send(100, cut, statuses);
+  ASSERT_TRUE(capped.ok()) << capped.error().message();
+  EXPECT_TRUE(capped->truncated);
+  EXPECT_FALSE(capped->bodyError);
+  EXPECT_EQ(cut, whole.substr(0, 100));
 }
 
 TEST(HttpTransportTest, AppendStopsAtCap) {
   std::string body = "abc";
-  EXPECT_TRUE(sn::AppendResponseBody(body, "de", 2, 5));
-  EXPECT_FALSE(sn::AppendResponseBody(body, "fg", 2, 5));
+  EXPECT_TRUE(net::AppendResponseBody(body, "de", 2, 5));
+  EXPECT_FALSE(net::AppendResponseBody(body, "fg", 2, 5));
   EXPECT_EQ(body, "abcde");
 }
 
@@ -65,8 +100,8 @@ TEST(HttpTransportTest, CancellationAbortsAHangingRequestPromptly) {
   EXPECT_LT(returnedAt - cancelledAt, std::chrono::milliseconds(1000));
 }
 
-sn::HttpRequest tableRequest(const std::string& baseURL, const std::string& table) {
-  sn::HttpRequest req;
+net::HttpRequest tableRequest(const std::string& baseURL, const std::string& table) {
+  net::HttpRequest req;
   req.url = baseURL + "/api/now/table/" + table;
   req.SetHeader("Authorization", sn::BasicAuthHeader("admin", "admin"));
   return req;
@@ -80,7 +115,7 @@ TEST(HttpTransportTest, SpareConnectionsCarryTheNextRequestsWithTheSameAnswers) 
   // The answers of a transport without spares.
   std::vector<std::string> expected;
   {
-    sn::HttpTransport plain;
+    net::HttpTransport plain;
     for (const auto& t : tables) {
       auto resp = plain.Send(tableRequest(inst->BaseURL(), t));
       ASSERT_TRUE(resp.ok()) << resp.error().message();
@@ -88,11 +123,11 @@ TEST(HttpTransportTest, SpareConnectionsCarryTheNextRequestsWithTheSameAnswers) 
     }
   }
   inst->ResetCounters();
-  sn::HttpTransport http;
+  net::HttpTransport http;
   http.OpenSpareConnections(2);
   auto first = http.Send(tableRequest(inst->BaseURL(), "sys_hub_flow"));
   ASSERT_TRUE(first.ok()) << first.error().message();
-  std::vector<util::Result<sn::HttpResponse>> answers(tables.size(), util::Error("not sent"));
+  std::vector<util::Result<net::HttpResponse>> answers(tables.size(), util::Error("not sent"));
   std::vector<std::thread> workers;
   for (size_t i = 0; i < tables.size(); ++i) {
     workers.emplace_back([&, i] { answers[i] = http.Send(tableRequest(inst->BaseURL(), tables[i])); });
@@ -129,10 +164,10 @@ TEST(HttpTransportTest, CancellationEndsTheWaitForASpareConnectionPromptly) {
   }
   const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
 
-  sn::HttpTransport http;
+  net::HttpTransport http;
   http.OpenSpareConnections(1);
   auto cancelAfter = [&](std::chrono::milliseconds d) {
-    sn::HttpRequest req;
+    net::HttpRequest req;
     req.url = url;
     req.ctx = util::Context::Background().WithCancel();
     std::chrono::steady_clock::time_point cancelledAt;
@@ -157,8 +192,8 @@ TEST(HttpTransportTest, CancellationEndsTheWaitForASpareConnectionPromptly) {
 #endif
 
 TEST(HttpTransportTest, ConnectionFailureIsAnError) {
-  sn::HttpTransport http;
-  sn::HttpRequest req;
+  net::HttpTransport http;
+  net::HttpRequest req;
   req.url = "http://127.0.0.1:1/";
   auto resp = http.Send(req);
   ASSERT_FALSE(resp.ok());
@@ -231,27 +266,15 @@ TEST(HttpTransportTest, OnlyHttpAndHttpsAreSpokenOnRedirectsToo) {
   }
   EXPECT_EQ(inst->RequestCount(), 0u);
 
-  sn::HttpTransport http;
+  net::HttpTransport http;
   for (const std::string& url : std::vector<std::string>{"ftp://" + self + "/", "file:///etc/hostname", self + "/api/now/table/sys_hub_flow"}) {
-    sn::HttpRequest req;
+    net::HttpRequest req;
     req.url = url;
     auto resp = http.Send(req);
     ASSERT_FALSE(resp.ok()) << url;
     EXPECT_EQ(resp.error().message(), "unsupported URL: only http:// and https:// are allowed");
   }
   EXPECT_EQ(inst->RequestCount(), 0u);
-}
-
-TEST(InstanceURLTest, LoopbackHosts) {
-  for (const char* host : {"localhost", "LocalHost", "127.0.0.1", "127.1.2.3", "::1", "[::1]", "0:0:0:0:0:0:0:1",
-                           "0000:0000::0001", "[0::1]"}) {
-    EXPECT_TRUE(sn::IsLoopbackHost(host)) << host;
-  }
-  for (const char* host : {"dev12345.service-now.com", "10.0.0.1", "128.0.0.1", "0.0.0.0", "[::2]", "localhost.example.com", "",
-                           "127.0.0.256", "127.0.0", "127.0.0.1.", "::", "1::1", "::1::", "::ffff:127.0.0.1",
-                           "0:0:0:0:0:0:0:0:1", "00000::1"}) {
-    EXPECT_FALSE(sn::IsLoopbackHost(host)) << host;
-  }
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
-#include "convert/flow_to_yaml.h"
+#include "convert/flow_to_def.h"
 
 #include "convert/block_partition.h"
-#include "convert/flow_to_yaml_detail.h"
+#include "convert/flow_to_def_detail.h"
 #include "convert/metadata.h"
 #include "convert/order_map.h"
 #include "convert/step_values.h"
 #include "convert/trigger.h"
 #include "convert/utf8_repair.h"
+#include "schema/step_type.h"
 #include "schema/vocabulary.h"
 #include "util/text.h"
 
@@ -50,6 +51,10 @@ void noteBlockComment(Conversion& c, const Step& block) {
     note(c, block, "", "the values of this block have no place in the document");
   }
 }
+
+// The document type a step kind is written as: the one titled with the
+// kind's name. Null for the blocks of an If or a Try.
+const schema::StepTypeInfo* documentType(StepKind kind) { return schema::FindStepTypeTitled(model::String(kind)); }
 
 // Synthetic containers dissolve into the list they stand in.
 void flattenSynthetic(const std::vector<StepPtr>& steps, std::vector<StepPtr>& out) {
@@ -97,21 +102,22 @@ schema::StepDef convertStep(const Step& s, Conversion& c) {
   }
   d.Name = s.Name;
   d.Comment = s.Comment;
-  if (c.withIdentities && !s.UIID.empty()) {
+  if (c.form == ExportForm::WithIdentities && !s.UIID.empty()) {
     d.UUID = s.UIID;
     d.ID = c.namer.take(stepNameSeed(s));
   }
+  using schema::StepType;
   switch (s.Kind) {
     case StepKind::Action:
-      d.Action = reverseActionName(s.Name);
+      d.SetType(StepType::Action, reverseActionName(s.Name));
       noteUnexportedChildren(c, s);
       break;
     case StepKind::Subflow:
-      d.Subflow = s.SubflowSysID.empty() ? s.SubflowName : s.SubflowSysID;
+      d.SetType(StepType::Subflow, s.SubflowSysID.empty() ? s.SubflowName : s.SubflowSysID);
       noteUnexportedChildren(c, s);
       break;
     case StepKind::If: {
-      d.If = conditionFromValues(s.Values);
+      d.SetType(StepType::If, conditionFromValues(s.Values));
       IfParts parts = partitionIfChildren(s.Children);
       noteReplacedBlocks(c, parts.replacedElses, "Else");
       for (const auto& b : parts.elseIfs) noteBlockComment(c, *b);
@@ -122,32 +128,16 @@ schema::StepDef convertStep(const Step& s, Conversion& c) {
       break;
     }
     case StepKind::ElseIf:
-      d.If = conditionFromValues(s.Values);
+      d.SetType(StepType::If, conditionFromValues(s.Values));
       d.Then = convertSteps(s.Children, c);
       break;
     case StepKind::Else:
-      d.Action = s.Name;
+      d.SetType(StepType::Action, s.Name);
       d.Comment = "orphan else block (no matching if)";
       noteUnexportedChildren(c, s);
       break;
-    case StepKind::ForEach:
-      d.ForEach = s.Name;
-      d.Do = convertSteps(s.Children, c);
-      break;
-    case StepKind::DoUntil:
-      d.DoUntil = s.Name;
-      d.Do = convertSteps(s.Children, c);
-      break;
-    case StepKind::Parallel:
-      d.Parallel = s.Name;
-      d.Branches = convertParallelBranches(s.Children, c);
-      break;
-    case StepKind::Wait:
-      d.Wait = s.Name;
-      noteUnexportedChildren(c, s);
-      break;
     case StepKind::Try: {
-      d.Try = s.Name;
+      d.SetType(StepType::Try, s.Name);
       TryParts parts = partitionTryChildren(s.Children);
       noteReplacedBlocks(c, parts.replacedCatches, "Catch");
       if (parts.catchBlock) noteBlockComment(c, *parts.catchBlock);
@@ -156,28 +146,21 @@ schema::StepDef convertStep(const Step& s, Conversion& c) {
       break;
     }
     case StepKind::Catch:
-      d.Action = s.Name;
+      d.SetType(StepType::Action, s.Name);
       d.Comment = "orphan catch block (no matching try)";
       noteUnexportedChildren(c, s);
       break;
-    case StepKind::End:
-      d.End = s.Name;
-      noteUnexportedChildren(c, s);
-      break;
-    case StepKind::Decision:
-      d.Decision = s.Name;
-      noteUnexportedChildren(c, s);
-      break;
-    case StepKind::SetFlowVariables:
-      d.SetFlowVariables = s.Name;
-      noteUnexportedChildren(c, s);
-      break;
-    case StepKind::AssignOutputs:
-      d.AssignOutputs = s.Name;
-      noteUnexportedChildren(c, s);
-      break;
-    default:
-      noteUnexportedChildren(c, s);
+    default: {
+      // The other kinds are written as their document type with the step's
+      // name as its text, and their children as the type's one list.
+      const schema::StepTypeInfo* type = documentType(s.Kind);
+      if (type) d.SetType(type->type, s.Name);
+      switch (type ? type->blocks : schema::StepBlocks::None) {
+        case schema::StepBlocks::Loop: d.Do = convertSteps(s.Children, c); break;
+        case schema::StepBlocks::Branches: d.Branches = convertParallelBranches(s.Children, c); break;
+        default: noteUnexportedChildren(c, s);
+      }
+    }
   }
   return d;
 }
@@ -210,7 +193,7 @@ std::vector<std::vector<schema::StepDef>> convertParallelBranches(const std::vec
 
 }  // namespace detail
 
-schema::FlowDef FlowToYAML(const model::Flow& flow, bool withIdentities, ExportNotes* notes) {
+schema::FlowDef FlowToDef(const model::Flow& flow, ExportForm form, ExportNotes* notes) {
   using namespace detail;
   schema::FlowDef d;
   d.Schema = "nebula";
@@ -221,6 +204,7 @@ schema::FlowDef FlowToYAML(const model::Flow& flow, bool withIdentities, ExportN
   d.RunAs = flow.RunAs;
   d.Access = flow.Access;
   d.Priority = flow.Priority;
+  const bool withIdentities = form == ExportForm::WithIdentities;
   if (withIdentities) d.SysID = flow.SysID;
   if (!flow.Active) d.Active = false;
   d.Scope = flow.ScopeSysID;
@@ -234,7 +218,7 @@ schema::FlowDef FlowToYAML(const model::Flow& flow, bool withIdentities, ExportN
   for (const auto& v : flow.Outputs) d.Outputs.push_back(convertVariable(v));
   for (const auto& v : flow.Variables) d.Variables.push_back(convertVariable(v));
   Conversion c;
-  c.withIdentities = withIdentities;
+  c.form = form;
   c.notes = notes;
   d.Steps = convertSteps(flow.Steps, c);
   if (!flow.Stages.empty()) {

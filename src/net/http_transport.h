@@ -1,18 +1,21 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "util/context.h"
 #include "util/error.h"
 
-namespace sn {
+namespace net {
 
-// The most bytes of one response body that are read; the rest is not read.
+// The most bytes of one response body that are read unless the settings say
+// otherwise; the rest is not read.
 constexpr size_t kMaxResponseBody = 104857600;  // 100 MiB
 // Whole-request timeout: connecting, redirects and reading the body together.
 constexpr auto kRequestTimeout = std::chrono::seconds(60);
@@ -24,6 +27,10 @@ struct HttpRequest {
   std::string body;
   // When set, the request is aborted promptly once the context is done.
   std::optional<util::Context> ctx;
+  // When set, the final answer's body goes here piece by piece, with that
+  // answer's status, instead of into HttpResponse::body; returning false stops
+  // the transfer without counting as a failure.
+  std::function<bool(long status, std::string_view piece)> onBody;
 
   void SetHeader(const std::string& name, const std::string& value);
 };
@@ -31,7 +38,9 @@ struct HttpRequest {
 struct HttpResponse {
   long status = 0;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;  // at most kMaxResponseBody bytes
+  std::string body;  // at most HttpSettings::maxBody bytes; empty when read by onBody
+  // The body reached HttpSettings::maxBody and the rest was not read.
+  bool truncated = false;
   // Set when the answer's head arrived but reading its body failed.
   std::optional<util::Error> bodyError;
 };
@@ -43,11 +52,14 @@ struct HttpSettings {
   // as well (SSL_CERT_DIR). Certificate verification itself is never switched off.
   std::string caFile;
   std::string caPath;
+  // The most bytes of one answer's body that are read, kept or handed to onBody.
+  size_t maxBody = kMaxResponseBody;
 };
 
-// The HTTP client behind every ServiceNow request: libcurl with certificate
-// verification, proxies from the environment and redirects followed. Only
-// http:// and https:// are spoken, on redirects too. Safe for
+// The one HTTP client of the program, behind the instance's requests and the
+// update service's: libcurl with certificate verification, proxies from the
+// environment (their answer to CONNECT is never taken for the service's) and
+// redirects followed. Only http:// and https:// are spoken, on redirects too. Safe for
 // concurrent use; finished connections stay open in a pool for later requests,
 // and spare connections can be opened ahead of the requests that will use them.
 class HttpTransport {
@@ -74,9 +86,12 @@ class HttpTransport {
   std::unique_ptr<Impl> impl_;
 };
 
-// Appends up to the remaining room of the 100 MiB cap; the response reader of
-// every request. Returns false once the cap is reached.
+// Appends up to the remaining room of the cap; the response reader of every
+// request. Returns false once the cap is reached.
+// Fails when `url` is not an absolute http or https address.
+util::Status CheckURL(const std::string& url);
+
 bool AppendResponseBody(std::string& body, const char* data, size_t size,
                         size_t cap = kMaxResponseBody);
 
-}  // namespace sn
+}  // namespace net

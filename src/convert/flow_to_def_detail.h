@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/export_notes.h"
+#include "convert/flow_to_def.h"
 #include "convert/step_ids.h"
 #include "model/flow.h"
 #include "schema/flow_def.h"
@@ -14,7 +15,7 @@ namespace convert::detail {
 
 // The state shared by the conversion of one flow's steps.
 struct Conversion {
-  bool withIdentities = false;
+  ExportForm form = ExportForm::Clean;
   IdNamer namer;
   ExportNotes* notes = nullptr;
 };

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "convert/flow_to_yaml.h"
-#include "convert/flow_to_yaml_detail.h"
+#include "convert/flow_to_def.h"
+#include "convert/flow_to_def_detail.h"
 #include "convert/step_values.h"
 #include "convert/step_values_detail.h"
 #include "convert/trigger.h"
@@ -14,6 +14,11 @@ using model::Step;
 using model::StepKind;
 using model::StepPtr;
 using model::StepValue;
+constexpr auto Clean = convert::ExportForm::Clean;
+constexpr auto WithIdentities = convert::ExportForm::WithIdentities;
+
+// A converted step's type key as the document writes it: "action: log".
+std::string typeKey(const schema::StepDef& d) { return std::string(d.TypeName()) + ": " + d.TypeText.str(); }
 
 StepPtr step(StepKind kind, std::string name, std::string uiid = "", std::vector<StepPtr> children = {}) {
   auto s = std::make_shared<Step>();
@@ -79,7 +84,7 @@ TEST(InferTriggerTest, FromDataPills) {
   record.Name = "Created_1.current";
   record.Reference = "incident";
   f.DataPills = {other, record};
-  auto d = convert::FlowToYAML(f, false);
+  auto d = convert::FlowToDef(f, Clean);
   ASSERT_TRUE(d.Trigger);
   EXPECT_EQ(d.Trigger->Type, "record_created");
   EXPECT_EQ(d.Trigger->Table, "incident");
@@ -89,14 +94,14 @@ TEST(InferTriggerTest, FromDataPills) {
   item.Name = "Service Catalog_1.request_item";
   item.Reference = "sc_req_item";
   f.DataPills = {item};
-  d = convert::FlowToYAML(f, false);
+  d = convert::FlowToDef(f, Clean);
   ASSERT_TRUE(d.Trigger);
   EXPECT_EQ(d.Trigger->Type, "service_catalog");
   EXPECT_EQ(d.Trigger->Table, "sc_req_item");
 
   // Subflows never get an inferred trigger.
   f.Type = "subflow";
-  EXPECT_FALSE(convert::FlowToYAML(f, false).Trigger);
+  EXPECT_FALSE(convert::FlowToDef(f, Clean).Trigger);
 }
 
 TEST(InferTriggerTest, FromPillReferencesInStepValues) {
@@ -104,14 +109,14 @@ TEST(InferTriggerTest, FromPillReferencesInStepValues) {
   log->Values = {value("log_message", "Updated {{Updated_1.current.number}} now")};
   auto outer = step(StepKind::If, "If", "i", {log});
   model::Flow f = flowWith({outer});
-  auto d = convert::FlowToYAML(f, false);
+  auto d = convert::FlowToDef(f, Clean);
   ASSERT_TRUE(d.Trigger);
   EXPECT_EQ(d.Trigger->Type, "record_updated");
   EXPECT_EQ(d.Trigger->Table, "");
 
   // Without a pill that names a trigger there is no trigger block.
   log->Values = {value("log_message", "{{abc.def}} and {{Updated_1}}")};
-  EXPECT_FALSE(convert::FlowToYAML(f, false).Trigger);
+  EXPECT_FALSE(convert::FlowToDef(f, Clean).Trigger);
   EXPECT_EQ(convert::detail::extractPillRefs("{{a}}{{}}{{{b}} x}} {{c}"), (std::vector<std::string>{"a", "{b"}));
 }
 
@@ -125,7 +130,7 @@ TEST(ConvertStepTest, ActionAliasesByLowerCasedName) {
   };
   for (const auto& [name, want] : cases) {
     convert::detail::Conversion c;
-    EXPECT_EQ(convert::detail::convertStep(*step(StepKind::Action, name), c).Action, want);
+    EXPECT_EQ(typeKey(convert::detail::convertStep(*step(StepKind::Action, name), c)), std::string("action: ") + want);
   }
 }
 
@@ -204,7 +209,7 @@ TEST(ConditionFromValuesTest, NamedConditionWinsThenPlainThenTrue) {
             "second");
   // An If without a condition writes the text true, quoted so it reads back as text.
   model::Flow f = flowWith({step(StepKind::If, "If", "i", {step(StepKind::Action, "Log")})});
-  const std::string yaml = schema::Write(convert::FlowToYAML(f, false));
+  const std::string yaml = schema::Write(convert::FlowToDef(f, Clean));
   EXPECT_NE(yaml.find("    - if: \"true\"\n"), std::string::npos) << yaml;
 }
 
@@ -212,9 +217,9 @@ TEST(ConvertStepTest, KindsAndTheirTypeKeys) {
   convert::detail::Conversion c;
   auto sub = step(StepKind::Subflow, "Notify");
   sub->SubflowName = "Notify Team";
-  EXPECT_EQ(convert::detail::convertStep(*sub, c).Subflow, "Notify Team");
+  EXPECT_EQ(typeKey(convert::detail::convertStep(*sub, c)), "subflow: Notify Team");
   sub->SubflowSysID = "0123";
-  EXPECT_EQ(convert::detail::convertStep(*sub, c).Subflow, "0123");
+  EXPECT_EQ(typeKey(convert::detail::convertStep(*sub, c)), "subflow: 0123");
 
   // An unnamed For Each has no type key left.
   const auto unnamed = convert::detail::convertStep(*step(StepKind::ForEach, "", "", {step(StepKind::Action, "Log")}), c);
@@ -226,7 +231,9 @@ TEST(ConvertStepTest, KindsAndTheirTypeKeys) {
       {StepKind::Decision, "decision"}, {StepKind::SetFlowVariables, "set_flow_variables"},
       {StepKind::AssignOutputs, "assign_outputs"}, {StepKind::DoUntil, "do_until"},
   };
-  for (const auto& [kind, type] : keyed) EXPECT_EQ(convert::detail::convertStep(*step(kind, "N"), c).StepType(), type);
+  for (const auto& [kind, type] : keyed) {
+    EXPECT_EQ(typeKey(convert::detail::convertStep(*step(kind, "N"), c)), std::string(type) + ": N");
+  }
   EXPECT_EQ(convert::detail::convertStep(*step(static_cast<StepKind>(42), "N"), c).TypeKeyCount(), 0);
 }
 
@@ -239,9 +246,9 @@ TEST(ConvertStepsTest, SyntheticContainersDissolve) {
   const auto out = convert::detail::convertSteps({step(StepKind::Action, "First"), container, nested}, c);
   ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(out[0].Name, "First");
-  EXPECT_EQ(out[1].Action, "log");
-  EXPECT_EQ(out[2].End, "End");
-  EXPECT_EQ(out[3].Wait, "Wait");
+  EXPECT_EQ(typeKey(out[1]), "action: log");
+  EXPECT_EQ(typeKey(out[2]), "end: End");
+  EXPECT_EQ(typeKey(out[3]), "wait: Wait");
 }
 
 TEST(IfBlocksTest, ElseOfANestedIfGoesToThatIf) {
@@ -267,7 +274,7 @@ TEST(IfBlocksTest, ElseIfsWithConditionsAndInputs) {
   auto e2 = linked(StepKind::ElseIf, "e2", "", {});
   auto i = step(StepKind::If, "If", "i", {step(StepKind::Action, "Then"), e1, e2});
   convert::detail::Conversion c;
-  c.withIdentities = true;
+  c.form = WithIdentities;
   const auto d = convert::detail::convertStep(*i, c);
   ASSERT_EQ(d.ElseIfs.size(), 2u);
   EXPECT_EQ(d.ElseIfs[0].Condition, "Priority is 1");
@@ -326,7 +333,7 @@ TEST(IfBlocksTest, SiblingBlocksJoinTheBlockTheyContinue) {
   EXPECT_EQ(out[1].Do[0].Name, "Body");
   ASSERT_EQ(out[1].Catch.size(), 1u);
   EXPECT_EQ(out[1].Catch[0].Name, "Handler");
-  EXPECT_EQ(out[2].End, "End");
+  EXPECT_EQ(typeKey(out[2]), "end: End");
 }
 
 TEST(IfBlocksTest, OrphanBlocks) {
@@ -338,12 +345,12 @@ TEST(IfBlocksTest, OrphanBlocks) {
        linked(StepKind::Catch, "y", "", {}), linked(StepKind::ElseIf, "z", "", {step(StepKind::Action, "Kept")})},
       c);
   ASSERT_EQ(out.size(), 3u);
-  EXPECT_EQ(out[0].Action, "Else");
+  EXPECT_EQ(typeKey(out[0]), "action: Else");
   EXPECT_EQ(out[0].Comment, "orphan else block (no matching if)");
   EXPECT_TRUE(out[0].Do.empty());
-  EXPECT_EQ(out[1].Action, "Catch");
+  EXPECT_EQ(typeKey(out[1]), "action: Catch");
   EXPECT_EQ(out[1].Comment, "orphan catch block (no matching try)");
-  EXPECT_EQ(out[2].If, "true");
+  EXPECT_EQ(typeKey(out[2]), "if: true");
   EXPECT_EQ(out[2].Then[0].Name, "Kept");
   // The orphan Else's steps cannot travel; that is said.
   ASSERT_EQ(notes.size(), 1u);
@@ -372,13 +379,13 @@ TEST(ParallelTest, OneBranchPerChildContainer) {
   auto b2 = step(StepKind::Parallel, "Parallel Branch", "b2", {step(StepKind::Action, "B"), step(StepKind::Action, "C")});
   convert::detail::Conversion c;
   const auto d = convert::detail::convertStep(*step(StepKind::Parallel, "Do the following in Parallel", "p", {b1, b2}), c);
-  EXPECT_EQ(d.Parallel, "Do the following in Parallel");
+  EXPECT_EQ(typeKey(d), "parallel: Do the following in Parallel");
   ASSERT_EQ(d.Branches.size(), 2u);
   EXPECT_EQ(d.Branches[0].size(), 1u);
   EXPECT_EQ(d.Branches[1].size(), 2u);
 }
 
-TEST(FlowToYAMLTest, HeaderVariablesAndStages) {
+TEST(FlowToDefTest, HeaderVariablesAndStages) {
   // A (an If with then B and an else with C), then D.
   auto a = step(StepKind::If, "A", "ua", {step(StepKind::Action, "B", "ub"),
                                           linked(StepKind::Else, "ue", "ua", {step(StepKind::Action, "C", "uc")})});
@@ -405,7 +412,7 @@ TEST(FlowToYAMLTest, HeaderVariablesAndStages) {
   st.AlwaysShow = true;
   f.Stages = {st};
 
-  const auto clean = convert::FlowToYAML(f, false);
+  const auto clean = convert::FlowToDef(f, Clean);
   EXPECT_EQ(clean.Schema, "nebula");
   EXPECT_EQ(clean.SysID, "");
   EXPECT_EQ(clean.Active, std::optional<bool>(false));
@@ -420,7 +427,7 @@ TEST(FlowToYAMLTest, HeaderVariablesAndStages) {
   EXPECT_EQ(clean.Steps[0].ID, "");
 
   convert::ExportNotes notes;
-  const auto ids = convert::FlowToYAML(f, true, &notes);
+  const auto ids = convert::FlowToDef(f, WithIdentities, &notes);
   EXPECT_EQ(ids.SysID, f.SysID);
   const auto& refs = ids.Stages[0].Steps;
   EXPECT_EQ(refs[0].ID, "a");
@@ -444,25 +451,25 @@ TEST(FlowToYAMLTest, HeaderVariablesAndStages) {
   EXPECT_EQ(ids.Steps[0].UUID, "ua");
 
   model::Flow active = flowWith({});
-  EXPECT_FALSE(convert::FlowToYAML(active, false).Active);
-  EXPECT_FALSE(convert::FlowToYAML(active, false).Trigger);
+  EXPECT_FALSE(convert::FlowToDef(active, Clean).Active);
+  EXPECT_FALSE(convert::FlowToDef(active, Clean).Trigger);
 }
 
-TEST(FlowToYAMLTest, StepsWithoutUIIDGetNoID) {
+TEST(FlowToDefTest, StepsWithoutUIIDGetNoID) {
   model::Flow f = flowWith({step(StepKind::Action, "Log", ""), step(StepKind::Action, "Log", "u2")});
-  const auto d = convert::FlowToYAML(f, true);
+  const auto d = convert::FlowToDef(f, WithIdentities);
   EXPECT_EQ(d.Steps[0].ID, "");
   EXPECT_EQ(d.Steps[1].ID, "log");
   EXPECT_EQ(d.Metadata->Steps.count(""), 0u);
   EXPECT_EQ(d.Metadata->Steps.size(), 1u);
 }
 
-TEST(FlowToYAMLTest, TextThatIsNotUTF8IsRepairedAndNoted) {
+TEST(FlowToDefTest, TextThatIsNotUTF8IsRepairedAndNoted) {
   auto log = step(StepKind::Action, "Log");
   log->Values = {value("log_message", "caf\xE9 latin-1")};
   model::Flow f = flowWith({log});
   convert::ExportNotes notes;
-  const auto d = convert::FlowToYAML(f, false, &notes);
+  const auto d = convert::FlowToDef(f, Clean, &notes);
   EXPECT_EQ(d.Steps[0].Inputs.at("message").String, "caf\xEF\xBF\xBD latin-1");
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].step, "Log");

@@ -1,17 +1,19 @@
-#include "sn/http_transport.h"
+#include "net/http_transport.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "platform/connect_ahead.h"
 #include "platform/http_library.h"
 #include "util/text.h"
 
-namespace sn {
+namespace net {
 
 namespace {
 
@@ -34,18 +36,45 @@ struct Handle {
 };
 
 struct Transfer {
+  CURL* easy = nullptr;
+  size_t maxBody = kMaxResponseBody;
+  const std::function<bool(long, std::string_view)>* reader = nullptr;  // null: kept in `body`
   std::string body;
-  bool capped = false;
+  size_t bodySize = 0;   // bytes taken, kept or handed to the reader
+  bool capped = false;   // the cap was reached
+  bool stopped = false;  // the reader asked to stop
   std::vector<std::pair<std::string, std::string>> headers;
+  long headStatus = 0;  // the status of the head being read
+  // The last head read was a redirect (3xx with a Location) that is followed.
+  bool following = false;
 };
 
 size_t onBody(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  if (!AppendResponseBody(t->body, data, size * n)) {
-    t->capped = true;
-    return 0;  // stop reading; the body read so far is kept
+  const size_t total = size * n;
+  if (t->reader == nullptr) {
+    if (!AppendResponseBody(t->body, data, total, t->maxBody)) {
+      t->capped = true;
+      return 0;  // stop reading; the body read so far is kept
+    }
+    return total;
   }
-  return size * n;
+  const size_t room = t->maxBody - t->bodySize;
+  const size_t taken = std::min(room, total);
+  t->bodySize += taken;
+  // Only the final answer's body comes here (a proxy's CONNECT answer and the
+  // redirects followed have none), so this is its status.
+  long status = 0;
+  curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+  if (taken > 0 && !(*t->reader)(status, std::string_view(data, taken))) {
+    t->stopped = true;
+    return 0;
+  }
+  if (taken < total) {
+    t->capped = true;
+    return 0;
+  }
+  return total;
 }
 
 size_t onHeader(char* data, size_t size, size_t n, void* user) {
@@ -53,9 +82,16 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
   std::string line(data, size * n);
   if (line.rfind("HTTP/", 0) == 0) {
     t->headers.clear();  // a new response after a redirect or 100-continue
+    t->following = false;
+    // "HTTP/1.1 302 Found", "HTTP/2 302"
+    const size_t space = line.find(' ');
+    t->headStatus = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
   } else if (const size_t colon = line.find(':'); colon != std::string::npos) {
     const std::string_view view(line);
     t->headers.emplace_back(util::TrimSpace(view.substr(0, colon)), util::TrimSpace(view.substr(colon + 1)));
+    if (util::ToLower(t->headers.back().first) == "location") {
+      t->following = t->headStatus >= 300 && t->headStatus < 400;
+    }
   }
   return size * n;
 }
@@ -257,6 +293,9 @@ util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
   curl_easy_reset(e);
 
   Transfer t;
+  t.easy = e;
+  t.maxBody = impl_->settings.maxBody;
+  if (request.onBody) t.reader = &request.onBody;
   char errbuf[CURL_ERROR_SIZE] = {0};
   curl_slist* headers = nullptr;
   for (const auto& [name, value] : request.headers) {
@@ -280,6 +319,9 @@ util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  // A proxy's answer to CONNECT ("200 Connection established") is the
+  // tunnel's, not the service's: its head is not handed on as an answer.
+  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   if (!impl_->settings.caFile.empty()) {
     curl_easy_setopt(e, CURLOPT_CAINFO, impl_->settings.caFile.c_str());
   }
@@ -332,22 +374,38 @@ util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
   if (code != CURLE_OK && request.ctx) {
     if (auto err = request.ctx->Err()) return *err;
   }
-  if (code == CURLE_WRITE_ERROR && t.capped) code = CURLE_OK;  // body cut at the cap
+  // The body cut at the cap, or the reader had what it wanted.
+  if (code == CURLE_WRITE_ERROR && (t.capped || t.stopped)) code = CURLE_OK;
   std::optional<util::Error> failure;
   if (code != CURLE_OK) {
     std::string msg = errbuf[0] != '\0' ? errbuf : curl_easy_strerror(code);
     failure = code == CURLE_OPERATION_TIMEDOUT
                   ? util::Error("request timed out: " + msg, util::ErrorKind::DeadlineExceeded)
                   : util::Error(msg);
-    // No answer at all: the request itself failed.
-    if (status == 0) return *failure;
+    // No answer at all, or none after a redirect: the request itself failed.
+    if (status == 0 || t.following) return *failure;
   }
   HttpResponse resp;
   resp.status = status;
   resp.headers = std::move(t.headers);
   resp.body = std::move(t.body);
+  resp.truncated = t.capped;
   resp.bodyError = std::move(failure);
   return resp;
 }
 
-}  // namespace sn
+util::Status CheckURL(const std::string& url) {
+  if (const std::string why = platform::HttpLibraryError(); !why.empty()) return util::Error(why);
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
+  if (!u) return util::Error("cannot parse URL");
+  const CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0);
+  if (rc != CURLUE_OK) return util::Error("parse " + url + ": " + curl_url_strerror(rc));
+  char* scheme = nullptr;
+  curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0);
+  const std::string s = scheme != nullptr ? scheme : "";
+  curl_free(scheme);
+  if (s != "http" && s != "https") return util::Error("unsupported protocol scheme \"" + s + "\"");
+  return {};
+}
+
+}  // namespace net
