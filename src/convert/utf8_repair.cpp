@@ -172,11 +172,11 @@ class Repairer {
         using M = std::remove_cvref_t<decltype(m)>;
         if constexpr (std::is_same_v<M, std::map<std::string, schema::InputValue>>) {
           inputs(m, step);
-        } else if constexpr (std::is_same_v<M, std::vector<schema::StepDef>>) {
-          steps(m);
-        } else if constexpr (std::is_same_v<M, std::vector<schema::ElseIfDef>>) {
+        } else if constexpr (std::is_same_v<M, util::SparseVector<schema::StepDef>>) {
+          if (!m.empty()) steps(m.edit());
+        } else if constexpr (std::is_same_v<M, util::SparseVector<schema::ElseIfDef>>) {
           for (auto& e : m) elseIf(e, step);
-        } else if constexpr (std::is_same_v<M, std::vector<std::vector<schema::StepDef>>>) {
+        } else if constexpr (std::is_same_v<M, util::SparseVector<std::vector<schema::StepDef>>>) {
           for (auto& b : m) steps(b);
         } else {
           text(m, step, "");

@@ -12,6 +12,7 @@
 #include "util/sparse_map.h"
 #include "util/sparse_record.h"
 #include "util/sparse_string.h"
+#include "util/sparse_vector.h"
 
 namespace schema {
 
@@ -97,12 +98,14 @@ struct StepDef {
   util::SparseString TypeText;
   std::string Name;
   std::map<std::string, InputValue> Inputs;
-  std::vector<StepDef> Then;
-  std::vector<ElseIfDef> ElseIfs;
-  std::vector<StepDef> Else;
-  std::vector<StepDef> Do;
-  std::vector<StepDef> Catch;
-  std::vector<std::vector<StepDef>> Branches;
+  // The nested step lists, of which most steps have none: a pointer each
+  // while empty.
+  util::SparseVector<StepDef> Then;
+  util::SparseVector<ElseIfDef> ElseIfs;
+  util::SparseVector<StepDef> Else;
+  util::SparseVector<StepDef> Do;
+  util::SparseVector<StepDef> Catch;
+  util::SparseVector<std::vector<StepDef>> Branches;
   SourcePos pos{};
 
   // The type key and its text together.
