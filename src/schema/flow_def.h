@@ -87,7 +87,8 @@ struct StepTypeText {
 };
 
 struct StepDef {
-  std::string ID, UUID, Comment;
+  std::string ID, UUID;
+  util::SparseString Comment;  // most steps have none
   // The step's type key ("if") and its text ("Priority is 1"). A key with
   // empty text is no type key: SetType and AddTypeKey keep Type None exactly
   // when TypeText is empty. A document may give several type keys: the first
@@ -95,7 +96,7 @@ struct StepDef {
   // counted, for validation to report.
   StepType Type = StepType::None;
   uint8_t OtherTypeKeys = 0;
-  util::SparseString TypeText;
+  std::string TypeText;  // held inline: every step of a valid document has one
   std::string Name;
   std::map<std::string, InputValue> Inputs;
   // The nested step lists, of which most steps have none: a pointer each

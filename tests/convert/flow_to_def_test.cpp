@@ -18,7 +18,7 @@ constexpr auto Clean = convert::ExportForm::Clean;
 constexpr auto WithIdentities = convert::ExportForm::WithIdentities;
 
 // A converted step's type key as the document writes it: "action: log".
-std::string typeKey(const schema::StepDef& d) { return std::string(d.TypeName()) + ": " + d.TypeText.str(); }
+std::string typeKey(const schema::StepDef& d) { return std::string(d.TypeName()) + ": " + d.TypeText; }
 
 StepPtr step(StepKind kind, std::string name, std::string uiid = "", std::vector<StepPtr> children = {}) {
   auto s = std::make_shared<Step>();
