@@ -17,6 +17,7 @@
 #include "delay_proxy.h"
 #include "fake_instance.h"
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "apply/resolve_names.h"
 #include "sized_definition.h"
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 #include "schema/validate.h"
 
 namespace {

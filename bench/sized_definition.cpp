@@ -4,6 +4,7 @@
 
 #include "definition.h"
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 
 namespace bench {
 

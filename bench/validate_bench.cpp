@@ -6,6 +6,7 @@
 
 #include "definition.h"
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 #include "schema/validate.h"
 
 namespace {

@@ -1,7 +1,8 @@
 // What a user waits for: the whole `tavrine --validate FILE` process on
-// generated definitions of 1, 5 and 10 MiB, its CPU time (user + system) and
-// peak memory (the child's maxrss), beside the floor measured in the same
-// rounds: the libyaml event loop alone over the same file (bench/yaml_events).
+// generated definitions of 1, 5 and 10 MiB in two shapes, its CPU time (user
+// + system) and peak memory (the child's maxrss), beside the floor measured in
+// the same rounds: the libyaml event loop alone over the same file
+// (bench/yaml_events).
 // Runs alternate between the two; medians of kRounds are printed.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int kRounds = 7;
+constexpr int kRounds = 9;
 
 struct Usage {
   double cpuMs = 0;
@@ -150,30 +151,44 @@ int main(int argc, char** argv) {
   const auto dir = std::filesystem::temp_directory_path() / ("tavrine-validate-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
 
+  // Two shapes: groups of steps in deeply nested blocks with identities, and
+  // many small steps in flat groups, a third of them in if / else branches.
+  struct Shape {
+    const char* name;
+    std::string (*generate)(size_t);
+  };
+  const Shape shapes[] = {{"grouped", datagen::GenerateDefinition}, {"nested", datagen::GenerateNestedDefinition}};
   const int sizes[] = {1, 5, 10};
-  std::vector<std::string> paths;
-  std::vector<size_t> stepCounts;
-  for (const int mib : sizes) {
-    const std::string text = datagen::GenerateDefinition(static_cast<size_t>(mib) << 20);
-    paths.push_back((dir / ("def-" + std::to_string(mib) + "mib.yaml")).string());
-    std::ofstream(paths.back(), std::ios::binary) << text;
+  struct Input {
+    std::string label, path;
     size_t steps = 0;
-    for (size_t p = text.find("- id: "); p != std::string::npos; p = text.find("- id: ", p + 1)) ++steps;
-    stepCounts.push_back(steps);
+  };
+  std::vector<Input> inputs;
+  for (const Shape& shape : shapes) {
+    for (const int mib : sizes) {
+      const std::string text = shape.generate(static_cast<size_t>(mib) << 20);
+      Input in;
+      in.label = std::to_string(mib) + " MiB " + shape.name;
+      in.path = (dir / ("def-" + std::to_string(mib) + "mib-" + shape.name + ".yaml")).string();
+      std::ofstream(in.path, std::ios::binary) << text;
+      for (size_t p = text.find("- id: "); p != std::string::npos; p = text.find("- id: ", p + 1)) ++in.steps;
+      inputs.push_back(std::move(in));
+    }
   }
 
   std::printf("--validate, whole process, median of %d runs; floor: libyaml events alone over the same file\n",
               kRounds);
   std::printf("(runs are forked from a launcher of %.1f MB resident, the least a run can show)\n", launcherMB);
-  std::printf("%-7s %9s %8s %10s %9s %10s %9s %10s\n", "size", "steps", "cpu ms", "peak MB", "floor ms",
+  std::printf("%-15s %9s %8s %10s %9s %10s %9s %10s\n", "input", "steps", "cpu ms", "peak MB", "floor ms",
               "floor MB", "cpu x", "peak x");
-  for (size_t i = 0; i < paths.size(); ++i) {
+  for (const Input& in : inputs) {
     std::vector<double> cpu, peak, floorCpu, floorPeak;
     for (int r = 0; r < kRounds; ++r) {
-      const Usage t = launcher.run({tavrine, "--validate", paths[i]});
-      const Usage f = launcher.run({floorTool, paths[i]});
+      const Usage t = launcher.run({tavrine, "--validate", in.path});
+      const Usage f = launcher.run({floorTool, in.path});
       if (t.status != 0 || f.status != 0) {
-        std::fprintf(stderr, "%d MiB: tavrine exited %d, yaml_events exited %d\n", sizes[i], t.status, f.status);
+        std::fprintf(stderr, "%s: tavrine exited %d, yaml_events exited %d\n", in.label.c_str(), t.status,
+                     f.status);
         return 1;
       }
       cpu.push_back(t.cpuMs);
@@ -182,7 +197,7 @@ int main(int argc, char** argv) {
       floorPeak.push_back(f.peakMB);
     }
     const double c = median(cpu), m = median(peak), fc = median(floorCpu), fm = median(floorPeak);
-    std::printf("%2d MiB  %9zu %8.0f %10.1f %9.0f %10.1f %9.2f %10.2f\n", sizes[i], stepCounts[i], c, m, fc, fm,
+    std::printf("%-15s %9zu %8.0f %10.1f %9.0f %10.1f %9.2f %10.2f\n", in.label.c_str(), in.steps, c, m, fc, fm,
                 fc > 0 ? c / fc : 0, fm > 0 ? m / fm : 0);
   }
   std::filesystem::remove_all(dir);

@@ -5,6 +5,7 @@
 
 #include "fuzz/targets.h"
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 #include "schema/suggest.h"
 #include "schema/validate.h"
 

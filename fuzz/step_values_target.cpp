@@ -41,7 +41,7 @@ int StepValues(const uint8_t* data, size_t size) {
   // The simdjson fast path reads what the document reader reads.
   auto text = model::detail::decompressBase64Gzip(stored);
   if (!text || text->empty()) return 0;
-  auto documentValues = model::detail::decodeValuesDocument(*text);
+  auto documentValues = model::detail::decodeValuesDocument(text->view());
   FUZZ_CHECK(values.ok() == documentValues.ok(), "same outcome with and without the fast path");
   if (!values) {
     FUZZ_CHECK(values.error().message() == documentValues.error().message(), "same error with and without the fast path");

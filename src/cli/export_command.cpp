@@ -6,6 +6,7 @@
 #include "convert/flow_to_def.h"
 #include "convert/read_back.h"
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 #include "util/sys_id.h"
 #include "util/text.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 #include "schema/suggest.h"
 #include "schema/validate.h"
 #include "util/ansi.h"

@@ -12,13 +12,13 @@ constexpr const char* kChanged = "does not read back as it was written";
 auto writtenForm(const schema::InputValue& v) {
   using Fields = std::map<std::string, std::string>;
   if (!v.FieldMap.empty()) return std::make_tuple(0, std::string(), std::string(), std::string(), v.FieldMap.map());
-  if (v.IsComplex && !v.Script.empty()) return std::make_tuple(1, v.Script.str(), std::string(), std::string(), Fields());
-  if (v.IsComplex && (!v.Display.empty() || !v.Value.empty())) {
-    return std::make_tuple(2, v.Display.str(), v.Value.str(), std::string(), Fields());
+  const schema::InputForms& f = v.Forms.get();
+  if (v.IsComplex && !f.Script.empty()) return std::make_tuple(1, f.Script, std::string(), std::string(), Fields());
+  if (v.IsComplex && (!f.Display.empty() || !f.Value.empty())) {
+    return std::make_tuple(2, f.Display, f.Value, std::string(), Fields());
   }
-  if (v.IsComplex && !v.DateType.empty()) {
-    return std::make_tuple(3, v.DateType.str(), std::to_string(v.Duration) + "\n" + v.DurationType, v.Schedule.str(),
-                           Fields());
+  if (v.IsComplex && !f.DateType.empty()) {
+    return std::make_tuple(3, f.DateType, std::to_string(f.Duration) + "\n" + f.DurationType, f.Schedule, Fields());
   }
   return std::make_tuple(4, v.String, std::string(), std::string(), Fields());
 }

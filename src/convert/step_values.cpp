@@ -34,7 +34,7 @@ size_t countTerms(std::string_view query) {
 }
 
 bool sameWrittenValue(const schema::InputValue& a, const schema::InputValue& b) {
-  return a.String == b.String && a.Script == b.Script && a.FieldMap == b.FieldMap &&
+  return a.String == b.String && a.Forms->Script == b.Forms->Script && a.FieldMap == b.FieldMap &&
          a.IsComplex == b.IsComplex;
 }
 
@@ -82,7 +82,7 @@ std::optional<std::map<std::string, schema::InputValue>> convertStepValues(
     schema::InputValue iv;
     if (v.ScriptActive && !v.Script.empty()) {
       iv.IsComplex = true;
-      iv.Script = v.Script;
+      iv.Forms.edit().Script = v.Script;
     } else if (!v.Value.empty()) {
       iv.String = v.Value;
       if (isFieldMapInput(v.Name) || isFieldMapInput(key)) {

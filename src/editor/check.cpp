@@ -4,6 +4,7 @@
 
 #include "editor/outline.h"
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 #include "schema/validate.h"
 #include "util/json_writer.h"
 

@@ -197,8 +197,7 @@ void flatten(Element entries, const std::string& category, std::vector<StepValue
   for (Element e : util::TapeArray(entries)) entry(e, category, out);
 }
 
-std::optional<std::vector<StepValue>> read(std::string_view text) {
-  util::JsonTape parsed;
+std::optional<std::vector<StepValue>> read(util::JsonTape& parsed, const util::PaddedText& text) {
   const auto doc = parsed.Parse(text);
   if (!doc) return std::nullopt;
   std::vector<StepValue> out;
@@ -237,31 +236,30 @@ std::string firstChars(std::string_view s, size_t n) {
   return std::string(s.substr(0, i));
 }
 
-// Inflates the gzip members in `raw` in turn and hands the output to `take`
-// piece by piece, at most kMaxDecompressedValues bytes in all; the rest is
-// not read.
-template <class Take>
-util::Status inflateGzip(std::string_view raw, Take take) {
+// Inflates the gzip members in `raw` in turn into `out`, up to its capacity;
+// what would come after is not read.
+util::Status inflateGzip(std::string_view raw, util::PaddedText& out) {
   auto isGzipStart = [](const unsigned char* p, size_t n) { return n < 2 || (p[0] == 0x1f && p[1] == 0x8b); };
   z_stream zs{};
   if (inflateInit2(&zs, 15 + 16) != Z_OK) return util::Error("gzip: cannot initialise decompressor");
   std::unique_ptr<z_stream, int (*)(z_stream*)> end(&zs, inflateEnd);
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
   zs.avail_in = static_cast<uInt>(raw.size());
-  size_t total = 0;
-  char buf[65536];
+  size_t filled = 0;
+  const auto done = [&]() -> util::Status {
+    out.resize(filled);
+    return {};
+  };
   while (true) {
-    zs.next_out = reinterpret_cast<Bytef*>(buf);
-    zs.avail_out = sizeof buf;
+    const auto room = static_cast<uInt>(std::min<size_t>(out.capacity() - filled, 1u << 30));
+    zs.next_out = reinterpret_cast<Bytef*>(out.data() + filled);
+    zs.avail_out = room;
     const int rc = inflate(&zs, Z_NO_FLUSH);
-    const size_t produced = sizeof buf - zs.avail_out;
-    const size_t room = kMaxDecompressedValues - total;
-    take(buf, std::min(produced, room));
-    total += std::min(produced, room);
+    const size_t produced = room - zs.avail_out;
+    filled += produced;
     const bool finished = rc == Z_STREAM_END && zs.avail_in == 0;
     // At the cap with more to come: the rest is not read.
-    if (produced > room || (total == kMaxDecompressedValues && !finished)) return {};
-    if (finished) return {};
+    if (finished || filled == out.capacity()) return done();
     if (rc == Z_STREAM_END) {  // another gzip member follows
       if (!isGzipStart(zs.next_in, zs.avail_in) || zs.avail_in < 2) return util::Error("gzip: invalid header");
       inflateReset(&zs);
@@ -281,12 +279,16 @@ util::Status inflateGzip(std::string_view raw, Take take) {
   }
 }
 
+util::Error unrecognized(std::string_view text) {
+  return util::Error("unrecognized values JSON format: " + firstChars(text, 100));
+}
+
 }  // namespace
 
 // Deflate writes at least one bit per 258 output bytes (one length code).
 constexpr size_t kMaxDeflateRatio = 1032;
 
-util::Result<std::string> detail::decompressBase64Gzip(std::string_view stored) {
+util::Result<util::PaddedText> detail::decompressBase64Gzip(std::string_view stored) {
   static const bool sodiumReady = sodium_init() >= 0;
   if (!sodiumReady) return util::Error("base64: cannot initialise decoder");
   std::string raw(stored.size(), '\0');
@@ -301,45 +303,11 @@ util::Result<std::string> detail::decompressBase64Gzip(std::string_view stored) 
   if (!isGzipStart(reinterpret_cast<const unsigned char*>(raw.data()), raw.size())) {
     return util::Error("gzip: invalid header");
   }
-
-  // A single gzip member ends with its output size (modulo 2^32): inflate
-  // straight into a buffer of that size, at most the cap and at most what
-  // deflate can expand the input to. When the stream does not fill it
-  // exactly (several members, a wrong trailer), fall back to the two passes
-  // below.
-  if (raw.size() >= 18) {
-    const auto* t = reinterpret_cast<const unsigned char*>(raw.data() + raw.size() - 4);
-    const size_t trailer = static_cast<size_t>(t[0]) | static_cast<size_t>(t[1]) << 8 |
-                           static_cast<size_t>(t[2]) << 16 | static_cast<size_t>(t[3]) << 24;
-    const size_t hint = std::min({trailer, kMaxDecompressedValues, raw.size() * kMaxDeflateRatio});
-    std::string out(hint, '\0');
-    size_t filled = 0;
-    bool overflow = false;
-    auto copied = inflateGzip(raw, [&](const char* p, size_t n) {
-      if (overflow || n > hint - filled) {
-        overflow = true;
-        return;
-      }
-      std::copy(p, p + n, out.data() + filled);
-      filled += n;
-    });
-    if (!copied) return copied.error();
-    if (!overflow && filled == hint) return out;
-  }
-
-  // Two passes over the stream: the first only measures the output, so the
-  // second can write it into a buffer of exactly that size. A growing buffer
-  // would hold up to twice the cap while it moves.
-  size_t total = 0;
-  auto measured = inflateGzip(raw, [&](const char*, size_t n) { total += n; });
-  if (!measured) return measured.error();
-  std::string out(total, '\0');
-  size_t filled = 0;
-  auto copied = inflateGzip(raw, [&](const char* p, size_t n) {
-    std::copy(p, p + n, out.data() + filled);
-    filled += n;
-  });
-  if (!copied) return copied.error();
+  // One pass into one buffer of the most the input can inflate to, at most
+  // the cap: it never moves, and only the part written is taken from the
+  // system, however large the room.
+  util::PaddedText out(std::min(kMaxDecompressedValues, raw.size() * kMaxDeflateRatio));
+  if (auto inflated = inflateGzip(raw, out); !inflated) return inflated.error();
   return out;
 }
 
@@ -347,30 +315,30 @@ util::Result<std::vector<StepValue>> DecodeCompressedValues(std::string_view sto
   if (stored.empty()) return std::vector<StepValue>{};
   auto text = decompressBase64Gzip(stored);
   if (!text) return text.error();
-  if (auto fast = tape::read(*text)) return std::move(*fast);
-  return detail::decodeValuesDocument(*text);
+  util::JsonTape tape;
+  if (auto fast = tape::read(tape, *text)) return std::move(*fast);
+  // Not JSON at all (a text cut at the cap, say): no document is built.
+  if (tape.NotJson()) return unrecognized(text->view());
+  return detail::decodeValuesDocument(text->view());
 }
 
-util::Result<std::vector<StepValue>> detail::decodeValuesDocument(const std::string& text) {
-  auto unrecognized = [&] {
-    return util::Error("unrecognized values JSON format: " + firstChars(text, 100));
-  };
+util::Result<std::vector<StepValue>> detail::decodeValuesDocument(std::string_view text) {
   auto doc = util::ParseJson(text);
-  if (!doc) return unrecognized();
+  if (!doc) return unrecognized(text);
   if (doc->is_null()) return std::vector<StepValue>{};
   try {
     auto values = dictValuesToStepValues(*doc);
     if (!values.empty() || text.size() <= 2) return values;
   } catch (const util::JsonShapeError&) {
   }
-  if (!doc->is_array()) return unrecognized();
+  if (!doc->is_array()) return unrecognized(text);
   try {
     for (const auto& e : *doc) checkEntry(e);
     std::vector<StepValue> values;
     flattenEntries(*doc, "input", values);
     return values;
   } catch (const util::JsonShapeError&) {
-    return unrecognized();
+    return unrecognized(text);
   }
 }
 

@@ -10,7 +10,9 @@
 #include "schema/step_type.h"
 #include "util/error.h"
 #include "util/sparse_map.h"
+#include "util/sparse_record.h"
 #include "util/sparse_string.h"
+#include "util/sparse_vector.h"
 
 namespace schema {
 
@@ -49,14 +51,21 @@ struct StageDef {
   SourcePos pos{};
 };
 
-// The value of one step input: plain text, a script, a display pair, a
-// relative date or a field map. Most inputs are plain text, so the fields of
-// the other forms take a pointer each while empty.
+// The rarer forms of an input value: a script, a display pair, a relative
+// date. An input holds at most one of them.
+struct InputForms {
+  std::string Display, Value, Script, DateType;
+  int64_t Duration = 0;
+  std::string DurationType, Schedule;
+  friend bool operator==(const InputForms&, const InputForms&) = default;
+};
+
+// The value of one step input: plain text, a field map, or one of the rarer
+// forms. Most inputs are plain text, so the others take a pointer each while
+// empty: a document of many small steps is mostly inputs.
 struct InputValue {
   std::string String;
-  util::SparseString Display, Value, Script, DateType;
-  int64_t Duration = 0;
-  util::SparseString DurationType, Schedule;
+  util::SparseRecord<InputForms> Forms;
   util::SparseMap<std::string, std::string> FieldMap;
   bool IsComplex = false;
   SourcePos pos{};
@@ -78,7 +87,8 @@ struct StepTypeText {
 };
 
 struct StepDef {
-  std::string ID, UUID, Comment;
+  std::string ID, UUID;
+  util::SparseString Comment;  // most steps have none
   // The step's type key ("if") and its text ("Priority is 1"). A key with
   // empty text is no type key: SetType and AddTypeKey keep Type None exactly
   // when TypeText is empty. A document may give several type keys: the first
@@ -86,15 +96,17 @@ struct StepDef {
   // counted, for validation to report.
   StepType Type = StepType::None;
   uint8_t OtherTypeKeys = 0;
-  util::SparseString TypeText;
+  std::string TypeText;  // held inline: every step of a valid document has one
   std::string Name;
   std::map<std::string, InputValue> Inputs;
-  std::vector<StepDef> Then;
-  std::vector<ElseIfDef> ElseIfs;
-  std::vector<StepDef> Else;
-  std::vector<StepDef> Do;
-  std::vector<StepDef> Catch;
-  std::vector<std::vector<StepDef>> Branches;
+  // The nested step lists, of which most steps have none: a pointer each
+  // while empty.
+  util::SparseVector<StepDef> Then;
+  util::SparseVector<ElseIfDef> ElseIfs;
+  util::SparseVector<StepDef> Else;
+  util::SparseVector<StepDef> Do;
+  util::SparseVector<StepDef> Catch;
+  util::SparseVector<std::vector<StepDef>> Branches;
   SourcePos pos{};
 
   // The type key and its text together.
@@ -147,16 +159,6 @@ bool SchemaSupported(std::string_view name);
 std::string schemaNames();
 
 int CountSteps(const std::vector<StepDef>& steps);
-
-// The largest flow definition file that is read.
-constexpr int64_t kMaxDefinitionFileSize = 10485760;  // 10 MiB
-
-// Reads one document ("parse YAML: ..." on failure). A key the document's
-// records do not have is left out and, when `warnings` is given, reported
-// there ("unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?").
-util::Result<FlowDef> Parse(std::string_view data, std::vector<std::string>* warnings = nullptr);
-// Reads one document from a file, at most 10 MiB.
-util::Result<FlowDef> ParseFile(const std::string& path, std::vector<std::string>* warnings = nullptr);
 
 // Writes a document in the fixed layout: 4-space indentation, keys in
 // declaration order, map keys in natural order, no "---", final line feed.

@@ -1,3 +1,5 @@
+#include "schema/flow_def_reader.h"
+
 #include <algorithm>
 #include <deque>
 #include <filesystem>
@@ -8,11 +10,11 @@
 #include <vector>
 
 #include "platform/os.h"
-#include "schema/flow_def.h"
 #include "schema/nearest_name.h"
 #include "schema/step_type.h"
 #include "schema/yaml_events.h"
 #include "schema/yaml_scalar.h"
+#include "schema/yaml_source.h"
 #include "schema/yaml_tree.h"
 #include "schema/yaml_values.h"
 #include "util/text.h"
@@ -23,23 +25,15 @@ namespace {
 
 using namespace std::string_view_literals;
 
+using Source = YamlSource;
+using Fatal = YamlSource::Fatal;
+using YamlError = YamlSource::YamlError;
+using NeedsGraph = YamlSource::NeedsGraph;
+
 // Node visits allowed per byte of input (at least kMinVisitBudget): aliases
 // can make a small document stand for an exponentially large one.
 constexpr size_t kVisitsPerByte = 4;
 constexpr size_t kMinVisitBudget = 100000;
-
-// A problem that ends decoding ("stage step ref must be ..."); the rest of the
-// document is still read, as an error of the YAML itself is reported first.
-struct Fatal {
-  std::string message;
-};
-// An error of the YAML itself ("yaml: line N: ...").
-struct YamlError {
-  std::string message;
-};
-// Met an anchor or an alias while reading events: the document is read again
-// into a node graph, where aliases share what they refer to.
-struct NeedsGraph {};
 
 // Where a mapping stands in the document, built on the stack as the decoder
 // descends and turned into text only for a warning: "steps[0].then[1]".
@@ -82,181 +76,6 @@ const Keys kContainerKeys = {"kind", "uiid", "sys_id", "connected_to", "parent_u
 const Keys kScriptKeys = {"script"};
 const Keys kDisplayKeys = {"display", "value"};
 const Keys kDateKeys = {"date_type", "duration", "duration_type", "schedule"};
-
-// The document's nodes in document order, read either straight from libyaml
-// events (documents without anchors and aliases, the common case: nothing is
-// kept but the records) or by walking a node graph (the others; an alias is
-// walked again wherever it is used, against a budget of visits).
-class Source {
- public:
-  enum class At { Scalar, Sequence, Mapping, End, DocumentEnd };  // End: of the collection being read
-
-  // Reads the events `reader` gives; throws NeedsGraph at the first anchor or
-  // alias.
-  explicit Source(YamlEventReader& reader) : reader_(&reader) { read(); }
-  // Walks a node graph.
-  Source(const YamlTree& tree, size_t budget) : tree_(&tree), budget_(budget) {
-    if (tree.root >= 0) enter(tree.root);
-  }
-
-  At at() const {
-    if (tree_ != nullptr) {
-      if (node_ < 0) return stack_.empty() ? At::DocumentEnd : At::End;
-      return kindOf(tree_->at(node_).kind);
-    }
-    switch (ev_.kind) {
-      case YamlEvent::Kind::Scalar: return At::Scalar;
-      case YamlEvent::Kind::SequenceStart: return At::Sequence;
-      case YamlEvent::Kind::MappingStart: return At::Mapping;
-      case YamlEvent::Kind::CollectionEnd: return At::End;
-      default: return At::DocumentEnd;
-    }
-  }
-  std::string_view text() const { return tree_ != nullptr ? tree_->at(node_).text : ev_.text; }
-  bool plain() const { return tree_ != nullptr ? tree_->at(node_).plain : ev_.plain; }
-  SourcePos pos() const {
-    if (tree_ != nullptr) {
-      return node_ < 0 ? SourcePos{} : SourcePos{tree_->at(node_).line, tree_->at(node_).column};
-    }
-    return SourcePos{ev_.line, ev_.column};
-  }
-  int line() const { return pos().line; }
-  // Whether nodes come from a node graph, which keeps what was read before.
-  bool fromGraph() const { return tree_ != nullptr; }
-  bool isScalar() const { return at() == At::Scalar; }
-  // A plain scalar that reads as null.
-  bool isNull() const { return isScalar() && plain() && ResolveCore(text()) == PlainKind::Null; }
-
-  // Moves to the next node: into a collection's items, or past a scalar or a
-  // collection's end.
-  void next() {
-    if (tree_ == nullptr) return read();
-    if (node_ >= 0 && tree_->at(node_).kind != YamlNode::Kind::Scalar) {
-      stack_.push_back({node_, 0});
-      return enterItem();
-    }
-    if (node_ < 0) stack_.pop_back();
-    if (!stack_.empty()) ++stack_.back().pos;
-    enterItem();
-  }
-
-  // Moves past the current node and all it holds.
-  void skip() {
-    if (tree_ != nullptr) {
-      if (!stack_.empty()) ++stack_.back().pos;
-      return enterItem();
-    }
-    int depth = 0;
-    do {
-      if (at() == At::Sequence || at() == At::Mapping) ++depth;
-      else if (at() == At::End) --depth;
-      read();
-    } while (depth > 0);
-  }
-
-  // The current node as a node of a tree, valid until the next capture;
-  // moves past it.
-  std::pair<const YamlTree*, int> capture() {
-    if (tree_ != nullptr) {
-      const int n = node_;
-      countNodes(n);
-      skip();
-      return {tree_, n};
-    }
-    scratch_.clear();
-    YamlTreeBuilder builder(scratch_, false);  // repeated keys are found by read()
-    std::string error;
-    while (true) {
-      builder.add(ev_, error);
-      read();
-      if (builder.done()) return {&scratch_, scratch_.root};
-    }
-  }
-
-  // Reads on to the document's end, so that an error of the YAML after the
-  // point where decoding stopped is still found.
-  void finish() {
-    if (tree_ != nullptr) return;  // a graph is read whole before it is walked
-    while (at() != At::DocumentEnd) skip();
-  }
-
- private:
-  static At kindOf(YamlNode::Kind k) {
-    switch (k) {
-      case YamlNode::Kind::Scalar: return At::Scalar;
-      case YamlNode::Kind::Sequence: return At::Sequence;
-      default: return At::Mapping;
-    }
-  }
-
-  // Events: the next one, with the document's repeated keys checked on the way.
-  void read() {
-    std::string error;
-    if (!reader_->next(ev_, error)) throw YamlError{std::move(error)};
-    if (ev_.kind == YamlEvent::Kind::Alias || !ev_.anchor.empty()) throw NeedsGraph{};
-    if (ev_.kind == YamlEvent::Kind::DocumentEnd) return;
-    if (ev_.kind == YamlEvent::Kind::CollectionEnd) {
-      if (open_.back().mapping) {
-        if (std::string dup = keys_.close(); !dup.empty()) throw YamlError{std::move(dup)};
-      }
-      open_.pop_back();
-      return;
-    }
-    if (!open_.empty()) {
-      Open& parent = open_.back();
-      if (parent.mapping && parent.items % 2 == 0 && ev_.kind == YamlEvent::Kind::Scalar) keys_.key(ev_.text, ev_.line);
-      ++parent.items;
-    }
-    if (ev_.kind != YamlEvent::Kind::Scalar) {
-      const bool mapping = ev_.kind == YamlEvent::Kind::MappingStart;
-      open_.push_back({mapping, 0});
-      if (mapping) keys_.open();
-    }
-  }
-
-  // Graph: makes the item at the top frame's position current, or its end.
-  void enterItem() {
-    if (stack_.empty()) {
-      node_ = -1;
-      return;
-    }
-    const Frame& f = stack_.back();
-    const auto items = tree_->items(f.node);
-    if (f.pos < items.size()) enter(items[f.pos]);
-    else node_ = -1;
-  }
-  void enter(int n) {
-    if (++visits_ > budget_) throw Fatal{"document too large after expanding aliases"};
-    node_ = n;
-  }
-  void countNodes(int n) {
-    if (++visits_ > budget_) throw Fatal{"document too large after expanding aliases"};
-    if (tree_->at(n).kind != YamlNode::Kind::Scalar) {
-      for (const int e : tree_->items(n)) countNodes(e);
-    }
-  }
-
-  // Events.
-  YamlEventReader* reader_ = nullptr;
-  YamlEvent ev_;
-  struct Open {
-    bool mapping;
-    size_t items;
-  };
-  std::vector<Open> open_;
-  RepeatedKeys keys_;
-  YamlTree scratch_;
-
-  // Graph.
-  const YamlTree* tree_ = nullptr;
-  struct Frame {
-    int node;
-    size_t pos;
-  };
-  std::vector<Frame> stack_;
-  int node_ = -1;
-  size_t budget_ = 0, visits_ = 0;
-};
 
 // Decodes nodes into the document's records, collecting type errors the way a
 // lenient YAML decoder does: a bad value leaves its field empty and is reported.
@@ -507,17 +326,19 @@ class Decoder {
       }
     };
     if (const int sc = member("script"); sc >= 0) {
-      v.Script = toString(t, sc);
+      v.Forms.edit().Script = toString(t, sc);
       others(kScriptKeys);
     } else if (const int d = member("display"); d >= 0) {
-      v.Display = toString(t, d);
-      v.Value = toString(t, member("value"));
+      InputForms& f = v.Forms.edit();
+      f.Display = toString(t, d);
+      f.Value = toString(t, member("value"));
       others(kDisplayKeys);
     } else if (const int dt = member("date_type"); dt >= 0) {
-      v.DateType = toString(t, dt);
-      if (const int dur = member("duration"); dur >= 0) v.Duration = toInt(t, dur);
-      v.DurationType = toString(t, member("duration_type"));
-      v.Schedule = toString(t, member("schedule"));
+      InputForms& f = v.Forms.edit();
+      f.DateType = toString(t, dt);
+      if (const int dur = member("duration"); dur >= 0) f.Duration = toInt(t, dur);
+      f.DurationType = toString(t, member("duration_type"));
+      f.Schedule = toString(t, member("schedule"));
       others(kDateKeys);
     } else if (!t.items(n).empty()) {
       const auto items = t.items(n);

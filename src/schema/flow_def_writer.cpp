@@ -30,19 +30,20 @@ YNode stringMap(const std::map<std::string, std::string>& in) {
 
 YNode inputValue(const InputValue& v) {
   if (!v.FieldMap.empty()) return stringMap(v.FieldMap);
-  if (v.IsComplex && !v.Script.empty()) return YNode::Map().Add("script", YNode::Str(v.Script));
-  if (v.IsComplex && (!v.Display.empty() || !v.Value.empty())) {
+  const InputForms& f = v.Forms.get();
+  if (v.IsComplex && !f.Script.empty()) return YNode::Map().Add("script", YNode::Str(f.Script));
+  if (v.IsComplex && (!f.Display.empty() || !f.Value.empty())) {
     YNode m = YNode::Map();
-    str(m, "display", v.Display);
-    str(m, "value", v.Value);
+    str(m, "display", f.Display);
+    str(m, "value", f.Value);
     return m;
   }
-  if (v.IsComplex && !v.DateType.empty()) {
+  if (v.IsComplex && !f.DateType.empty()) {
     YNode m = YNode::Map();
-    m.Add("date_type", YNode::Str(v.DateType));
-    if (v.Duration != 0) m.Add("duration", YNode::Int(v.Duration));
-    str(m, "duration_type", v.DurationType);
-    str(m, "schedule", v.Schedule);
+    m.Add("date_type", YNode::Str(f.DateType));
+    if (f.Duration != 0) m.Add("duration", YNode::Int(f.Duration));
+    str(m, "duration_type", f.DurationType);
+    str(m, "schedule", f.Schedule);
     return m;
   }
   return YNode::Str(v.String);

@@ -10,6 +10,8 @@
 #include <simdjson.h>
 
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,28 @@
 
 namespace util {
 
+// Text followed by the padding simdjson reads past a text's end, so that a
+// tape reads it where it lies instead of copying it. Its producer writes up
+// to capacity() bytes at data(), then sets the length; bytes never written
+// are never taken from the system, so the capacity can be generous.
+class PaddedText {
+ public:
+  PaddedText() = default;
+  explicit PaddedText(size_t capacity);
+
+  char* data() { return buf_.get(); }
+  size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return {buf_.get(), size_}; }
+  // Sets the text's length, at most capacity(), and clears the padding after it.
+  void resize(size_t size);
+
+ private:
+  std::unique_ptr<char[]> buf_;
+  size_t size_ = 0, capacity_ = 0;
+};
+
 // One parsed text. Its values live as long as the tape and the next Parse.
 class JsonTape {
  public:
@@ -25,9 +49,21 @@ class JsonTape {
   // ParseJson does) and at most kMaxJsonDepth levels of nesting; nothing when
   // simdjson does not accept it.
   std::optional<simdjson::dom::element> Parse(std::string_view text);
+  // The same for a padded text, read where it lies (the text must outlive
+  // the values).
+  std::optional<simdjson::dom::element> Parse(const PaddedText& text);
+
+  // After a Parse that gave nothing: whether the text is not JSON at all, so
+  // that nlohmann-json refuses it too (a truncated text, a stray character),
+  // rather than JSON simdjson does not take (an integer beyond 64 bits, deep
+  // nesting, a byte order mark).
+  bool NotJson() const { return notJson_; }
 
  private:
+  std::optional<simdjson::dom::element> parse(std::string_view text, bool padded);
+
   simdjson::dom::parser parser_;
+  bool notJson_ = false;
 };
 
 // The object, array or string that `v` is known to be. (The values are

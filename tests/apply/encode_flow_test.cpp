@@ -9,6 +9,7 @@
 #include "apply/stored_values.h"
 #include "model/values.h"
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 #include "support/test_support.h"
 
 namespace {

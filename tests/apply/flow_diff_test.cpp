@@ -6,6 +6,7 @@
 #include "apply/diff_view.h"
 #include "apply/flow_diff.h"
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "fake_instance.h"
 #include "platform/os.h"
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 #include "support/test_support.h"
 
 namespace {

@@ -18,7 +18,7 @@ constexpr auto Clean = convert::ExportForm::Clean;
 constexpr auto WithIdentities = convert::ExportForm::WithIdentities;
 
 // A converted step's type key as the document writes it: "action: log".
-std::string typeKey(const schema::StepDef& d) { return std::string(d.TypeName()) + ": " + d.TypeText.str(); }
+std::string typeKey(const schema::StepDef& d) { return std::string(d.TypeName()) + ": " + d.TypeText; }
 
 StepPtr step(StepKind kind, std::string name, std::string uiid = "", std::vector<StepPtr> children = {}) {
   auto s = std::make_shared<Step>();
@@ -162,7 +162,7 @@ TEST(ConvertStepValuesTest, ValueForms) {
       "");
   ASSERT_TRUE(got);
   EXPECT_TRUE(got->at("script").IsComplex);
-  EXPECT_EQ(got->at("script").Script, "var x = 1;\nreturn x;");
+  EXPECT_EQ(got->at("script").Forms->Script, "var x = 1;\nreturn x;");
   EXPECT_FALSE(got->at("code").IsComplex);
   EXPECT_EQ(got->at("code").String, "plain text");
   EXPECT_EQ(got->at("shown").String, "Display only");

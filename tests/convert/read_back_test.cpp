@@ -5,6 +5,7 @@
 #include "convert/flow_to_def.h"
 #include "convert/read_back.h"
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ schema::FlowDef docWithInput(const std::string& text, bool script) {
   schema::InputValue v;
   if (script) {
     v.IsComplex = true;
-    v.Script = text;
+    v.Forms.edit().Script = text;
   } else {
     v.String = text;
   }

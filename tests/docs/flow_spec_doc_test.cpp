@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "schema/flow_def_reader.h"
 #include "schema/suggest.h"
 #include "schema/template.h"
 #include "schema/validate.h"

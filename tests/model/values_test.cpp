@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
 #include <tuple>
 
 #include "model/values_detail.h"
@@ -88,7 +90,7 @@ TEST(DecodeValuesTest, ChecksumAndMultipleMembersAndLineBreaks) {
 
   auto raw = model::detail::decompressBase64Gzip(Compress("hello"));
   ASSERT_TRUE(raw.ok());
-  EXPECT_EQ(*raw, "hello");
+  EXPECT_EQ(raw->view(), "hello");
 }
 
 TEST(DecodeValuesTest, DecompressedSizeIsCapped) {
@@ -97,6 +99,48 @@ TEST(DecodeValuesTest, DecompressedSizeIsCapped) {
   auto raw = model::detail::decompressBase64Gzip(bomb);
   ASSERT_TRUE(raw.ok());
   EXPECT_EQ(raw->size(), model::kMaxDecompressedValues);
+}
+
+#ifdef __linux__
+// A figure of /proc/self/status ("VmHWM", "VmRSS") in bytes.
+size_t statusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stoul(line.substr(field.size() + 1)) * 1024;
+  }
+  return 0;
+}
+#endif
+
+// A value that inflates far past the cap is inflated once into one buffer of
+// at most the cap, read from there, and, cut mid-entry, is no JSON: it is
+// refused as before, without a document built of what was read.
+TEST(DecodeValuesTest, ValueOverTheCapIsReadInItsOwnRoom) {
+#ifndef __linux__
+  GTEST_SKIP() << "peak memory is read from /proc/self";
+#else
+  const std::string entry =
+      R"({"name":"short_description","value":"Printer on floor 3 is out of toner","displayValue":"",)"
+      R"("parameter":{"label":"Short description","type":"string","mandatory":false}},)";
+  std::string stored;
+  std::string text = R"({"inputs":[)";
+  while (text.size() < model::kMaxDecompressedValues + 4096) text += entry;
+  stored = Compress(text);
+  const std::string want = "unrecognized values JSON format: " + text.substr(0, 100);
+  std::string().swap(text);
+  // Writing 5 to clear_refs starts the peak (VmHWM) again from now.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const size_t before = statusBytes("VmRSS");
+  if (statusBytes("VmHWM") > before + (1u << 20)) GTEST_SKIP() << "the peak cannot be started again here";
+  auto v = model::DecodeCompressedValues(stored);
+  const size_t peak = statusBytes("VmHWM");
+  ASSERT_FALSE(v.ok());
+  EXPECT_EQ(v.error().message(), want);
+  // The cut text itself takes 50 MiB; a second copy of it, or a document
+  // built of it, would pass the aim.
+  EXPECT_LT(peak - before, 100u << 20) << "grew by " << (peak - before) / (1 << 20) << " MiB";
+#endif
 }
 
 // Texts simdjson reads differently from nlohmann-json, or not at all: the
@@ -115,6 +159,12 @@ TEST(DecodeValuesTest, FastPathReadsAsTheDocumentReader) {
       "\xEF\xBB\xBF[{\"name\":\"bom\"}]",
       "[] x",
       "5",
+      "[{\"name\":\"a\"}] \r\n\t",
+      "[{\"name\":\"a\"},",
+      "[{\"name\":\"a\"",
+      "[tru",
+      "nul",
+      " \n",
   };
   for (const auto& text : texts) {
     auto fast = model::DecodeCompressedValues(Compress(text));

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 #include "schema/yaml_values.h"
 
 namespace {
@@ -69,13 +70,13 @@ TEST(ParseTest, InputValueForms) {
   EXPECT_EQ(in.at("values").String, "active=true^note=a\\^b^state=6");
   EXPECT_EQ(in.at("values").FieldMap.at("state"), "6");
   EXPECT_FALSE(in.at("values").IsComplex);
-  EXPECT_EQ(in.at("both").Script, "s");
-  EXPECT_EQ(in.at("both").Display, "");
+  EXPECT_EQ(in.at("both").Forms->Script, "s");
+  EXPECT_EQ(in.at("both").Forms->Display, "");
   EXPECT_TRUE(in.at("pair").IsComplex);
-  EXPECT_EQ(in.at("pair").Value, "");
-  EXPECT_EQ(in.at("date").Duration, 3);
-  EXPECT_EQ(in.at("baddate").Duration, 0);
-  EXPECT_EQ(in.at("floaty").Duration, 2);
+  EXPECT_EQ(in.at("pair").Forms->Value, "");
+  EXPECT_EQ(in.at("date").Forms->Duration, 3);
+  EXPECT_EQ(in.at("baddate").Forms->Duration, 0);
+  EXPECT_EQ(in.at("floaty").Forms->Duration, 2);
   EXPECT_TRUE(in.at("emptymap").IsComplex);
   EXPECT_EQ(in.at("emptymap").String, "");
   auto list = schema::Parse("steps:\n  - action: x\n    inputs:\n      a: [1, 2]\n");
@@ -473,8 +474,8 @@ _metadata:
                       }));
   // What the known keys hold is read as ever.
   EXPECT_EQ(d->Trigger->Type, "daily");
-  EXPECT_EQ(d->Steps[0].Inputs.at("when").Duration, 0);
-  EXPECT_EQ(d->Steps[0].Inputs.at("code").Script, "x");
+  EXPECT_EQ(d->Steps[0].Inputs.at("when").Forms->Duration, 0);
+  EXPECT_EQ(d->Steps[0].Inputs.at("code").Forms->Script, "x");
   // A document without such keys has no warnings; input names are free.
   auto clean = schema::Parse("name: x\nsteps: [{action: a, inputs: {anything: 1}}]\n", &warnings);
   ASSERT_TRUE(clean.ok());

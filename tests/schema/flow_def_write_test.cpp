@@ -115,15 +115,15 @@ TEST(WriteTest, InputValueForms) {
   s.SetType(schema::StepType::Action, "a");
   InputValue script;
   script.IsComplex = true;
-  script.Script = "return 1;";
+  script.Forms.edit().Script = "return 1;";
   InputValue pair;
   pair.IsComplex = true;
-  pair.Display = "Beth";
+  pair.Forms.edit().Display = "Beth";
   InputValue date;
   date.IsComplex = true;
-  date.DateType = "relative";
-  date.Duration = 3;
-  date.DurationType = "days";
+  date.Forms.edit().DateType = "relative";
+  date.Forms.edit().Duration = 3;
+  date.Forms.edit().DurationType = "days";
   InputValue fields;
   fields.FieldMap = {{"state", "6"}, {"active", "true"}};
   fields.IsComplex = true;  // a field map wins whatever this says

@@ -8,6 +8,7 @@
 #include "model/label_cache.h"
 #include "model/values.h"
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 #include "schema/template.h"
 #include "schema/validate.h"
 #include "sn/processflow.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 #include "schema/suggest.h"
 #include "schema/template.h"
 #include "schema/validate.h"

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 #include "schema/template.h"
 
 namespace {
@@ -34,14 +35,18 @@ struct Gen {
     InputValue v;
     switch (pick(5)) {
       case 0: v.String = text(); break;
-      case 1: v.IsComplex = true; v.Script = text() + "x"; break;
-      case 2: v.IsComplex = true; v.Display = text() + "d"; v.Value = maybe(); break;
+      case 1: v.IsComplex = true; v.Forms.edit().Script = text() + "x"; break;
+      case 2:
+        v.IsComplex = true;
+        v.Forms.edit().Display = text() + "d";
+        v.Forms.edit().Value = maybe();
+        break;
       case 3:
         v.IsComplex = true;
-        v.DateType = "relative";
-        v.Duration = static_cast<int64_t>(pick(5));
-        v.DurationType = maybe();
-        v.Schedule = maybe();
+        v.Forms.edit().DateType = "relative";
+        v.Forms.edit().Duration = static_cast<int64_t>(pick(5));
+        v.Forms.edit().DurationType = maybe();
+        v.Forms.edit().Schedule = maybe();
         break;
       default:
         // A field map reads back with its encoded query in String.
@@ -136,13 +141,13 @@ void expectSameInputs(const std::map<std::string, InputValue>& a, const std::map
     ASSERT_EQ(b.count(k), 1u) << where << " key " << k;
     const InputValue& w = b.at(k);
     EXPECT_EQ(v.String, w.String) << where << " " << k;
-    EXPECT_EQ(v.Script, w.Script) << where << " " << k;
-    EXPECT_EQ(v.Display, w.Display) << where << " " << k;
-    EXPECT_EQ(v.Value, w.Value) << where << " " << k;
-    EXPECT_EQ(v.DateType, w.DateType) << where << " " << k;
-    EXPECT_EQ(v.Duration, w.Duration) << where << " " << k;
-    EXPECT_EQ(v.DurationType, w.DurationType) << where << " " << k;
-    EXPECT_EQ(v.Schedule, w.Schedule) << where << " " << k;
+    EXPECT_EQ(v.Forms->Script, w.Forms->Script) << where << " " << k;
+    EXPECT_EQ(v.Forms->Display, w.Forms->Display) << where << " " << k;
+    EXPECT_EQ(v.Forms->Value, w.Forms->Value) << where << " " << k;
+    EXPECT_EQ(v.Forms->DateType, w.Forms->DateType) << where << " " << k;
+    EXPECT_EQ(v.Forms->Duration, w.Forms->Duration) << where << " " << k;
+    EXPECT_EQ(v.Forms->DurationType, w.Forms->DurationType) << where << " " << k;
+    EXPECT_EQ(v.Forms->Schedule, w.Forms->Schedule) << where << " " << k;
     EXPECT_EQ(v.FieldMap, w.FieldMap) << where << " " << k;
     EXPECT_EQ(v.IsComplex && v.FieldMap.empty(), w.IsComplex) << where << " " << k;
   }
@@ -249,7 +254,7 @@ TEST(RoundTripTest, ValuesThatCannotTravel) {
   // A display pair without a display reads back as a field map of its value.
   InputValue valueOnly;
   valueOnly.IsComplex = true;
-  valueOnly.Value = "v1";
+  valueOnly.Forms.edit().Value = "v1";
   s.Inputs["y"] = valueOnly;
   d.Steps = {s};
   auto back = Parse(Write(d));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "schema/flow_def_reader.h"
 #include "schema/nearest_name.h"
 #include "schema/suggest.h"
 #include "schema/template.h"

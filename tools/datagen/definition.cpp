@@ -229,7 +229,82 @@ const char kMetaTail[] =
     "        escalation_count: 6c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5f\n"
     "        escalation_note: 7d2e3f4a5b6c7d8e9f0a1b2c3d4e5f6a\n";
 
+const char kNestedHeader[] =
+    "schema: nebula\n"
+    "name: Generated Triage\n"
+    "type: flow\n"
+    "status: published\n"
+    "description: Many small steps, a third of them in if / else branches\n"
+    "run_as: system\n"
+    "trigger:\n"
+    "    type: record_created\n"
+    "    table: incident\n"
+    "stages:\n"
+    "    - label: Triage\n"
+    "      value: triage\n"
+    "      steps:\n"
+    "        - n0_look\n"
+    "        - n0_if\n"
+    "        - 5\n"
+    "steps:\n";
+
+// One group of the nested shape: six steps, two of them in branches.
+void nestedGroup(Writer& w, int g, const std::string& prev) {
+  const std::string p = "n" + std::to_string(g);
+  auto step = [&](int dash, const std::string& id, const std::string& typeKey, const std::string& typeValue) {
+    const int col = w.item(dash, "id: " + id);
+    w.line(col, typeKey + ": " + typeValue);
+    w.line(col, "inputs:");
+    return nested(col);
+  };
+  int in = step(4, p + "_look", "action", "lookup_record");
+  w.line(in, "conditions: priority=" + std::to_string(g % 5 + 1));
+  w.line(in, "table: incident");
+  if (!prev.empty()) w.line(in, "after: $" + prev + ".record");
+
+  in = step(4, p + "_upd", "action", "update_record");
+  w.line(in, "record: $" + p + "_look.record");
+  w.line(in, "values:");
+  w.line(nested(in), "priority: " + std::to_string(g % 4 + 1));
+  w.line(nested(in), "notes: '\xe2\x80\xb9Trigger: Assigned to\xe2\x80\xba'");
+
+  in = step(4, p + "_log", "action", "log");
+  w.line(in, "level: info");
+  w.line(in, "message: $" + p + "_upd.record");
+
+  const int col = w.item(4, "id: " + p + "_if");
+  w.line(col, "if: Critical");
+  w.line(col, "inputs:");
+  w.line(nested(col), "condition: '\xe2\x80\xb9Trigger: Priority\xe2\x80\xba=1'");
+  w.line(nested(col), "condition_name: Critical");
+  w.line(col, "then:");
+  in = step(nested(col), p + "_mail", "action", "send_email");
+  w.line(in, "body: $" + p + "_look.record");
+  w.line(in, "subject: Critical " + p);
+  w.line(in, "to: '\xe2\x80\xb9Trigger: Caller\xe2\x80\xba'");
+  w.line(col, "else:");
+  in = step(nested(col), p + "_skip", "action", "log");
+  w.line(in, "level: debug");
+  w.line(in, "message: Not critical");
+}
+
 }  // namespace
+
+std::string GenerateNestedDefinition(size_t targetBytes) {
+  Writer w;
+  const size_t fixed = sizeof kNestedHeader - 1;
+  std::string prev;
+  for (int g = 0;; ++g) {
+    const size_t before = w.text.size();
+    nestedGroup(w, g, prev);
+    if (fixed + w.text.size() > targetBytes && g > 0) {
+      w.text.resize(before);
+      break;
+    }
+    prev = "n" + std::to_string(g) + "_upd";
+  }
+  return kNestedHeader + w.text;
+}
 
 std::string GenerateDefinition(size_t targetBytes) {
   Writer w;

@@ -14,4 +14,11 @@ namespace datagen {
 // every step.
 std::string GenerateDefinition(size_t targetBytes);
 
+// A valid flow definition of close to (never above) `targetBytes` bytes made
+// of many small steps in flat groups: three actions, then an If whose `then`
+// and `else` hold one action each, so that a third of the steps sit in
+// branches. Each step has two to four inputs: plain text, pills,
+// "$step.output" references and field maps. No identities, no `_metadata`.
+std::string GenerateNestedDefinition(size_t targetBytes);
+
 }  // namespace datagen

@@ -1,0 +1,54 @@
+#include "schema/flow_def_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+namespace {
+
+// Converts to any member type, so that `T{AnyMember{}, ...}` tells how many
+// members the aggregate T has.
+struct AnyMember {
+  template <class T>
+  operator T() const;  // NOLINT: converts implicitly on purpose
+};
+
+template <class T, class... Members>
+constexpr size_t memberCount() {
+  if constexpr (requires { T{Members{}..., AnyMember{}}; }) {
+    return memberCount<T, Members..., AnyMember>();
+  } else {
+    return sizeof...(Members);
+  }
+}
+
+template <class T>
+size_t visitedCount() {
+  T record{};
+  size_t n = 0;
+  schema::VisitFields(record, [&](std::string_view, auto&) { ++n; });
+  const T& constant = record;
+  size_t c = 0;
+  schema::VisitFields(constant, [&](std::string_view, const auto&) { ++c; });
+  EXPECT_EQ(n, c);
+  return n;
+}
+
+// A member added to a record and not to its VisitFields fails here.
+TEST(FlowDefFieldsTest, EveryMemberButThePositionIsVisited) {
+  constexpr size_t kPos = 1;  // `pos`, where the record was read
+  EXPECT_EQ(visitedCount<schema::TriggerDef>() + kPos, memberCount<schema::TriggerDef>());
+  EXPECT_EQ(visitedCount<schema::VariableDef>() + kPos, memberCount<schema::VariableDef>());
+  EXPECT_EQ(visitedCount<schema::StepRef>() + kPos, memberCount<schema::StepRef>());
+  EXPECT_EQ(visitedCount<schema::StageDef>() + kPos, memberCount<schema::StageDef>());
+  EXPECT_EQ(visitedCount<schema::InputForms>(), memberCount<schema::InputForms>());
+  EXPECT_EQ(visitedCount<schema::InputValue>() + kPos, memberCount<schema::InputValue>());
+  EXPECT_EQ(visitedCount<schema::ElseIfDef>() + kPos, memberCount<schema::ElseIfDef>());
+  EXPECT_EQ(visitedCount<schema::StepDef>() + kPos, memberCount<schema::StepDef>());
+  EXPECT_EQ(visitedCount<schema::StepMeta>(), memberCount<schema::StepMeta>());
+  EXPECT_EQ(visitedCount<schema::ContainerMeta>(), memberCount<schema::ContainerMeta>());
+  EXPECT_EQ(visitedCount<schema::FlowMeta>(), memberCount<schema::FlowMeta>());
+  EXPECT_EQ(visitedCount<schema::FlowDef>() + kPos, memberCount<schema::FlowDef>());
+}
+
+}  // namespace
