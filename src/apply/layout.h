@@ -56,6 +56,6 @@ Layout LayOut(const schema::FlowDef& def, IdSource& ids);
 std::string LogicDefinitionName(schema::StepType type, Block block);
 
 // The document's main text of a step: the value of its type key.
-inline std::string TypeValue(const schema::StepDef& s) { return s.TypeText.str(); }
+inline std::string TypeValue(const schema::StepDef& s) { return s.TypeText; }
 
 }  // namespace apply

@@ -229,10 +229,10 @@ TEST_F(CreateFixture, TheStarterTemplateBecomesAFlowThatShowsAndExports) {
   EXPECT_EQ(def->Trigger->Table, "incident");
   ASSERT_EQ(def->Steps.size(), 2u);
   EXPECT_EQ(def->Steps[0].TypeName(), "action");
-  EXPECT_EQ(def->Steps[0].TypeText.str(), "lookup_record");
+  EXPECT_EQ(def->Steps[0].TypeText, "lookup_record");
   EXPECT_EQ(def->Steps[0].Inputs.at("table").String, "incident");
   EXPECT_EQ(def->Steps[0].Inputs.at("conditions").String, "number=\xe2\x80\xb9Trigger: number\xe2\x80\xba");
-  EXPECT_EQ(def->Steps[1].TypeText.str(), "update_record");
+  EXPECT_EQ(def->Steps[1].TypeText, "update_record");
   EXPECT_EQ(def->Steps[1].Inputs.at("record").String, "\xe2\x80\xb9Step 1 - Look Up Record: record\xe2\x80\xba");
   EXPECT_EQ(def->Steps[1].Inputs.at("values").FieldMap.at("work_notes"), "Flow processed this incident");
 }
@@ -303,7 +303,7 @@ TEST_F(CreateFixture, EveryStepTypeKeepsItsKindNestingAndOrder) {
   EXPECT_EQ(def->Stages[0].Steps[0].Index, 1);
   EXPECT_EQ(def->Stages[0].Steps[1].Index, 2);
   EXPECT_EQ(def->Trigger->Conditions, "priority=1");
-  EXPECT_EQ(def->Steps[1].TypeText.str(), "priority is 1");
+  EXPECT_EQ(def->Steps[1].TypeText, "priority is 1");
   EXPECT_EQ(def->Steps[1].ElseIfs.at(0).Condition, "priority is 2");
   EXPECT_EQ(def->Steps[1].Else.at(0).Inputs.at("message").Script.str(), "return 'other';");
   EXPECT_EQ(def->Steps[1].Then.at(0).Inputs.at("values").FieldMap.at("work_notes"),
