@@ -229,30 +229,30 @@ class Encoder {
     w.BeginObject();
     w.Key("name");
     w.String(name);
-    if (v.IsComplex && !v.Script.empty()) {
+    if (v.IsComplex && !v.Forms->Script.empty()) {
       w.Key("value");
       w.String("");
       w.Key("scriptActive");
       w.Bool(true);
       w.Key("script");
-      w.String(v.Script.str());
-    } else if (v.IsComplex && (!v.Display.empty() || !v.Value.empty())) {
+      w.String(v.Forms->Script);
+    } else if (v.IsComplex && (!v.Forms->Display.empty() || !v.Forms->Value.empty())) {
       w.Key("value");
-      w.String(v.Value.str());
+      w.String(v.Forms->Value);
       w.Key("displayValue");
-      w.String(v.Display.str());
-    } else if (v.IsComplex && !v.DateType.empty()) {
+      w.String(v.Forms->Display);
+    } else if (v.IsComplex && !v.Forms->DateType.empty()) {
       std::string date;
       util::JsonWriter d(date);
       d.BeginObject();
       d.Key("date_type");
-      d.String(v.DateType.str());
+      d.String(v.Forms->DateType);
       d.Key("duration");
-      d.Int(v.Duration);
+      d.Int(v.Forms->Duration);
       d.Key("duration_type");
-      d.String(v.DurationType.str());
+      d.String(v.Forms->DurationType);
       d.Key("schedule");
-      d.String(v.Schedule.str());
+      d.String(v.Forms->Schedule);
       d.EndObject();
       d.Flush();
       w.Key("value");

@@ -305,7 +305,7 @@ TEST_F(CreateFixture, EveryStepTypeKeepsItsKindNestingAndOrder) {
   EXPECT_EQ(def->Trigger->Conditions, "priority=1");
   EXPECT_EQ(def->Steps[1].TypeText, "priority is 1");
   EXPECT_EQ(def->Steps[1].ElseIfs.at(0).Condition, "priority is 2");
-  EXPECT_EQ(def->Steps[1].Else.at(0).Inputs.at("message").Script.str(), "return 'other';");
+  EXPECT_EQ(def->Steps[1].Else.at(0).Inputs.at("message").Forms->Script, "return 'other';");
   EXPECT_EQ(def->Steps[1].Then.at(0).Inputs.at("values").FieldMap.at("work_notes"),
             "Seen by \xe2\x80\xb9Var: counter\xe2\x80\xba");
 }
