@@ -186,9 +186,9 @@ std::string withoutIdentities(const std::string& yaml) {
   std::function<void(std::vector<schema::StepDef>&)> strip = [&](std::vector<schema::StepDef>& steps) {
     for (auto& s : steps) {
       s.UUID.clear();
-      for (auto* list : {&s.Then, &s.Else, &s.Do, &s.Catch}) strip(*list);
-      for (auto& e : s.ElseIfs) strip(e.Then);
-      for (auto& b : s.Branches) strip(b);
+      for (auto* list : {&s.Then, &s.Else, &s.Do, &s.Catch}) strip(list->edit());
+      for (auto& e : s.ElseIfs.edit()) strip(e.Then);
+      for (auto& b : s.Branches.edit()) strip(b);
     }
   };
   strip(def->Steps);
@@ -304,9 +304,9 @@ TEST_F(CreateFixture, EveryStepTypeKeepsItsKindNestingAndOrder) {
   EXPECT_EQ(def->Stages[0].Steps[1].Index, 2);
   EXPECT_EQ(def->Trigger->Conditions, "priority=1");
   EXPECT_EQ(def->Steps[1].TypeText, "priority is 1");
-  EXPECT_EQ(def->Steps[1].ElseIfs.at(0).Condition, "priority is 2");
-  EXPECT_EQ(def->Steps[1].Else.at(0).Inputs.at("message").Forms->Script, "return 'other';");
-  EXPECT_EQ(def->Steps[1].Then.at(0).Inputs.at("values").FieldMap.at("work_notes"),
+  EXPECT_EQ(def->Steps[1].ElseIfs.vec().at(0).Condition, "priority is 2");
+  EXPECT_EQ(def->Steps[1].Else.vec().at(0).Inputs.at("message").Forms->Script, "return 'other';");
+  EXPECT_EQ(def->Steps[1].Then.vec().at(0).Inputs.at("values").FieldMap.at("work_notes"),
             "Seen by \xe2\x80\xb9Var: counter\xe2\x80\xba");
 }
 
