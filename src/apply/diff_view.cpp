@@ -69,10 +69,10 @@ std::vector<std::string> lineDiff(const std::string& before, const std::string& 
       out.push_back("  " + a[i]);
       ++i;
       ++j;
-    } else if (j < b.size() && (i == a.size() || lcs[i][j + 1] >= lcs[i + 1][j])) {
-      out.push_back("+ " + b[j++]);
-    } else {
+    } else if (i < a.size() && (j == b.size() || lcs[i + 1][j] >= lcs[i][j + 1])) {
       out.push_back("- " + a[i++]);
+    } else {
+      out.push_back("+ " + b[j++]);
     }
   }
   return out;

@@ -25,8 +25,8 @@ std::string keyOf(const schema::StepDef& s, const std::string& path) {
 }
 
 std::string titleOf(const schema::StepDef& s) {
-  std::string t = s.Name.empty() ? s.TypeText.str() : s.Name;
-  return util::Quote(t) + " (" + std::string(s.TypeName()) + (s.Type == schema::StepType::Action ? ": " + s.TypeText.str() : "") + ")";
+  std::string t = s.Name.empty() ? s.TypeText : s.Name;
+  return util::Quote(t) + " (" + std::string(s.TypeName()) + (s.Type == schema::StepType::Action ? ": " + s.TypeText : "") + ")";
 }
 
 struct Collector {
@@ -38,7 +38,7 @@ struct Collector {
       const auto& s = steps[i];
       const std::string key = keyOf(s, at);
       out.push_back({&s, at, parentKey, parentText});
-      const std::string inside = "in " + util::Quote(s.Name.empty() ? s.TypeText.str() : s.Name);
+      const std::string inside = "in " + util::Quote(s.Name.empty() ? s.TypeText : s.Name);
       list(s.Then, at + ".then", key + "/then", inside + " then");
       for (size_t j = 0; j < s.ElseIfs.size(); ++j) {
         const std::string block = "/else_if[" + std::to_string(j) + "]";
@@ -82,52 +82,71 @@ void compareInputs(std::vector<FieldChange>& out, const std::string& prefix,
 
 std::string boolText(const std::optional<bool>& b) { return b ? (*b ? "true" : "false") : ""; }
 
-std::string variableText(const schema::VariableDef& v) {
-  std::string out = v.Type;
-  if (!v.Label.empty()) out += ", label " + util::Quote(v.Label);
-  if (v.Mandatory) out += ", mandatory";
-  if (!v.Default.empty()) out += ", default " + util::Quote(v.Default);
-  if (!v.Reference.empty()) out += ", reference " + v.Reference;
-  if (v.MaxLength != 0) out += ", max_length " + std::to_string(v.MaxLength);
-  if (v.Array) out += ", array";
-  if (!v.Help.empty()) out += ", help " + util::Quote(v.Help);
-  if (!v.Hint.empty()) out += ", hint " + util::Quote(v.Hint);
-  return out;
+// A variable's fields as text, in document order.
+std::vector<std::pair<std::string, std::string>> variableFields(const schema::VariableDef& v) {
+  return {{"label", v.Label},
+          {"type", v.Type},
+          {"mandatory", v.Mandatory ? "true" : ""},
+          {"default", v.Default},
+          {"reference", v.Reference},
+          {"max_length", v.MaxLength != 0 ? std::to_string(v.MaxLength) : ""},
+          {"array", v.Array ? "true" : ""},
+          {"help", v.Help},
+          {"hint", v.Hint}};
 }
 
-void diffVariables(FlowDiff& d, const char* part, const std::vector<schema::VariableDef>& before,
-                   const std::vector<schema::VariableDef>& after) {
-  std::map<std::string, const schema::VariableDef*> b, a;
-  for (const auto& v : before) b[v.Name] = &v;
-  for (const auto& v : after) a[v.Name] = &v;
+std::vector<std::pair<std::string, std::string>> stageFields(const schema::StageDef& s) {
+  std::vector<std::string> refs;
+  for (const auto& r : s.Steps) refs.push_back(r.ID.empty() ? std::to_string(r.Index) : r.ID);
+  return {{"label", s.Label}, {"steps", util::Join(refs, ", ")}, {"always_show", s.AlwaysShow.value_or(false) ? "true" : ""}};
+}
+
+// Parts kept in a list by a key (variables by name, stages by value): each
+// one added, removed or changed field by field.
+template <class T, class Fields>
+void diffKeyed(FlowDiff& d, const char* part, const std::vector<T>& before, const std::vector<T>& after,
+               std::string T::*key, Fields fields) {
+  std::map<std::string, const T*> b, a;
+  for (const auto& v : before) b[v.*key] = &v;
+  for (const auto& v : after) a[v.*key] = &v;
+  auto listed = [&](ChangeKind kind, const std::string& name, const T& v) {
+    PartChange c{kind, part, name, util::Quote(name), {}};
+    for (const auto& [f, value] : fields(v)) {
+      if (value.empty()) continue;
+      c.fields.push_back(kind == ChangeKind::Added ? FieldChange{f, "", value} : FieldChange{f, value, ""});
+    }
+    d.changes.push_back(std::move(c));
+  };
   for (const auto& [name, v] : b) {
-    if (a.count(name) == 0) d.changes.push_back({ChangeKind::Removed, part, name, util::Quote(name), {{"", variableText(*v), ""}}});
+    if (a.count(name) == 0) listed(ChangeKind::Removed, name, *v);
   }
   for (const auto& [name, v] : a) {
     auto it = b.find(name);
     if (it == b.end()) {
-      d.changes.push_back({ChangeKind::Added, part, name, util::Quote(name), {{"", "", variableText(*v)}}});
-    } else if (variableText(*it->second) != variableText(*v)) {
-      d.changes.push_back({ChangeKind::Changed, part, name, util::Quote(name), {{"", variableText(*it->second), variableText(*v)}}});
+      listed(ChangeKind::Added, name, *v);
+      continue;
     }
+    PartChange c{ChangeKind::Changed, part, name, util::Quote(name), {}};
+    const auto old = fields(*it->second), now = fields(*v);
+    for (size_t i = 0; i < now.size(); ++i) compare(c.fields, now[i].first, old[i].second, now[i].second);
+    if (!c.fields.empty()) d.changes.push_back(std::move(c));
   }
-}
-
-std::string stageText(const schema::StageDef& s) {
-  std::vector<std::string> refs;
-  for (const auto& r : s.Steps) refs.push_back(r.ID.empty() ? std::to_string(r.Index) : r.ID);
-  return util::Quote(s.Label) + " [" + util::Join(refs, ", ") + "]" + (s.AlwaysShow.value_or(false) ? ", always shown" : "");
 }
 
 }  // namespace
 
 std::string InputText(const schema::InputValue& v) {
-  if (!v.FieldMap.empty()) return v.String;
-  if (v.IsComplex && !v.Script.empty()) return "script: " + v.Script.str();
-  if (v.IsComplex && (!v.Display.empty() || !v.Value.empty())) return v.Value.str() + " (shown as " + util::Quote(v.Display.str()) + ")";
-  if (v.IsComplex && !v.DateType.empty()) {
-    return v.DateType.str() + " " + std::to_string(v.Duration) + " " + v.DurationType.str() +
-           (v.Schedule.empty() ? "" : " on " + v.Schedule.str());
+  if (!v.FieldMap.empty()) {
+    // The fields in name order: an encoded query's order means nothing.
+    std::vector<std::string> fields;
+    for (const auto& [field, value] : v.FieldMap) fields.push_back(field + "=" + value);
+    return util::Join(fields, "^");
+  }
+  if (v.IsComplex && !v.Forms->Script.empty()) return "script: " + v.Forms->Script;
+  if (v.IsComplex && (!v.Forms->Display.empty() || !v.Forms->Value.empty())) return v.Forms->Value + " (shown as " + util::Quote(v.Forms->Display) + ")";
+  if (v.IsComplex && !v.Forms->DateType.empty()) {
+    return v.Forms->DateType + " " + std::to_string(v.Forms->Duration) + " " + v.Forms->DurationType +
+           (v.Forms->Schedule.empty() ? "" : " on " + v.Forms->Schedule);
   }
   return v.String;
 }
@@ -164,24 +183,10 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after) 
     compare(t.fields, "comment", b.Comment, a.Comment);
     if (!t.fields.empty()) d.changes.push_back(std::move(t));
   }
-  diffVariables(d, "input", before.Inputs, after.Inputs);
-  diffVariables(d, "output", before.Outputs, after.Outputs);
-  diffVariables(d, "variable", before.Variables, after.Variables);
-
-  std::map<std::string, const schema::StageDef*> sb, sa;
-  for (const auto& s : before.Stages) sb[s.Value] = &s;
-  for (const auto& s : after.Stages) sa[s.Value] = &s;
-  for (const auto& [value, s] : sb) {
-    if (sa.count(value) == 0) d.changes.push_back({ChangeKind::Removed, "stage", value, util::Quote(s->Label), {{"", stageText(*s), ""}}});
-  }
-  for (const auto& [value, s] : sa) {
-    auto it = sb.find(value);
-    if (it == sb.end()) {
-      d.changes.push_back({ChangeKind::Added, "stage", value, util::Quote(s->Label), {{"", "", stageText(*s)}}});
-    } else if (stageText(*it->second) != stageText(*s)) {
-      d.changes.push_back({ChangeKind::Changed, "stage", value, util::Quote(s->Label), {{"", stageText(*it->second), stageText(*s)}}});
-    }
-  }
+  diffKeyed(d, "input", before.Inputs, after.Inputs, &schema::VariableDef::Name, variableFields);
+  diffKeyed(d, "output", before.Outputs, after.Outputs, &schema::VariableDef::Name, variableFields);
+  diffKeyed(d, "variable", before.Variables, after.Variables, &schema::VariableDef::Name, variableFields);
+  diffKeyed(d, "stage", before.Stages, after.Stages, &schema::StageDef::Value, stageFields);
 
   const std::vector<Placed> b = collect(before), a = collect(after);
   // Old steps by ui id and by id; a match is taken once.
@@ -212,11 +217,16 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after) 
     auto it = newKeyOfOld.find(step);
     return (it == newKeyOfOld.end() ? "old " + step : it->second) + rest;
   };
-  // For every matched step, the matched step before it in its own list, as
-  // an index into the new side (-1: none).
+  // For every step that stays in its block, the step before it that also
+  // stays, as an index into the new side (-1: none). Steps added, removed or
+  // moved to another block do not count, so only a true reordering shows.
   std::vector<long> oldToNew(b.size(), -1);
+  std::vector<bool> stays(a.size(), false);
   for (size_t i = 0; i < a.size(); ++i) {
-    if (partner[i] >= 0) oldToNew[static_cast<size_t>(partner[i])] = static_cast<long>(i);
+    if (partner[i] < 0) continue;
+    const Placed& old = b[static_cast<size_t>(partner[i])];
+    stays[i] = (old.parentKey.empty() ? "" : translated(old.parentKey)) == a[i].parentKey;
+    if (stays[i]) oldToNew[static_cast<size_t>(partner[i])] = static_cast<long>(i);
   }
   std::vector<long> previousOld(b.size(), -1), previousNew(a.size(), -1);
   {
@@ -229,7 +239,7 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after) 
     }
     last.clear();
     for (size_t i = 0; i < a.size(); ++i) {
-      if (partner[i] < 0) continue;
+      if (!stays[i]) continue;
       auto it = last.find(a[i].parentKey);
       previousNew[i] = it == last.end() ? -1 : it->second;
       last[a[i].parentKey] = static_cast<long>(i);
@@ -247,7 +257,7 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after) 
     const Placed& old = b[static_cast<size_t>(partner[i])];
     const auto& o = *old.step;
     PartChange c{ChangeKind::Changed, "step", a[i].path, titleOf(s), {}};
-    compare(c.fields, "type", std::string(o.TypeName()) + ": " + o.TypeText.str(), std::string(s.TypeName()) + ": " + s.TypeText.str());
+    compare(c.fields, "type", std::string(o.TypeName()) + ": " + o.TypeText, std::string(s.TypeName()) + ": " + s.TypeText);
     compare(c.fields, "name", o.Name, s.Name);
     compare(c.fields, "comment", o.Comment, s.Comment);
     compareInputs(c.fields, "inputs.", o.Inputs, s.Inputs);

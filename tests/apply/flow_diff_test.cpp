@@ -124,7 +124,7 @@ TEST(FlowDiffTest, ShowsFieldsOldToNewAndLongTextsAsLines) {
   auto b = schema::Parse(kHead + kFind + replaced(kCheck, "message: hi", "message: |-\n              one\n              two"));
   auto a = schema::Parse(kHead + kFind + replaced(kCheck, "message: hi", "message: |-\n              one\n              three"));
   ASSERT_TRUE(b && a);
-  auto changed = schema::Parse(replaced(kHead + kFind, "table: incident\n", "table: problem\n"));
+  auto changed = schema::Parse(replaced(kHead + kFind, "        table: incident\n", "        table: problem\n"));
   ASSERT_TRUE(changed);
   const std::string text = apply::DiffText(apply::DiffFlows(*b, *a), apply::Colour::Off) +
                            apply::DiffText(apply::DiffFlows(*schema::Parse(kHead + kFind), *changed), apply::Colour::Off);

@@ -11,7 +11,7 @@
 
 namespace {
 
-using testsupport::kFlow1;
+using testsupport::kFlow2;
 using testsupport::RunCli;
 
 struct UpdateFixture : ::testing::Test {
@@ -29,7 +29,7 @@ struct UpdateFixture : ::testing::Test {
   }
   std::string exported(bool withUUID) {
     std::vector<std::string> a = auth();
-    a.insert(a.end(), {"--export", kFlow1});
+    a.insert(a.end(), {"--export", kFlow2});
     if (withUUID) a.push_back("--with-uuid");
     auto r = RunCli(a);
     EXPECT_EQ(r.code, 0) << r.err;
@@ -63,24 +63,27 @@ TEST_F(UpdateFixture, AnUnchangedExportPlansNothing) {
 
 TEST_F(UpdateFixture, ADryRunShowsWhatTheDefinitionChanges) {
   std::string text = exported(true);
-  text = replaced(text, "        level: info\n", "        level: debug\n");
-  text = replaced(text, "      comment: Escalate in parallel\n", "");
+  text = replaced(text, "        max_results: \"10\"\n", "        max_results: \"20\"\n");
+  text = replaced(text, "      hint: Shown in the notification body\n", "      hint: Shown in the message\n");
+  text = replaced(text, "      name: Send Notification\n", "      name: Send Notification\n      comment: Page them\n");
   const std::string path = writeTemp(text);
   inst->ResetCounters();
   auto r = update(path, {"--dry-run"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
-            "~ step steps[5] \"Do the following in Parallel\" (parallel)\n"
-            "    comment: \"Escalate in parallel\" \xe2\x86\x92 (none)\n"
-            "~ step steps[6] \"Log\" (action: log)\n"
-            "    inputs.level: \"info\" \xe2\x86\x92 \"debug\"\n"
+            "~ input message \"message\"\n"
+            "    hint: \"Shown in the notification body\" \xe2\x86\x92 \"Shown in the message\"\n"
+            "~ step steps[0] \"Look Up Records\" (action: Look Up Records)\n"
+            "    inputs.max_results: \"10\" \xe2\x86\x92 \"20\"\n"
+            "~ step steps[2] \"Send Notification\" (action: send_notification)\n"
+            "    comment: (none) \xe2\x86\x92 \"Page them\"\n"
             "\n"
-            "Plan: 0 to add, 2 to change, 0 to remove.\n");
+            "Plan: 0 to add, 3 to change, 0 to remove.\n");
   auto j = update(path, {"--dry-run", "--output", "json"});
   ASSERT_EQ(j.code, 0) << j.err;
   auto plan = nlohmann::json::parse(j.out);
-  EXPECT_EQ(plan["summary"]["change"], 2);
-  EXPECT_EQ(plan["changes"][1]["fields"][0]["old"], "info");
+  EXPECT_EQ(plan["summary"]["change"], 3);
+  EXPECT_EQ(plan["changes"][1]["fields"][0]["old"], "10");
   for (const auto& req : inst->Requests()) EXPECT_EQ(req.method, "GET") << req.target;
 }
 
@@ -98,7 +101,7 @@ TEST_F(UpdateFixture, AChangeOnTheInstanceSinceTheExportIsRefused) {
   const std::string path = writeTemp(exported(true));
   auto flows = inst->Tables().at("sys_hub_flow");
   for (auto& row : flows) {
-    if (row["sys_id"] == kFlow1) {
+    if (row["sys_id"] == kFlow2) {
       row["sys_updated_on"] = "2026-12-01 08:00:00";
       row["sys_updated_by"] = "jane.doe";
     }
@@ -111,7 +114,7 @@ TEST_F(UpdateFixture, AChangeOnTheInstanceSinceTheExportIsRefused) {
                        "2026-12-01 08:00:00 by jane.doe"),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("--export " + std::string(kFlow1) + " --with-uuid"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--export " + std::string(kFlow2) + " --with-uuid"), std::string::npos) << r.err;
   EXPECT_TRUE(inst->Writes().empty());
 }
 
