@@ -4,6 +4,7 @@
 
 #include "cli/command_error.h"
 #include "cli/create_command.h"
+#include "cli/update_command.h"
 
 namespace cli {
 
@@ -16,6 +17,6 @@ int notAvailable(Io& io, const char* option) {
 
 int serveHandler(Io& io, const Options&) { return notAvailable(io, "serve"); }
 int createHandler(Io& io, const util::Context& ctx, const Options& options) { return runCreate(io, ctx, options); }
-int updateHandler(Io& io, const util::Context&, const Options&) { return notAvailable(io, "update"); }
+int updateHandler(Io& io, const util::Context& ctx, const Options& options) { return runUpdate(io, ctx, options); }
 
 }  // namespace cli

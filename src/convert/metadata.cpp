@@ -113,6 +113,8 @@ void detail::collectContainerMetadata(const std::vector<model::StepPtr>& steps, 
 
 schema::FlowMeta buildFlowMetadata(const model::Flow& flow) {
   schema::FlowMeta meta;
+  meta.UpdatedOn = flow.UpdatedOn;
+  meta.UpdatedBy = flow.UpdatedBy;
   meta.TopLevelTryUIID = flow.TopLevelTryUIID;
   if (flow.Trigger) meta.TriggerSysID = flow.Trigger->SysID;
   collectStepMetadata(flow.Steps, meta.Steps);

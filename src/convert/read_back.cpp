@@ -90,8 +90,10 @@ class Comparer {
     for (auto i = a->Containers.begin(), j = b->Containers.begin(); i != a->Containers.end(); ++i, ++j) {
       if (i->first != j->first || containerKey(i->second) != containerKey(j->second)) return false;
     }
-    return std::tie(a->TriggerSysID, a->TopLevelTryUIID, a->Inputs, a->Outputs, a->Variables, a->Stages) ==
-           std::tie(b->TriggerSysID, b->TopLevelTryUIID, b->Inputs, b->Outputs, b->Variables, b->Stages);
+    return std::tie(a->UpdatedOn, a->UpdatedBy, a->TriggerSysID, a->TopLevelTryUIID, a->Inputs, a->Outputs,
+                    a->Variables, a->Stages) ==
+           std::tie(b->UpdatedOn, b->UpdatedBy, b->TriggerSysID, b->TopLevelTryUIID, b->Inputs, b->Outputs,
+                    b->Variables, b->Stages);
   }
 
   void inputs(const std::map<std::string, schema::InputValue>& a, const std::map<std::string, schema::InputValue>& b,

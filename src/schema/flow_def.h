@@ -130,6 +130,9 @@ struct ContainerMeta {
 };
 
 struct FlowMeta {
+  // When and by whom the flow record was last changed as exported: --update
+  // refuses to write over a change made since.
+  std::string UpdatedOn, UpdatedBy;
   std::string TriggerSysID, TopLevelTryUIID;
   std::map<std::string, StepMeta> Steps;
   std::map<std::string, ContainerMeta> Containers;

@@ -117,6 +117,8 @@ void VisitFields(R& r, F&& f) {
 
 template <RecordOf<FlowMeta> R, class F>
 void VisitFields(R& r, F&& f) {
+  f("updated_on", r.UpdatedOn);
+  f("updated_by", r.UpdatedBy);
   f("trigger_sys_id", r.TriggerSysID);
   f("top_level_try_uiid", r.TopLevelTryUIID);
   f("steps", r.Steps);

@@ -69,7 +69,7 @@ Keys stepKeys() {
 }
 const Keys kStepKeys = stepKeys();
 const Keys kElseIfKeys = {"condition", "inputs", "then"};
-const Keys kMetaKeys = {"trigger_sys_id", "top_level_try_uiid", "steps", "containers", "inputs", "outputs",
+const Keys kMetaKeys = {"updated_on", "updated_by", "trigger_sys_id", "top_level_try_uiid", "steps", "containers", "inputs", "outputs",
                         "variables", "stages"};
 const Keys kStepMetaKeys = {"sys_id", "type"};
 const Keys kContainerKeys = {"kind", "uiid", "sys_id", "connected_to", "parent_uiid"};
@@ -434,7 +434,9 @@ class Decoder {
     FlowMeta m;
     const Path where{nullptr, "_metadata"};
     mapping("FlowMeta", [&](const std::string& k, SourcePos) {
-      if (k == "trigger_sys_id"sv) m.TriggerSysID = str();
+      if (k == "updated_on"sv) m.UpdatedOn = str();
+      else if (k == "updated_by"sv) m.UpdatedBy = str();
+      else if (k == "trigger_sys_id"sv) m.TriggerSysID = str();
       else if (k == "top_level_try_uiid"sv) m.TopLevelTryUIID = str();
       else if (k == "steps"sv) {
         const Path stepsAt = where.at("steps");

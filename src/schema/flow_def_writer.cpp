@@ -111,6 +111,8 @@ YNode variables(const std::vector<VariableDef>& vars) {
 
 YNode metadata(const FlowMeta& meta) {
   YNode m = YNode::Map();
+  str(m, "updated_on", meta.UpdatedOn);
+  str(m, "updated_by", meta.UpdatedBy);
   str(m, "trigger_sys_id", meta.TriggerSysID);
   str(m, "top_level_try_uiid", meta.TopLevelTryUIID);
   if (!meta.Steps.empty()) {

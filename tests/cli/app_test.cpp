@@ -122,7 +122,6 @@ TEST(AppTest, CommandsNotInThisBuildFail) {
       // --editor is dispatched before --create; its address is checked first.
       {{"--editor", "3000", "--create", "f.yaml"},
        "Error: editor address \"3000\": no port (give [host]:port, e.g. :3000 or 0.0.0.0:3000)\n"},
-      {{"--update", "f.yaml"}, "Error: --update is not available in this build\n"},
   };
   for (const auto& c : cases) {
     auto r = RunCli(c.args);

@@ -1,0 +1,287 @@
+#include "apply/flow_diff.h"
+
+#include <map>
+#include <set>
+
+#include "schema/step_type.h"
+#include "util/text.h"
+
+namespace apply {
+
+namespace {
+
+// One step of a document with where it sits.
+struct Placed {
+  const schema::StepDef* step = nullptr;
+  std::string path;
+  std::string parentKey;  // the matching key of the step it sits in, and the block ("" at the top)
+  std::string parentText; // the same for people: in If "x" then
+};
+
+std::string keyOf(const schema::StepDef& s, const std::string& path) {
+  if (!s.UUID.empty()) return "uuid:" + s.UUID;
+  if (!s.ID.empty()) return "id:" + s.ID;
+  return "path:" + path;
+}
+
+std::string titleOf(const schema::StepDef& s) {
+  std::string t = s.Name.empty() ? s.TypeText : s.Name;
+  return util::Quote(t) + " (" + std::string(s.TypeName()) + (s.Type == schema::StepType::Action ? ": " + s.TypeText : "") + ")";
+}
+
+struct Collector {
+  std::vector<Placed>& out;
+  void list(const std::vector<schema::StepDef>& steps, const std::string& path, const std::string& parentKey,
+            const std::string& parentText) {
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const std::string at = path + "[" + std::to_string(i) + "]";
+      const auto& s = steps[i];
+      const std::string key = keyOf(s, at);
+      out.push_back({&s, at, parentKey, parentText});
+      const std::string inside = "in " + util::Quote(s.Name.empty() ? s.TypeText : s.Name);
+      list(s.Then, at + ".then", key + "/then", inside + " then");
+      for (size_t j = 0; j < s.ElseIfs.size(); ++j) {
+        const std::string block = "/else_if[" + std::to_string(j) + "]";
+        list(s.ElseIfs[j].Then, at + ".else_if[" + std::to_string(j) + "].then", key + block,
+             inside + " else if " + util::Quote(s.ElseIfs[j].Condition));
+      }
+      list(s.Else, at + ".else", key + "/else", inside + " else");
+      list(s.Do, at + ".do", key + "/do", inside + " do");
+      list(s.Catch, at + ".catch", key + "/catch", inside + " catch");
+      for (size_t j = 0; j < s.Branches.size(); ++j) {
+        list(s.Branches[j], at + ".branches[" + std::to_string(j) + "]", key + "/branch" + std::to_string(j),
+             inside + " branch " + std::to_string(j + 1));
+      }
+    }
+  }
+};
+
+std::vector<Placed> collect(const schema::FlowDef& def) {
+  std::vector<Placed> out;
+  Collector{out}.list(def.Steps, "steps", "", "at the top");
+  return out;
+}
+
+void compare(std::vector<FieldChange>& out, const std::string& field, const std::string& before,
+             const std::string& after) {
+  if (before != after) out.push_back({field, before, after});
+}
+
+void compareInputs(std::vector<FieldChange>& out, const std::string& prefix,
+                   const std::map<std::string, schema::InputValue>& before,
+                   const std::map<std::string, schema::InputValue>& after) {
+  std::set<std::string> keys;
+  for (const auto& [k, v] : before) keys.insert(k);
+  for (const auto& [k, v] : after) keys.insert(k);
+  for (const auto& k : keys) {
+    auto b = before.find(k);
+    auto a = after.find(k);
+    compare(out, prefix + k, b == before.end() ? "" : InputText(b->second), a == after.end() ? "" : InputText(a->second));
+  }
+}
+
+std::string boolText(const std::optional<bool>& b) { return b ? (*b ? "true" : "false") : ""; }
+
+// A variable's fields as text, in document order.
+std::vector<std::pair<std::string, std::string>> variableFields(const schema::VariableDef& v) {
+  return {{"label", v.Label},
+          {"type", v.Type},
+          {"mandatory", v.Mandatory ? "true" : ""},
+          {"default", v.Default},
+          {"reference", v.Reference},
+          {"max_length", v.MaxLength != 0 ? std::to_string(v.MaxLength) : ""},
+          {"array", v.Array ? "true" : ""},
+          {"help", v.Help},
+          {"hint", v.Hint}};
+}
+
+std::vector<std::pair<std::string, std::string>> stageFields(const schema::StageDef& s) {
+  std::vector<std::string> refs;
+  for (const auto& r : s.Steps) refs.push_back(r.ID.empty() ? std::to_string(r.Index) : r.ID);
+  return {{"label", s.Label}, {"steps", util::Join(refs, ", ")}, {"always_show", s.AlwaysShow.value_or(false) ? "true" : ""}};
+}
+
+// Parts kept in a list by a key (variables by name, stages by value): each
+// one added, removed or changed field by field.
+template <class T, class Fields>
+void diffKeyed(FlowDiff& d, const char* part, const std::vector<T>& before, const std::vector<T>& after,
+               std::string T::*key, Fields fields) {
+  std::map<std::string, const T*> b, a;
+  for (const auto& v : before) b[v.*key] = &v;
+  for (const auto& v : after) a[v.*key] = &v;
+  auto listed = [&](ChangeKind kind, const std::string& name, const T& v) {
+    PartChange c{kind, part, name, util::Quote(name), {}};
+    for (const auto& [f, value] : fields(v)) {
+      if (value.empty()) continue;
+      c.fields.push_back(kind == ChangeKind::Added ? FieldChange{f, "", value} : FieldChange{f, value, ""});
+    }
+    d.changes.push_back(std::move(c));
+  };
+  for (const auto& [name, v] : b) {
+    if (a.count(name) == 0) listed(ChangeKind::Removed, name, *v);
+  }
+  for (const auto& [name, v] : a) {
+    auto it = b.find(name);
+    if (it == b.end()) {
+      listed(ChangeKind::Added, name, *v);
+      continue;
+    }
+    PartChange c{ChangeKind::Changed, part, name, util::Quote(name), {}};
+    const auto old = fields(*it->second), now = fields(*v);
+    for (size_t i = 0; i < now.size(); ++i) compare(c.fields, now[i].first, old[i].second, now[i].second);
+    if (!c.fields.empty()) d.changes.push_back(std::move(c));
+  }
+}
+
+}  // namespace
+
+std::string InputText(const schema::InputValue& v) {
+  if (!v.FieldMap.empty()) {
+    // The fields in name order: an encoded query's order means nothing.
+    std::vector<std::string> fields;
+    for (const auto& [field, value] : v.FieldMap) fields.push_back(field + "=" + value);
+    return util::Join(fields, "^");
+  }
+  if (v.IsComplex && !v.Forms->Script.empty()) return "script: " + v.Forms->Script;
+  if (v.IsComplex && (!v.Forms->Display.empty() || !v.Forms->Value.empty())) return v.Forms->Value + " (shown as " + util::Quote(v.Forms->Display) + ")";
+  if (v.IsComplex && !v.Forms->DateType.empty()) {
+    return v.Forms->DateType + " " + std::to_string(v.Forms->Duration) + " " + v.Forms->DurationType +
+           (v.Forms->Schedule.empty() ? "" : " on " + v.Forms->Schedule);
+  }
+  return v.String;
+}
+
+int FlowDiff::Count(ChangeKind kind) const {
+  int n = 0;
+  for (const auto& c : changes) n += c.kind == kind ? 1 : 0;
+  return n;
+}
+
+FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after) {
+  FlowDiff d;
+  PartChange header{ChangeKind::Changed, "flow", "", util::Quote(after.Name), {}};
+  compare(header.fields, "name", before.Name, after.Name);
+  compare(header.fields, "type", before.Type, after.Type);
+  compare(header.fields, "description", before.Description, after.Description);
+  compare(header.fields, "run_as", before.RunAs, after.RunAs);
+  compare(header.fields, "access", before.Access, after.Access);
+  compare(header.fields, "priority", before.Priority, after.Priority);
+  compare(header.fields, "scope", before.Scope, after.Scope);
+  compare(header.fields, "status", before.Status, after.Status);
+  compare(header.fields, "active", boolText(before.Active), boolText(after.Active));
+  if (!header.fields.empty()) d.changes.push_back(std::move(header));
+
+  if (before.Trigger || after.Trigger) {
+    const schema::TriggerDef none;
+    const auto& b = before.Trigger ? *before.Trigger : none;
+    const auto& a = after.Trigger ? *after.Trigger : none;
+    PartChange t{!before.Trigger ? ChangeKind::Added : !after.Trigger ? ChangeKind::Removed : ChangeKind::Changed,
+                 "trigger", "", util::Quote(a.Type.empty() ? b.Type : a.Type), {}};
+    compare(t.fields, "type", b.Type, a.Type);
+    compare(t.fields, "table", b.Table, a.Table);
+    compare(t.fields, "conditions", b.Conditions, a.Conditions);
+    compare(t.fields, "comment", b.Comment, a.Comment);
+    if (!t.fields.empty()) d.changes.push_back(std::move(t));
+  }
+  diffKeyed(d, "input", before.Inputs, after.Inputs, &schema::VariableDef::Name, variableFields);
+  diffKeyed(d, "output", before.Outputs, after.Outputs, &schema::VariableDef::Name, variableFields);
+  diffKeyed(d, "variable", before.Variables, after.Variables, &schema::VariableDef::Name, variableFields);
+  diffKeyed(d, "stage", before.Stages, after.Stages, &schema::StageDef::Value, stageFields);
+
+  const std::vector<Placed> b = collect(before), a = collect(after);
+  // Old steps by ui id and by id; a match is taken once.
+  std::map<std::string, size_t> byUUID, byID;
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (!b[i].step->UUID.empty()) byUUID.emplace(b[i].step->UUID, i);
+    if (!b[i].step->ID.empty()) byID.emplace(b[i].step->ID, i);
+  }
+  std::vector<bool> matched(b.size(), false);
+  // Keys of the old side as the new side names them, so that places compare.
+  std::map<std::string, std::string> newKeyOfOld;
+  std::vector<long> partner(a.size(), -1);
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto& s = *a[i].step;
+    long j = -1;
+    if (auto it = byUUID.find(s.UUID); !s.UUID.empty() && it != byUUID.end() && !matched[it->second]) j = static_cast<long>(it->second);
+    else if (auto it2 = byID.find(s.ID); !s.ID.empty() && it2 != byID.end() && !matched[it2->second]) j = static_cast<long>(it2->second);
+    if (j < 0) continue;
+    matched[static_cast<size_t>(j)] = true;
+    partner[i] = j;
+    newKeyOfOld[keyOf(*b[static_cast<size_t>(j)].step, b[static_cast<size_t>(j)].path)] = keyOf(s, a[i].path);
+  }
+  auto translated = [&](const std::string& oldKey) {
+    // A parent key is "<step key>/<block>": translate its step part.
+    const size_t slash = oldKey.rfind('/');
+    const std::string step = slash == std::string::npos ? oldKey : oldKey.substr(0, slash);
+    const std::string rest = slash == std::string::npos ? "" : oldKey.substr(slash);
+    auto it = newKeyOfOld.find(step);
+    return (it == newKeyOfOld.end() ? "old " + step : it->second) + rest;
+  };
+  // For every step that stays in its block, the step before it that also
+  // stays, as an index into the new side (-1: none). Steps added, removed or
+  // moved to another block do not count, so only a true reordering shows.
+  std::vector<long> oldToNew(b.size(), -1);
+  std::vector<bool> stays(a.size(), false);
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (partner[i] < 0) continue;
+    const Placed& old = b[static_cast<size_t>(partner[i])];
+    stays[i] = (old.parentKey.empty() ? "" : translated(old.parentKey)) == a[i].parentKey;
+    if (stays[i]) oldToNew[static_cast<size_t>(partner[i])] = static_cast<long>(i);
+  }
+  std::vector<long> previousOld(b.size(), -1), previousNew(a.size(), -1);
+  {
+    std::map<std::string, long> last;
+    for (size_t j = 0; j < b.size(); ++j) {
+      if (oldToNew[j] < 0) continue;
+      auto it = last.find(b[j].parentKey);
+      previousOld[j] = it == last.end() ? -1 : it->second;
+      last[b[j].parentKey] = oldToNew[j];
+    }
+    last.clear();
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (!stays[i]) continue;
+      auto it = last.find(a[i].parentKey);
+      previousNew[i] = it == last.end() ? -1 : it->second;
+      last[a[i].parentKey] = static_cast<long>(i);
+    }
+  }
+  for (size_t j = 0; j < b.size(); ++j) {
+    if (!matched[j]) d.changes.push_back({ChangeKind::Removed, "step", b[j].path, titleOf(*b[j].step), {}});
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto& s = *a[i].step;
+    if (partner[i] < 0) {
+      d.changes.push_back({ChangeKind::Added, "step", a[i].path, titleOf(s), {}});
+      continue;
+    }
+    const Placed& old = b[static_cast<size_t>(partner[i])];
+    const auto& o = *old.step;
+    PartChange c{ChangeKind::Changed, "step", a[i].path, titleOf(s), {}};
+    compare(c.fields, "type", std::string(o.TypeName()) + ": " + o.TypeText, std::string(s.TypeName()) + ": " + s.TypeText);
+    compare(c.fields, "name", o.Name, s.Name);
+    compare(c.fields, "comment", o.Comment, s.Comment);
+    compareInputs(c.fields, "inputs.", o.Inputs, s.Inputs);
+    if (o.ElseIfs.size() == s.ElseIfs.size()) {
+      for (size_t k = 0; k < s.ElseIfs.size(); ++k) {
+        const std::string at = "else_if[" + std::to_string(k) + "].";
+        compare(c.fields, at + "condition", o.ElseIfs[k].Condition, s.ElseIfs[k].Condition);
+        compareInputs(c.fields, at + "inputs.", o.ElseIfs[k].Inputs, s.ElseIfs[k].Inputs);
+      }
+    } else {
+      compare(c.fields, "else_if", std::to_string(o.ElseIfs.size()) + " blocks", std::to_string(s.ElseIfs.size()) + " blocks");
+    }
+    const std::string oldParent = old.parentKey.empty() ? "" : translated(old.parentKey);
+    if (oldParent != a[i].parentKey) {
+      c.fields.push_back({"place", old.parentText, a[i].parentText});
+    } else if (previousOld[static_cast<size_t>(partner[i])] != previousNew[i]) {
+      // Reordered: the matched step before it is another one. Steps added or
+      // removed beside it do not count.
+      auto after = [&](long k) { return k < 0 ? std::string("first") : "after " + titleOf(*a[static_cast<size_t>(k)].step); };
+      c.fields.push_back({"order", after(previousOld[static_cast<size_t>(partner[i])]), after(previousNew[i])});
+    }
+    if (!c.fields.empty()) d.changes.push_back(std::move(c));
+  }
+  return d;
+}
+
+}  // namespace apply
