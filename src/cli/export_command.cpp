@@ -42,7 +42,7 @@ int runExport(Io& io, const ExportArgs& a) {
     return 1;
   }
   const bool color = !a.noColor && io.getenv("NO_COLOR").empty();
-  const auto built = FetchAndBuildFlow(io, a.ctx, *client, a.sysID, false, "Fetching flow...", color);
+  const auto built = FetchAndBuildFlow(io, a.ctx, *client, a.sysID, sn::ActionIO::Skip, "Fetching flow...", color);
   if (!built) return 1;
   const model::Flow& flow = *built;
 

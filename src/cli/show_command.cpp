@@ -16,6 +16,9 @@ namespace cli {
 
 namespace {
 
+// The inputs view shows each action's input and output schemas.
+sn::ActionIO actionIO(const ShowArgs& a) { return a.inputs ? sn::ActionIO::Fetch : sn::ActionIO::Skip; }
+
 // Writes the chosen view: "full" is the text report and the tree.
 void writeView(Io& io, const model::Flow& f, const ShowArgs& a) {
   const bool full = a.format == "full";
@@ -28,7 +31,7 @@ void writeView(Io& io, const model::Flow& f, const ShowArgs& a) {
 
 int showJSON(Io& io, const ShowArgs& a) {
   std::ostringstream warnings;
-  auto data = sn::FetchAllCtx(a.ctx, a.client, a.sysID, a.inputs, nullptr, warnings);
+  auto data = sn::FetchAllCtx(a.ctx, a.client, a.sysID, actionIO(a), nullptr, warnings);
   WriteFetchWarnings(io, warnings.str());
   if (!data) return exitError(io, a.output, data.error().message());
   auto flow = model::BuildFlow(*data);
@@ -43,7 +46,7 @@ int showJSON(Io& io, const ShowArgs& a) {
 int runShow(Io& io, const ShowArgs& a) {
   if (a.json) return showJSON(io, a);
 
-  const auto built = FetchAndBuildFlow(io, a.ctx, a.client, a.sysID, a.inputs, "Fetching flow record...", a.color);
+  const auto built = FetchAndBuildFlow(io, a.ctx, a.client, a.sysID, actionIO(a), "Fetching flow record...", a.color);
   if (!built) return 1;
   const model::Flow& f = *built;
   io.err << "Flow: " << util::EscapeControls(f.Name) << " (" << util::EscapeControls(f.Type) << ", "
