@@ -117,10 +117,6 @@ struct FlowDef {
   SourcePos pos{};
 };
 
-struct SchemaVersion {
-  std::string Name, Date, Description;
-};
-const std::vector<SchemaVersion>& SchemaVersions();
 bool SchemaSupported(std::string_view name);
 std::string schemaNames();
 
