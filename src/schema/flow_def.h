@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "schema/definition_limit.h"
 #include "util/error.h"
 #include "util/sparse_map.h"
 #include "util/sparse_string.h"
@@ -137,9 +138,6 @@ bool SchemaSupported(std::string_view name);
 std::string schemaNames();
 
 int CountSteps(const std::vector<StepDef>& steps);
-
-// The largest flow definition file that is read.
-constexpr int64_t kMaxDefinitionFileSize = 10485760;  // 10 MiB
 
 // Reads one document ("parse YAML: ..." on failure). A key the document's
 // records do not have is left out and, when `warnings` is given, reported
