@@ -28,12 +28,8 @@ class Comparer {
   ExportNotes notes;
 
   void flow(const schema::FlowDef& a, const schema::FlowDef& b) {
-    const bool header = std::tie(a.Schema, a.SysID, a.Name, a.Type, a.Status, a.Description, a.RunAs, a.Access,
-                                 a.Priority, a.Active, a.Scope) ==
-                        std::tie(b.Schema, b.SysID, b.Name, b.Type, b.Status, b.Description, b.RunAs, b.Access,
-                                 b.Priority, b.Active, b.Scope);
-    if (!header) add("", "flow header");
-    // The records below compare every field they have (schema/flow_def.h).
+    // The records compare every field they have (schema/flow_def.h).
+    if (static_cast<const schema::FlowHeader&>(a) != b) add("", "flow header");
     if (a.Trigger != b.Trigger) add("", "trigger");
     if (a.Inputs != b.Inputs) add("", "inputs");
     if (a.Outputs != b.Outputs) add("", "outputs");

@@ -122,10 +122,15 @@ struct FlowMeta {
   bool operator==(const FlowMeta&) const = default;
 };
 
-struct FlowDef {
+// The flow's own fields, before its trigger, variables, stages and steps.
+struct FlowHeader {
   std::string Schema, SysID, Name, Type, Status, Description, RunAs, Access, Priority;
   std::optional<bool> Active;
   std::string Scope;
+  bool operator==(const FlowHeader&) const = default;
+};
+
+struct FlowDef : FlowHeader {
   std::optional<TriggerDef> Trigger;
   std::vector<VariableDef> Inputs, Outputs, Variables;
   std::vector<StageDef> Stages;
