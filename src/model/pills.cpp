@@ -251,12 +251,13 @@ const PillResolver::Entry* PillResolver::find(uint64_t hash, std::string_view na
 }
 
 const std::string& PillResolver::displayOf(const Entry& e) const {
-  if (e.display == nullptr) {
-    const DataPill& p = *e.pill;
-    entries_[static_cast<size_t>(&e - entries_.data())].display =
-        &made_.emplace_back(formatPillDisplay(p.Name, arrowedLabel(p.Label)));
+  // `e` is one of entries_; its display is made the first time it is asked for.
+  Entry& own = entries_[static_cast<size_t>(&e - entries_.data())];
+  if (own.display == nullptr) {
+    const DataPill& p = *own.pill;
+    own.display = &made_.emplace_back(formatPillDisplay(p.Name, arrowedLabel(p.Label)));
   }
-  return *e.display;
+  return *own.display;
 }
 
 std::pair<size_t, const PillResolver::Entry*> PillResolver::leftmostKnown(std::string_view text, size_t from,

@@ -23,7 +23,6 @@
 namespace model {
 
 using detail::decompressBase64Gzip;
-using detail::extractScript;
 using detail::pfInputToStepValue;
 
 namespace {
