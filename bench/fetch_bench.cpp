@@ -40,7 +40,7 @@ int run(bool tls, const std::string& certDir) {
     std::ostringstream warnings;
     const auto start = std::chrono::steady_clock::now();
     auto data = sn::FetchAllCtx(util::Context::Background(), client,
-                                "5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60", false, nullptr, warnings);
+                                "5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60", sn::ActionIO::Skip, nullptr, warnings);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!data.ok()) {

@@ -49,6 +49,7 @@ if(TAVRINE_EDITOR_WEB_BUILT)
     COMMAND ${CMAKE_COMMAND} -E touch ${web_dist}.stamp
     WORKING_DIRECTORY ${web_dir}
     DEPENDS ${modules_stamp} ${web_sources} ${web_dir}/index.html ${web_dir}/vite.config.js
+            ${PROJECT_SOURCE_DIR}/src/schema/definition_limit.h
     COMMENT "Building the editor page (Vite)"
     VERBATIM)
   set(embed_from ${web_dist})

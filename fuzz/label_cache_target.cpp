@@ -8,6 +8,7 @@
 #include "model/label_cache.h"
 #include "model/label_cache_detail.h"
 #include "model/pills.h"
+#include "model/pills_detail.h"
 
 namespace fuzz {
 
@@ -34,7 +35,7 @@ int LabelCache(const uint8_t* data, size_t size) {
   FUZZ_CHECK(pillsJSON(*pills) == pillsJSON(*documentPills), "same pills with and without the fast path");
   (void)model::ExtractTriggerInfo(*pills);
   (void)model::GroupStepOutputs(*pills);
-  (void)model::BuildPillDisplayMap(*pills);
+  (void)model::detail::buildPillDisplayMap(*pills);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "fuzz/targets.h"
 #include "model/label_cache.h"
 #include "model/pills.h"
+#include "model/pills_detail.h"
 
 namespace fuzz {
 
@@ -15,9 +16,9 @@ int PillResolution(const uint8_t* data, size_t size) {
   if (nul == std::string_view::npos) return 0;
   auto pills = model::ParseLabelCache(in.substr(0, nul));
   if (!pills) return 0;
-  const model::PillDisplayMap displays = model::BuildPillDisplayMap(*pills);
+  const model::PillDisplayMap displays = model::detail::buildPillDisplayMap(*pills);
   const std::string_view text = in.substr(nul + 1);
-  const std::string got = model::ResolvePillReferences(text, displays);
+  const std::string got = model::detail::resolvePillReferences(text, displays);
   if (text.size() <= 512) FUZZ_CHECK(got == ScanResolve(text, displays), "resolution");
   return 0;
 }

@@ -34,7 +34,7 @@ int runExport(Io& io, const util::Context& ctx, const Options& o) {
   if (!client) return CommandError(io, client.error().message());
   if (auto st = checkInstanceAddress(io, o.instance); !st) return CommandError(io, st.error().message());
   const bool color = !o.noColor && io.getenv("NO_COLOR").empty();
-  const auto built = FetchAndBuildFlow(io, ctx, *client, o.exportID, false, "Fetching flow...", color);
+  const auto built = FetchAndBuildFlow(io, ctx, *client, o.exportID, sn::ActionIO::Skip, "Fetching flow...", color);
   if (!built) return 1;
   const model::Flow& flow = *built;
 

@@ -10,8 +10,11 @@
 
 namespace cli {
 
-util::Result<sn::FlowData> FetchFlowWithProgress(Io& io, const util::Context& ctx, const sn::Client& client,
-                                                 const std::string& sysID, bool includeActionIO,
+namespace {
+
+// Fetches everything about one flow behind the progress bar.
+util::Result<sn::FlowData> fetchFlowWithProgress(Io& io, const util::Context& ctx, const sn::Client& client,
+                                                 const std::string& sysID, sn::ActionIO actionIO,
                                                  const std::string& description, bool color) {
   // The bar redraws its line in place, which only a terminal shows as meant;
   // in a log or a file it would leave fragments, so there it is left out.
@@ -26,17 +29,19 @@ util::Result<sn::FlowData> FetchFlowWithProgress(Io& io, const util::Context& ct
   };
   // Warnings wait until the bar is erased, so they do not break its line.
   std::ostringstream warnings;
-  auto data = sn::FetchAllCtx(ctx, client, sysID, includeActionIO, progress, warnings);
+  auto data = sn::FetchAllCtx(ctx, client, sysID, actionIO, progress, warnings);
   if (bar) bar->Finish();
   WriteFetchWarnings(io, warnings.str());
   io.err << "\n";
   return data;
 }
 
+}  // namespace
+
 std::shared_ptr<model::Flow> FetchAndBuildFlow(Io& io, const util::Context& ctx, const sn::Client& client,
-                                               const std::string& sysID, bool includeActionIO,
+                                               const std::string& sysID, sn::ActionIO actionIO,
                                                const std::string& description, bool color) {
-  auto data = FetchFlowWithProgress(io, ctx, client, sysID, includeActionIO, description, color);
+  auto data = fetchFlowWithProgress(io, ctx, client, sysID, actionIO, description, color);
   if (!data) {
     CommandError(io, data.error().message());
     return nullptr;

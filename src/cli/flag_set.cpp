@@ -4,7 +4,10 @@
 
 namespace cli {
 
-bool ParseBoolText(const std::string& text, bool& out) {
+namespace {
+
+// The boolean spellings the parser accepts: 1 0 t f T F true false TRUE FALSE True False.
+bool parseBoolText(const std::string& text, bool& out) {
   static const char* const kTrue[] = {"1", "t", "T", "true", "TRUE", "True"};
   static const char* const kFalse[] = {"0", "f", "F", "false", "FALSE", "False"};
   for (const char* t : kTrue) {
@@ -15,6 +18,8 @@ bool ParseBoolText(const std::string& text, bool& out) {
   }
   return false;
 }
+
+}  // namespace
 
 void FlagSet::AddString(const std::string& name, std::string* target, const std::string& defaultValue,
                         const std::string& help) {
@@ -91,7 +96,7 @@ FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args, const std:
     Flag& f = it->second;
     if (f.boolean != nullptr) {
       if (hasValue) {
-        if (!ParseBoolText(value, *f.boolean)) {
+        if (!parseBoolText(value, *f.boolean)) {
           return fail("invalid boolean value " + util::Quote(value) + " for -" + name +
                       ": parse error");
         }

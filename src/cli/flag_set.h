@@ -52,7 +52,4 @@ class FlagSet {
   std::vector<Given> sequence_;
 };
 
-// The boolean spellings the parser accepts: 1 0 t f T F true false TRUE FALSE True False.
-bool ParseBoolText(const std::string& text, bool& out);
-
 }  // namespace cli

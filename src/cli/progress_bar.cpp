@@ -1,4 +1,5 @@
 #include "cli/progress_bar.h"
+#include "cli/progress_bar_detail.h"
 
 #include <utf8proc.h>
 
@@ -78,7 +79,7 @@ std::string cutToWidth(const std::string& s, size_t width, bool color) {
 }
 }  // namespace
 
-std::string ResolveColorMarkup(const std::string& text) {
+std::string detail::resolveColorMarkup(const std::string& text) {
   static const std::pair<const char*, const char*> kCodes[] = {
       {"[green]", util::ansi::kGreen}, {"[light_green]", util::ansi::kBrightGreen},
       {"[dark_gray]", util::ansi::kDarkGray}, {"[cyan]", util::ansi::kCyan},
@@ -148,7 +149,7 @@ std::string ProgressBar::Render() const {
   const int cells = fit >= ends + kWidth ? kWidth : static_cast<int>(fit > ends ? fit - ends : 0);
   const size_t room = fit - std::min(fit, ends + static_cast<size_t>(cells));
 
-  std::string description = color_ ? ResolveColorMarkup(description_) : description_;
+  std::string description = color_ ? detail::resolveColorMarkup(description_) : description_;
   bool dropped = false;
   if (displayWidth(description) + 1 > room) {
     if (room >= kMinDescription + 1) {
@@ -172,7 +173,7 @@ std::string ProgressBar::Render() const {
   }
   bar += t.right;
   std::string line = dropped ? "" : description + " ";
-  line.append(color_ ? ResolveColorMarkup(bar) : bar).append(tail);
+  line.append(color_ ? detail::resolveColorMarkup(bar) : bar).append(tail);
   return line;
 }
 

@@ -45,9 +45,6 @@ class ProgressBar {
   bool finished_ = false;
 };
 
-// Replaces colour markup words ("[green]", "[reset]"...) by ANSI SGR sequences.
-std::string ResolveColorMarkup(const std::string& text);
-
 // The progress callback's description for one stage.
 std::string StageDescription(int stage, int total, const std::string& message, bool color);
 

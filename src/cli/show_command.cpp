@@ -33,6 +33,9 @@ bool isShowFormat(const std::string& format) {
   return format == "full" || format == "text" || format == "tree" || format == "yaml";
 }
 
+// The inputs view shows each action's input and output schemas.
+sn::ActionIO actionIO(const ShowArgs& a) { return a.inputs ? sn::ActionIO::Fetch : sn::ActionIO::Skip; }
+
 // Writes the chosen view: "full" is the text report and the tree.
 void writeView(Io& io, const model::Flow& f, const ShowArgs& a) {
   const bool full = a.format == "full";
@@ -46,7 +49,7 @@ void writeView(Io& io, const model::Flow& f, const ShowArgs& a) {
 
 int showJSON(Io& io, const ShowArgs& a) {
   std::ostringstream warnings;
-  auto data = sn::FetchAllCtx(a.ctx, a.client, a.sysID, a.inputs, nullptr, warnings);
+  auto data = sn::FetchAllCtx(a.ctx, a.client, a.sysID, actionIO(a), nullptr, warnings);
   WriteFetchWarnings(io, warnings.str());
   if (!data) return CommandError(io, data.error().message(), ErrorFormat::Json);
   auto flow = model::BuildFlow(*data);
@@ -57,7 +60,7 @@ int showJSON(Io& io, const ShowArgs& a) {
 }
 
 int showText(Io& io, const ShowArgs& a) {
-  const auto built = FetchAndBuildFlow(io, a.ctx, a.client, a.sysID, a.inputs, "Fetching flow record...", a.color);
+  const auto built = FetchAndBuildFlow(io, a.ctx, a.client, a.sysID, actionIO(a), "Fetching flow record...", a.color);
   if (!built) return 1;
   const model::Flow& f = *built;
   io.err << "Flow: " << util::EscapeControls(f.Name) << " (" << util::EscapeControls(f.Type) << ", "

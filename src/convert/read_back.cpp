@@ -28,73 +28,19 @@ class Comparer {
   ExportNotes notes;
 
   void flow(const schema::FlowDef& a, const schema::FlowDef& b) {
-    const bool header = std::tie(a.Schema, a.SysID, a.Name, a.Type, a.Status, a.Description, a.RunAs, a.Access,
-                                 a.Priority, a.Active, a.Scope) ==
-                        std::tie(b.Schema, b.SysID, b.Name, b.Type, b.Status, b.Description, b.RunAs, b.Access,
-                                 b.Priority, b.Active, b.Scope);
-    if (!header) add("", "flow header");
-    if (a.Trigger.has_value() != b.Trigger.has_value() ||
-        (a.Trigger && std::tie(a.Trigger->Type, a.Trigger->Table, a.Trigger->Conditions, a.Trigger->Comment) !=
-                          std::tie(b.Trigger->Type, b.Trigger->Table, b.Trigger->Conditions, b.Trigger->Comment))) {
-      add("", "trigger");
-    }
-    variables(a.Inputs, b.Inputs, "inputs");
-    variables(a.Outputs, b.Outputs, "outputs");
-    variables(a.Variables, b.Variables, "variables");
-    if (!stagesEqual(a.Stages, b.Stages)) add("", "stages");
+    // The records compare every field they have (schema/flow_def.h).
+    if (static_cast<const schema::FlowHeader&>(a) != b) add("", "flow header");
+    if (a.Trigger != b.Trigger) add("", "trigger");
+    if (a.Inputs != b.Inputs) add("", "inputs");
+    if (a.Outputs != b.Outputs) add("", "outputs");
+    if (a.Variables != b.Variables) add("", "variables");
+    if (a.Stages != b.Stages) add("", "stages");
     steps(a.Steps, b.Steps, "");
-    if (!metadataEqual(a.Metadata, b.Metadata)) add("", "_metadata");
+    if (a.Metadata != b.Metadata) add("", "_metadata");
   }
 
  private:
   void add(const std::string& step, const std::string& input) { notes.push_back({step, input, kChanged}); }
-
-  void variables(const std::vector<schema::VariableDef>& a, const std::vector<schema::VariableDef>& b,
-                 const char* what) {
-    auto key = [](const schema::VariableDef& v) {
-      return std::tie(v.Name, v.Label, v.Type, v.Mandatory, v.Default, v.Reference, v.MaxLength, v.Array, v.Help,
-                      v.Hint);
-    };
-    bool same = a.size() == b.size();
-    for (size_t i = 0; same && i < a.size(); ++i) same = key(a[i]) == key(b[i]);
-    if (!same) add("", what);
-  }
-
-  static bool stagesEqual(const std::vector<schema::StageDef>& a, const std::vector<schema::StageDef>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      if (std::tie(a[i].Label, a[i].Value, a[i].AlwaysShow) != std::tie(b[i].Label, b[i].Value, b[i].AlwaysShow) ||
-          a[i].Steps.size() != b[i].Steps.size()) {
-        return false;
-      }
-      for (size_t k = 0; k < a[i].Steps.size(); ++k) {
-        const auto& x = a[i].Steps[k];
-        const auto& y = b[i].Steps[k];
-        if (x.ID != y.ID || (x.ID.empty() && x.Index != y.Index)) return false;
-      }
-    }
-    return true;
-  }
-
-  static bool metadataEqual(const std::optional<schema::FlowMeta>& a, const std::optional<schema::FlowMeta>& b) {
-    if (a.has_value() != b.has_value()) return false;
-    if (!a) return true;
-    auto stepKey = [](const schema::StepMeta& s) { return std::tie(s.SysID, s.Type); };
-    auto containerKey = [](const schema::ContainerMeta& c) {
-      return std::tie(c.Kind, c.UIID, c.SysID, c.ConnectedTo, c.ParentUIID);
-    };
-    if (a->Steps.size() != b->Steps.size() || a->Containers.size() != b->Containers.size()) return false;
-    for (auto i = a->Steps.begin(), j = b->Steps.begin(); i != a->Steps.end(); ++i, ++j) {
-      if (i->first != j->first || stepKey(i->second) != stepKey(j->second)) return false;
-    }
-    for (auto i = a->Containers.begin(), j = b->Containers.begin(); i != a->Containers.end(); ++i, ++j) {
-      if (i->first != j->first || containerKey(i->second) != containerKey(j->second)) return false;
-    }
-    return std::tie(a->UpdatedOn, a->UpdatedBy, a->TriggerSysID, a->TopLevelTryUIID, a->Inputs, a->Outputs,
-                    a->Variables, a->Stages) ==
-           std::tie(b->UpdatedOn, b->UpdatedBy, b->TriggerSysID, b->TopLevelTryUIID, b->Inputs, b->Outputs,
-                    b->Variables, b->Stages);
-  }
 
   void inputs(const std::map<std::string, schema::InputValue>& a, const std::map<std::string, schema::InputValue>& b,
               const std::string& step) {

@@ -101,7 +101,10 @@ std::vector<Variable> buildVariablesFromVars(const std::vector<sn::SNFlowVariabl
 
 }  // namespace detail
 
-std::string TriggerTypeLabel(const std::string& type) {
+namespace {
+
+// The human name of a trigger type code, or the code itself.
+std::string triggerTypeLabel(const std::string& type) {
   static const std::unordered_map<std::string, std::string> kLabels = {
       {"daily", "Daily"},
       {"email", "Inbound Email"},
@@ -120,6 +123,8 @@ std::string TriggerTypeLabel(const std::string& type) {
   auto it = kLabels.find(type);
   return it == kLabels.end() ? type : it->second;
 }
+
+}  // namespace
 
 namespace detail {
 
@@ -142,7 +147,7 @@ Trigger buildTrigger(const sn::SNTriggerInstance& rec, const std::vector<DataPil
     t.TableDisplay = info.TableDisplay;
   }
   t.Fields = std::move(info.Fields);
-  if (t.TypeLabel.empty()) t.TypeLabel = TriggerTypeLabel(t.Type);
+  if (t.TypeLabel.empty()) t.TypeLabel = triggerTypeLabel(t.Type);
   return t;
 }
 
@@ -150,7 +155,7 @@ Trigger buildTriggerFromProcessFlow(const sn::PFTriggerInstance& inst) {
   Trigger t;
   t.SysID = inst.ID;
   t.Type = inst.Type;
-  t.TypeLabel = TriggerTypeLabel(inst.Type);
+  t.TypeLabel = triggerTypeLabel(inst.Type);
   t.Name = inst.Name;
   t.Comment = inst.Comment;
   for (const auto& in : inst.Inputs) {

@@ -16,7 +16,4 @@ namespace model {
 // flow record is missing; damaged parts only leave model parts empty.
 util::Result<std::shared_ptr<Flow>> BuildFlow(const sn::FlowData& data);
 
-// The human name of a trigger type code, or the code itself.
-std::string TriggerTypeLabel(const std::string& type);
-
 }  // namespace model

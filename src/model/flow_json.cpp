@@ -1,5 +1,7 @@
 #include "model/flow_json.h"
+#include "model/flow_json_detail.h"
 
+#include "util/json_read.h"
 #include "util/json_writer.h"
 
 namespace model {
@@ -346,6 +348,22 @@ void WriteFlowJSON(const Flow& f, std::ostream& out) {
     writeFlow(w, f);
   }
   out << '\n';
+}
+
+std::string detail::marshalStepKind(StepKind kind) {
+  std::string out;
+  util::AppendJsonString(out, String(kind));
+  return out;
+}
+
+util::Status detail::unmarshalStepKind(std::string_view jsonText, StepKind& kind) {
+  auto doc = util::ParseJson(jsonText);
+  if (!doc) return doc.error();
+  if (!doc->is_string()) {
+    return util::Error(std::string("json: cannot unmarshal ") + doc->type_name() + " into StepKind");
+  }
+  kind = StepKindFromName(doc->get<std::string>());
+  return {};
 }
 
 }  // namespace model

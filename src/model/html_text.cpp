@@ -1,4 +1,5 @@
 #include "model/html_text.h"
+#include "model/html_text_detail.h"
 
 #include <algorithm>
 #include <cctype>
@@ -97,7 +98,7 @@ size_t decodeReference(std::string_view text, size_t i, std::string& out) {
 
 }  // namespace
 
-std::string UnescapeHTML(std::string_view text) {
+std::string detail::unescapeHTML(std::string_view text) {
   if (text.find('&') == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
@@ -130,7 +131,7 @@ std::string cleanHTML(std::string_view text) {
     }
     stripped.push_back(text[i++]);
   }
-  return std::string(util::TrimSpace(UnescapeHTML(stripped)));
+  return std::string(util::TrimSpace(detail::unescapeHTML(stripped)));
 }
 
 }  // namespace model

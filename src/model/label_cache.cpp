@@ -4,6 +4,8 @@
 #include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "util/json_read.h"
 #include "util/json_tape.h"
@@ -37,20 +39,106 @@ StringMap stringMap(const json& v, std::string_view key) {
   return m;
 }
 
+// One member of a record: its name in the label cache and the field it fills.
+template <class Record, class Field>
+struct Member {
+  std::string_view name;
+  Field Record::*field;
+};
+template <class Record, class Field>
+constexpr Member<Record, Field> member(std::string_view name, Field Record::*field) {
+  return {name, field};
+}
+// A member that is read and checked for its type, then dropped.
+struct DroppedBool {
+  std::string_view name;
+};
+
+// The members of a choice and of a pill, each once, in the order they are
+// read. Both readers below (nlohmann-json's document and simdjson's tape) read
+// through these lists, so that a member added here is read by both.
+constexpr auto kChoiceMembers = std::make_tuple(
+    member("label", &Choice::Label), member("value", &Choice::Value), member("order", &Choice::Order),
+    member("image", &Choice::Image), member("missing", &Choice::Missing), member("reference", &Choice::IsRef),
+    member("selected", &Choice::Selected), member("rawLabel", &Choice::RawLabel),
+    member("parameters", &Choice::Parameters), DroppedBool{"used"});
+constexpr auto kPillMembers = std::make_tuple(
+    member("name", &DataPill::Name), member("label", &DataPill::Label), member("type", &DataPill::Type),
+    member("base_type", &DataPill::BaseType), member("reference", &DataPill::Reference),
+    member("reference_display", &DataPill::RefDisplay), member("parent_table_name", &DataPill::ParentTable),
+    member("column_name", &DataPill::ColumnName), member("choices", &DataPill::Choices),
+    member("usedInstances", &DataPill::UsedBy), member("attributes", &DataPill::Attributes));
+
+// Calls `visit(index, member)` for each member of the list, the index as a
+// compile-time constant.
+template <class Members, class Visit>
+void forEachMember(const Members& members, Visit&& visit) {
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (visit(std::integral_constant<size_t, I>{}, std::get<I>(members)), ...);
+  }(std::make_index_sequence<std::tuple_size_v<Members>>{});
+}
+
+// The names of a member list, for the tape's lookup.
+template <class Members>
+constexpr auto memberNames(const Members& members) {
+  return std::apply([](const auto&... m) { return std::array<std::string_view, sizeof...(m)>{m.name...}; },
+                    members);
+}
+
+Choice readChoice(const json& c);
+
+template <class R>
+void readMember(const json& obj, const Member<R, std::string>& m, R& r) {
+  r.*m.field = kFields.String(obj, m.name);
+}
+template <class R>
+void readMember(const json& obj, const Member<R, double>& m, R& r) {
+  r.*m.field = kFields.Number(obj, m.name);
+}
+template <class R>
+void readMember(const json& obj, const Member<R, bool>& m, R& r) {
+  r.*m.field = kFields.Bool(obj, m.name);
+}
+template <class R>
+void readMember(const json& obj, const DroppedBool& m, R&) {
+  (void)kFields.Bool(obj, m.name);
+}
+template <class R>
+void readMember(const json& obj, const Member<R, StringMap>& m, R& r) {
+  if (const json* p = kFields.Member(obj, m.name)) r.*m.field = stringMap(*p, m.name);
+}
+template <class R>
+void readMember(const json& obj, const Member<R, std::vector<Choice>>& m, R& r) {
+  if (const json* choices = kFields.Array(obj, m.name)) {
+    for (const auto& c : *choices) (r.*m.field).push_back(readChoice(c));
+  }
+}
+template <class R>
+void readMember(const json& obj, const Member<R, UsedByMap>& m, R& r) {
+  const json* used = kFields.Object(obj, m.name);
+  if (used == nullptr) return;
+  for (auto it = used->begin(); it != used->end(); ++it) {
+    std::vector<std::string> names;
+    if (!it->is_null()) {
+      if (!it->is_array()) wrongType(*it, m.name, "array");
+      for (const auto& n : *it) {
+        if (n.is_null()) {
+          names.emplace_back();
+          continue;
+        }
+        if (!n.is_string()) wrongType(n, m.name, "string");
+        names.push_back(n.get<std::string>());
+      }
+    }
+    (r.*m.field)[it.key()] = std::move(names);
+  }
+}
+
 Choice readChoice(const json& c) {
   Choice ch;
   if (c.is_null()) return ch;
   if (!c.is_object()) wrongType(c, "choices", "object");
-  ch.Label = kFields.String(c, "label");
-  ch.Value = kFields.String(c, "value");
-  ch.Order = kFields.Number(c, "order");
-  ch.Image = kFields.String(c, "image");
-  ch.Missing = kFields.Bool(c, "missing");
-  ch.IsRef = kFields.Bool(c, "reference");
-  ch.Selected = kFields.Bool(c, "selected");
-  ch.RawLabel = kFields.String(c, "rawLabel");
-  if (const json* p = kFields.Member(c, "parameters")) ch.Parameters = stringMap(*p, "parameters");
-  (void)kFields.Bool(c, "used");  // checked for its type, then dropped
+  forEachMember(kChoiceMembers, [&](auto, const auto& m) { readMember(c, m, ch); });
   return ch;
 }
 
@@ -59,37 +147,7 @@ void finishPill(DataPill& pill);
 DataPill readPill(const json& p) {
   DataPill pill;
   if (!p.is_null() && !p.is_object()) wrongType(p, "pill", "object");
-  if (p.is_object()) {
-    pill.Name = kFields.String(p, "name");
-    pill.Label = kFields.String(p, "label");
-    pill.Type = kFields.String(p, "type");
-    pill.BaseType = kFields.String(p, "base_type");
-    pill.Reference = kFields.String(p, "reference");
-    pill.RefDisplay = kFields.String(p, "reference_display");
-    pill.ParentTable = kFields.String(p, "parent_table_name");
-    pill.ColumnName = kFields.String(p, "column_name");
-    if (const json* choices = kFields.Array(p, "choices")) {
-      for (const auto& c : *choices) pill.Choices.push_back(readChoice(c));
-    }
-    if (const json* used = kFields.Object(p, "usedInstances")) {
-      for (auto it = used->begin(); it != used->end(); ++it) {
-        std::vector<std::string> names;
-        if (!it->is_null()) {
-          if (!it->is_array()) wrongType(*it, "usedInstances", "array");
-          for (const auto& n : *it) {
-            if (n.is_null()) {
-              names.emplace_back();
-              continue;
-            }
-            if (!n.is_string()) wrongType(n, "usedInstances", "string");
-            names.push_back(n.get<std::string>());
-          }
-        }
-        pill.UsedBy[it.key()] = std::move(names);
-      }
-    }
-    if (const json* attrs = kFields.Member(p, "attributes")) pill.Attributes = stringMap(*attrs, "attributes");
-  }
+  if (p.is_object()) forEachMember(kPillMembers, [&](auto, const auto& m) { readMember(p, m, pill); });
   finishPill(pill);
   return pill;
 }
@@ -151,68 +209,76 @@ StringMap tapeStringMap(Element v) {
   return m;
 }
 
-constexpr std::array<std::string_view, 10> kChoiceKeys = {
-    "label", "value", "order", "image", "missing", "reference", "selected", "rawLabel", "parameters", "used"};
+Choice tapeChoice(Element c);
+
+using Found = std::optional<Element>;
+
+template <class R>
+void tapeMember(const Found& v, const Member<R, std::string>& m, R& r) {
+  r.*m.field = tapeString(v);
+}
+template <class R>
+void tapeMember(const Found& v, const Member<R, double>& m, R& r) {
+  r.*m.field = tapeNumber(v);
+}
+template <class R>
+void tapeMember(const Found& v, const Member<R, bool>& m, R& r) {
+  r.*m.field = tapeBool(v);
+}
+template <class R>
+void tapeMember(const Found& v, const DroppedBool&, R&) {
+  (void)tapeBool(v);
+}
+template <class R>
+void tapeMember(const Found& v, const Member<R, StringMap>& m, R& r) {
+  if (v) r.*m.field = tapeStringMap(*v);
+}
+template <class R>
+void tapeMember(const Found& v, const Member<R, std::vector<Choice>>& m, R& r) {
+  if (!v) return;
+  if (!v->is_array()) throw SlowPath{};
+  for (Element c : util::TapeArray(*v)) (r.*m.field).push_back(tapeChoice(c));
+}
+template <class R>
+void tapeMember(const Found& v, const Member<R, UsedByMap>& m, R& r) {
+  if (!v) return;
+  if (!v->is_object()) throw SlowPath{};
+  for (auto [step, list] : util::TapeObject(*v)) {
+    std::vector<std::string> names;
+    if (!list.is_null()) {
+      if (!list.is_array()) throw SlowPath{};
+      for (Element n : util::TapeArray(list)) {
+        if (n.is_null()) {
+          names.emplace_back();
+        } else if (n.is_string()) {
+          names.emplace_back(util::TapeString(n));
+        } else {
+          throw SlowPath{};
+        }
+      }
+    }
+    (r.*m.field)[std::string(step)] = std::move(names);
+  }
+}
+
+constexpr auto kChoiceKeys = memberNames(kChoiceMembers);
+constexpr auto kPillKeys = memberNames(kPillMembers);
 
 Choice tapeChoice(Element c) {
   Choice ch;
   if (c.is_null()) return ch;
   if (!c.is_object()) throw SlowPath{};
-  const util::TapeMembers m(util::TapeObject(c), kChoiceKeys);
-  ch.Label = tapeString(m.Get(0));
-  ch.Value = tapeString(m.Get(1));
-  ch.Order = tapeNumber(m.Get(2));
-  ch.Image = tapeString(m.Get(3));
-  ch.Missing = tapeBool(m.Get(4));
-  ch.IsRef = tapeBool(m.Get(5));
-  ch.Selected = tapeBool(m.Get(6));
-  ch.RawLabel = tapeString(m.Get(7));
-  if (auto p = m.Get(8)) ch.Parameters = tapeStringMap(*p);
-  (void)tapeBool(m.Get(9));
+  const util::TapeMembers found(util::TapeObject(c), kChoiceKeys);
+  forEachMember(kChoiceMembers, [&](auto i, const auto& m) { tapeMember(found.Get(i), m, ch); });
   return ch;
 }
-
-constexpr std::array<std::string_view, 11> kPillKeys = {
-    "name",     "label",       "type",    "base_type",     "reference", "reference_display",
-    "parent_table_name", "column_name", "choices", "usedInstances", "attributes"};
 
 DataPill tapePill(Element p) {
   DataPill pill;
   if (!p.is_null() && !p.is_object()) throw SlowPath{};
   if (p.is_object()) {
-    const util::TapeMembers m(util::TapeObject(p), kPillKeys);
-    pill.Name = tapeString(m.Get(0));
-    pill.Label = tapeString(m.Get(1));
-    pill.Type = tapeString(m.Get(2));
-    pill.BaseType = tapeString(m.Get(3));
-    pill.Reference = tapeString(m.Get(4));
-    pill.RefDisplay = tapeString(m.Get(5));
-    pill.ParentTable = tapeString(m.Get(6));
-    pill.ColumnName = tapeString(m.Get(7));
-    if (auto choices = m.Get(8)) {
-      if (!choices->is_array()) throw SlowPath{};
-      for (Element c : util::TapeArray(*choices)) pill.Choices.push_back(tapeChoice(c));
-    }
-    if (auto used = m.Get(9)) {
-      if (!used->is_object()) throw SlowPath{};
-      for (auto [step, list] : util::TapeObject(*used)) {
-        std::vector<std::string> names;
-        if (!list.is_null()) {
-          if (!list.is_array()) throw SlowPath{};
-          for (Element n : util::TapeArray(list)) {
-            if (n.is_null()) {
-              names.emplace_back();
-            } else if (n.is_string()) {
-              names.emplace_back(util::TapeString(n));
-            } else {
-              throw SlowPath{};
-            }
-          }
-        }
-        pill.UsedBy[std::string(step)] = std::move(names);
-      }
-    }
-    if (auto attrs = m.Get(10)) pill.Attributes = tapeStringMap(*attrs);
+    const util::TapeMembers found(util::TapeObject(p), kPillKeys);
+    forEachMember(kPillMembers, [&](auto i, const auto& m) { tapeMember(found.Get(i), m, pill); });
   }
   finishPill(pill);
   return pill;

@@ -40,9 +40,8 @@ std::string attrOrEmpty(const StringMap& m, const char* key) {
   return it == m.end() ? "" : it->second;
 }
 
-}  // namespace
-
-std::string ArrowedLabel(std::string_view label) {
+// A pill label with every "➛" replaced by " → ".
+std::string arrowedLabel(std::string_view label) {
   std::string out;
   out.reserve(label.size());
   size_t from = 0;
@@ -55,6 +54,8 @@ std::string ArrowedLabel(std::string_view label) {
   out.append(label.substr(from));
   return out;
 }
+
+}  // namespace
 
 std::optional<std::pair<std::string, std::string>> detail::matchTriggerPrefix(std::string_view name) {
   for (const char* prefix : kTriggerPrefixes) {
@@ -82,7 +83,7 @@ TriggerInfo ExtractTriggerInfo(const std::vector<DataPill>& pills) {
       }
       continue;
     }
-    const std::string arrowed = ArrowedLabel(p.Label);
+    const std::string arrowed = arrowedLabel(p.Label);
     std::vector<std::string_view> pieces;
     {
       // At most three pieces: the third holds everything after the second arrow.
@@ -162,12 +163,12 @@ std::string detail::formatPillDisplay(std::string_view name, std::string_view ar
   return wrap(arrowedLabel);
 }
 
-PillDisplayMap BuildPillDisplayMap(const std::vector<DataPill>& pills) {
+PillDisplayMap detail::buildPillDisplayMap(const std::vector<DataPill>& pills) {
   PillDisplayMap m;
   m.reserve(pills.size());
   for (const auto& p : pills) {
     if (p.Label.empty()) continue;
-    m[p.Name] = formatPillDisplay(p.Name, ArrowedLabel(p.Label));
+    m[p.Name] = formatPillDisplay(p.Name, arrowedLabel(p.Label));
   }
   return m;
 }
@@ -250,12 +251,13 @@ const PillResolver::Entry* PillResolver::find(uint64_t hash, std::string_view na
 }
 
 const std::string& PillResolver::displayOf(const Entry& e) const {
-  if (e.display == nullptr) {
-    const DataPill& p = *e.pill;
-    entries_[static_cast<size_t>(&e - entries_.data())].display =
-        &made_.emplace_back(formatPillDisplay(p.Name, ArrowedLabel(p.Label)));
+  // `e` is one of entries_; its display is made the first time it is asked for.
+  Entry& own = entries_[static_cast<size_t>(&e - entries_.data())];
+  if (own.display == nullptr) {
+    const DataPill& p = *own.pill;
+    own.display = &made_.emplace_back(formatPillDisplay(p.Name, arrowedLabel(p.Label)));
   }
-  return *e.display;
+  return *own.display;
 }
 
 std::pair<size_t, const PillResolver::Entry*> PillResolver::leftmostKnown(std::string_view text, size_t from,
@@ -297,7 +299,7 @@ std::string PillResolver::Resolve(std::string_view text) const {
   return out;
 }
 
-std::string ResolvePillReferences(std::string_view text, const PillDisplayMap& displays) {
+std::string detail::resolvePillReferences(std::string_view text, const PillDisplayMap& displays) {
   if (text.find("{{") == std::string_view::npos) return std::string(text);
   return PillResolver(displays).Resolve(text);
 }
@@ -312,7 +314,7 @@ void enrichStepInputsFromPills(std::vector<StepPtr>& roots, const std::vector<Da
   std::unordered_map<std::string_view, std::map<std::string_view, const std::string*>> wirings;
   for (const auto& p : pills) {
     if (p.IsErrorOutput || p.UsedBy.empty()) continue;
-    const std::string* label = &arrowed.emplace_back(ArrowedLabel(p.Label));
+    const std::string* label = &arrowed.emplace_back(arrowedLabel(p.Label));
     for (const auto& [stepID, inputNames] : p.UsedBy) {
       auto& byInput = wirings[stepID];
       for (const auto& input : inputNames) byInput[input] = label;

@@ -13,9 +13,6 @@
 
 namespace model {
 
-// A pill label with every "➛" replaced by " → ".
-std::string ArrowedLabel(std::string_view label);
-
 struct TriggerInfo {
   std::string Table;
   std::string TableDisplay;
@@ -34,8 +31,6 @@ StepOutputGroups GroupStepOutputs(const std::vector<DataPill>& pills);
 
 using PillDisplayMap = std::unordered_map<std::string, std::string>;
 
-PillDisplayMap BuildPillDisplayMap(const std::vector<DataPill>& pills);
-
 // Replaces pill references in texts. Built once from the known names, then
 // used for every value: the texts are scanned once, left to right, and a
 // "{{name}}" whose name is known becomes its display text. Where several "{{"
@@ -47,7 +42,7 @@ class PillResolver {
  public:
   // `displays` must outlive the resolver.
   explicit PillResolver(const PillDisplayMap& displays);
-  // The names and display texts of `pills` (as BuildPillDisplayMap gives
+  // The names and display texts of `pills` (as detail::buildPillDisplayMap gives
   // them), each display made when a text first names its pill. `pills` must
   // outlive the resolver, which is then for one thread at a time.
   explicit PillResolver(const std::vector<DataPill>& pills);
@@ -74,9 +69,6 @@ class PillResolver {
   size_t longest_ = 0;
   mutable std::vector<std::string> made_;  // displays made for pills; never grows past its reserve
 };
-
-// One-off form of PillResolver::Resolve.
-std::string ResolvePillReferences(std::string_view text, const PillDisplayMap& displays);
 
 void enrichStepInputsFromPills(std::vector<StepPtr>& roots, const std::vector<DataPill>& pills);
 void enrichInputDataFlow(std::vector<Variable>& inputs, const std::vector<DataPill>& pills);

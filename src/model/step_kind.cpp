@@ -1,10 +1,5 @@
 #include "model/step_kind.h"
 
-#include <nlohmann/json.hpp>
-
-#include "util/json_read.h"
-#include "util/json_writer.h"
-
 namespace model {
 
 namespace {
@@ -26,23 +21,6 @@ StepKind StepKindFromName(std::string_view name) {
     if (name == kKindNames[i]) return static_cast<StepKind>(i);
   }
   return StepKind::Action;
-}
-
-std::string MarshalStepKind(StepKind kind) {
-  std::string out;
-  util::AppendJsonString(out, String(kind));
-  return out;
-}
-
-util::Status UnmarshalStepKind(std::string_view jsonText, StepKind& kind) {
-  auto doc = util::ParseJson(jsonText);
-  if (!doc) return doc.error();
-  if (!doc->is_string()) {
-    return util::Error(std::string("json: cannot unmarshal ") + doc->type_name() +
-                       " into StepKind");
-  }
-  kind = StepKindFromName(doc->get<std::string>());
-  return {};
 }
 
 }  // namespace model

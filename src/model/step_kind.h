@@ -1,9 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
-
-#include "util/error.h"
 
 namespace model {
 
@@ -30,10 +27,5 @@ enum class StepKind : int {
 std::string String(StepKind kind);
 // The kind whose name is exactly `name`; any other text gives Action.
 StepKind StepKindFromName(std::string_view name);
-
-// A step kind as a JSON string, and back; a name that is not a kind's reads as
-// Action, and input that is not a JSON string is an error (the kind unchanged).
-std::string MarshalStepKind(StepKind kind);
-util::Status UnmarshalStepKind(std::string_view jsonText, StepKind& kind);
 
 }  // namespace model

@@ -98,6 +98,176 @@ void breakCycles(std::vector<StepPtr>& roots, std::vector<StepPtr>& all) {
   }
 }
 
+// The steps of a flow before they are linked into a tree.
+struct LooseSteps {
+  std::vector<StepPtr> steps;
+  // Parent ui id per step sys_id. A sys_id that several rows share keeps the
+  // parent of the last of them, for each of those steps.
+  std::unordered_map<std::string, std::string> parentOf;
+  // The hidden top-level blocks (Top Level Try, Top Level Catch): ui id -> its parent ui id.
+  std::unordered_map<std::string, std::string> hiddenBlocks;
+  std::string topLevelTryUIID;
+};
+
+StepPtr actionStep(const sn::SNActionInstance& a, const ActionTypeDefs& actionTypes) {
+  auto s = std::make_shared<Step>();
+  const std::string& typeID = a.ActionType.Value;
+  const sn::SNActionTypeDefinition* def = nullptr;
+  if (auto it = actionTypes.find(typeID); it != actionTypes.end()) def = it->second.get();
+  s->Name = a.ActionType.DisplayValue;
+  if (s->Name.empty() && def != nullptr) s->Name = def->Name.Value;
+  if (s->Name.empty() && !typeID.empty()) s->Name = "Unknown Action (" + typeID.substr(0, 8) + "...)";
+  s->SysID = a.SysID.Value;
+  s->Order = a.Order.Value;
+  s->OrderNum = parseOrder(s->Order);
+  s->UIID = a.UIID.Value;
+  s->ActionTypeSID = typeID;
+  s->ActionTypeParent = a.ActionTypeParent.DisplayValue;
+  s->Comment = a.Comment.Value;
+  s->Kind = StepKind::Action;
+  s->CompiledSnapshot = a.CompiledSnapshot.Value;
+  s->Scope = a.SysScope.DisplayValue;
+  if (def != nullptr) s->ActionMeta = buildActionMeta(*def);
+  s->Values = decodeOrEmpty(a.Values.Value);
+  if (s->Values.empty() && !a.ActionInputs.Value.empty()) s->Values = decodeOrEmpty(a.ActionInputs.Value);
+  return s;
+}
+
+StepPtr subflowStep(const sn::SNSubFlowInstance& sf) {
+  auto s = std::make_shared<Step>();
+  s->SysID = sf.SysID.Value;
+  s->Order = sf.Order.Value;
+  s->OrderNum = parseOrder(s->Order);
+  s->UIID = sf.UIID.Value;
+  s->Name = sf.Subflow.DisplayValue;
+  s->SubflowName = sf.Subflow.DisplayValue;
+  s->SubflowSysID = sf.Subflow.Value;
+  s->Kind = StepKind::Subflow;
+  s->Comment = sf.Comment.Value;
+  s->Scope = sf.SysScope.DisplayValue;
+  s->Values = decodeOrEmpty(sf.SubflowInputs.Value);
+  return s;
+}
+
+// `definition` is the logic record's resolved definition name.
+StepPtr logicStep(const sn::SNFlowLogic& l, const std::string& definition) {
+  auto s = std::make_shared<Step>();
+  s->Kind = classifyLogicDefinition(definition);
+  s->Name = definition;
+  for (const std::string* alt : {&l.Name.Value, &l.InternalName.Value, &l.SysClassName.Value}) {
+    if (s->Name.empty()) s->Name = *alt;
+  }
+  s->Comment = l.Comment.Value;
+  if (s->Comment.empty()) s->Comment = l.ConditionLabel.Value;
+  if (s->Comment.empty() && !l.Label.Value.empty() && l.Label.Value != s->Name) s->Comment = l.Label.Value;
+  s->SysID = l.SysID.Value;
+  s->Order = l.Order.Value;
+  s->OrderNum = parseOrder(s->Order);
+  s->UIID = l.UIID.Value;
+  s->Scope = l.SysScope.DisplayValue;
+  s->ConnectedTo = l.ConnectedTo.Value;
+  s->Values = decodeOrEmpty(l.Values.Value);
+  return s;
+}
+
+// The conversion: one step per record, actions first, then subflows, then
+// logic; the hidden top-level blocks become no step.
+LooseSteps convertRecords(const std::vector<sn::SNActionInstance>& actions,
+                          const std::vector<sn::SNSubFlowInstance>& subflows,
+                          const std::vector<sn::SNFlowLogic>& logic, const ActionTypeDefs& actionTypes,
+                          const LogicDefs& logicDefs) {
+  LooseSteps loose;
+  auto add = [&loose](StepPtr s, const sn::DisplayValue& parentUIID) {
+    loose.parentOf[s->SysID] = parentUIID.Value;
+    loose.steps.push_back(std::move(s));
+  };
+  for (const auto& a : actions) add(actionStep(a, actionTypes), a.ParentUIID);
+  for (const auto& sf : subflows) add(subflowStep(sf), sf.ParentUIID);
+  for (const auto& l : logic) {
+    const std::string d = resolveLogicDefName(l, logicDefs);
+    if (d == "Top Level Try" || d == "Top Level Catch") {
+      loose.hiddenBlocks[l.UIID.Value] = l.ParentUIID.Value;
+      if (d == "Top Level Try") loose.topLevelTryUIID = l.UIID.Value;
+      continue;
+    }
+    add(logicStep(l, d), l.ParentUIID);
+  }
+  // Steps inside a hidden top-level block move up to that block's parent.
+  for (auto& [sysID, parent] : loose.parentOf) {
+    if (auto it = loose.hiddenBlocks.find(parent); it != loose.hiddenBlocks.end()) parent = it->second;
+  }
+  return loose;
+}
+
+// The containers: a step whose parent ui id no step has gets a synthetic
+// parent, a parallel branch when the step's order says it is in one.
+void addMissingContainers(LooseSteps& loose) {
+  std::unordered_map<std::string, StepPtr> byUIID;
+  for (const auto& s : loose.steps) {
+    if (!s->UIID.empty()) byUIID[s->UIID] = s;
+  }
+  const size_t made = loose.steps.size();
+  for (size_t i = 0; i < made; ++i) {
+    const Step& step = *loose.steps[i];
+    const std::string parent = loose.parentOf[step.SysID];
+    if (parent.empty() || byUIID.count(parent) > 0) continue;
+    auto c = std::make_shared<Step>();
+    c->SysID = "synthetic-" + parent;
+    c->UIID = parent;
+    c->IsSynthetic = true;
+    c->Order = inferContainerOrder(step.Order);
+    c->OrderNum = parseOrder(c->Order);
+    if (contains(step.Order, kOrderSeparator)) {
+      c->Name = "Parallel Branch";
+      c->Kind = StepKind::Parallel;
+    } else {
+      c->Name = "Container";
+      c->Kind = StepKind::Action;
+    }
+    loose.parentOf[c->SysID] = "";
+    byUIID[parent] = c;
+    loose.steps.push_back(c);
+  }
+}
+
+// Each step takes the lists grouped under its ui id; a ui id that several
+// steps share gives each of them a copy.
+void attachOutputs(std::vector<StepPtr>& steps, StepOutputGroups& groups) {
+  std::unordered_map<std::string_view, int> uiidUses;
+  for (const auto& s : steps) ++uiidUses[s->UIID];
+  for (auto& s : steps) {
+    const std::string_view uiid = s->UIID;
+    const bool shared = uiidUses[uiid] > 1;
+    if (auto it = groups.Outputs.find(uiid); it != groups.Outputs.end()) {
+      s->Outputs = shared ? it->second : std::move(it->second);
+    }
+    if (auto it = groups.DotWalks.find(uiid); it != groups.DotWalks.end()) {
+      s->RecordDotWalks = shared ? it->second : std::move(it->second);
+    }
+    s->HasErrorHandler = groups.ErrorHandlers.count(uiid) > 0;
+  }
+}
+
+// The linking: every step goes under its parent (or among the roots), each
+// list in order, and back edges of damaged records are dropped.
+void linkSteps(LooseSteps& loose, StepTree& tree) {
+  std::unordered_map<std::string, std::vector<StepPtr>> children;
+  for (const auto& s : loose.steps) {
+    const std::string& parent = loose.parentOf[s->SysID];
+    if (parent.empty()) {
+      tree.Roots.push_back(s);
+    } else {
+      children[parent].push_back(s);
+    }
+  }
+  sortByOrderNum(tree.Roots);
+  for (auto& [uiid, list] : children) sortByOrderNum(list);
+  for (auto& s : loose.steps) {
+    if (auto it = children.find(s->UIID); it != children.end()) s->Children = it->second;
+  }
+  breakCycles(tree.Roots, loose.steps);
+}
+
 }  // namespace
 
 std::string detail::resolveLogicDefName(const sn::SNFlowLogic& rec, const LogicDefs& logicDefs) {
@@ -174,146 +344,13 @@ StepTree buildStepTree(const std::vector<sn::SNActionInstance>& actions,
                        const std::vector<sn::SNSubFlowInstance>& subflows,
                        const std::vector<sn::SNFlowLogic>& logic, const ActionTypeDefs& actionTypes,
                        const LogicDefs& logicDefs, const std::vector<DataPill>& pills) {
-  StepTree tree;
   StepOutputGroups groups = GroupStepOutputs(pills);
-
-  std::vector<StepPtr> steps;
-  // Parent ui id per step, by position in `steps` (sys_ids need not be unique).
-  std::unordered_map<std::string, std::string> parentOf;  // step sys_id -> parent ui id
-  std::unordered_map<std::string, std::string> hiddenBlocks;  // ui id -> its parent ui id
-
-  for (const auto& a : actions) {
-    auto s = std::make_shared<Step>();
-    const std::string& typeID = a.ActionType.Value;
-    const sn::SNActionTypeDefinition* def = nullptr;
-    if (auto it = actionTypes.find(typeID); it != actionTypes.end()) def = it->second.get();
-    s->Name = a.ActionType.DisplayValue;
-    if (s->Name.empty() && def != nullptr) s->Name = def->Name.Value;
-    if (s->Name.empty() && !typeID.empty()) s->Name = "Unknown Action (" + typeID.substr(0, 8) + "...)";
-    s->SysID = a.SysID.Value;
-    s->Order = a.Order.Value;
-    s->OrderNum = parseOrder(s->Order);
-    s->UIID = a.UIID.Value;
-    s->ActionTypeSID = typeID;
-    s->ActionTypeParent = a.ActionTypeParent.DisplayValue;
-    s->Comment = a.Comment.Value;
-    s->Kind = StepKind::Action;
-    s->CompiledSnapshot = a.CompiledSnapshot.Value;
-    s->Scope = a.SysScope.DisplayValue;
-    if (def != nullptr) s->ActionMeta = buildActionMeta(*def);
-    s->Values = decodeOrEmpty(a.Values.Value);
-    if (s->Values.empty() && !a.ActionInputs.Value.empty()) s->Values = decodeOrEmpty(a.ActionInputs.Value);
-    parentOf[s->SysID] = a.ParentUIID.Value;
-    steps.push_back(std::move(s));
-  }
-
-  for (const auto& sf : subflows) {
-    auto s = std::make_shared<Step>();
-    s->SysID = sf.SysID.Value;
-    s->Order = sf.Order.Value;
-    s->OrderNum = parseOrder(s->Order);
-    s->UIID = sf.UIID.Value;
-    s->Name = sf.Subflow.DisplayValue;
-    s->SubflowName = sf.Subflow.DisplayValue;
-    s->SubflowSysID = sf.Subflow.Value;
-    s->Kind = StepKind::Subflow;
-    s->Comment = sf.Comment.Value;
-    s->Scope = sf.SysScope.DisplayValue;
-    s->Values = decodeOrEmpty(sf.SubflowInputs.Value);
-    parentOf[s->SysID] = sf.ParentUIID.Value;
-    steps.push_back(std::move(s));
-  }
-
-  for (const auto& l : logic) {
-    const std::string d = resolveLogicDefName(l, logicDefs);
-    if (d == "Top Level Try" || d == "Top Level Catch") {
-      hiddenBlocks[l.UIID.Value] = l.ParentUIID.Value;
-      if (d == "Top Level Try") tree.TopLevelTryUIID = l.UIID.Value;
-      continue;
-    }
-    auto s = std::make_shared<Step>();
-    s->Kind = classifyLogicDefinition(d);
-    s->Name = d;
-    for (const std::string* alt : {&l.Name.Value, &l.InternalName.Value, &l.SysClassName.Value}) {
-      if (s->Name.empty()) s->Name = *alt;
-    }
-    s->Comment = l.Comment.Value;
-    if (s->Comment.empty()) s->Comment = l.ConditionLabel.Value;
-    if (s->Comment.empty() && !l.Label.Value.empty() && l.Label.Value != s->Name) s->Comment = l.Label.Value;
-    s->SysID = l.SysID.Value;
-    s->Order = l.Order.Value;
-    s->OrderNum = parseOrder(s->Order);
-    s->UIID = l.UIID.Value;
-    s->Scope = l.SysScope.DisplayValue;
-    s->ConnectedTo = l.ConnectedTo.Value;
-    s->Values = decodeOrEmpty(l.Values.Value);
-    parentOf[s->SysID] = l.ParentUIID.Value;
-    steps.push_back(std::move(s));
-  }
-
-  // Steps inside a hidden top-level block move up to that block's parent.
-  for (auto& [sysID, parent] : parentOf) {
-    if (auto it = hiddenBlocks.find(parent); it != hiddenBlocks.end()) parent = it->second;
-  }
-
-  std::unordered_map<std::string, StepPtr> byUIID;
-  for (const auto& s : steps) {
-    if (!s->UIID.empty()) byUIID[s->UIID] = s;
-  }
-
-  const size_t made = steps.size();
-  for (size_t i = 0; i < made; ++i) {
-    const std::string parent = parentOf[steps[i]->SysID];
-    if (parent.empty() || byUIID.count(parent) > 0) continue;
-    auto c = std::make_shared<Step>();
-    c->SysID = "synthetic-" + parent;
-    c->UIID = parent;
-    c->IsSynthetic = true;
-    c->Order = inferContainerOrder(steps[i]->Order);
-    c->OrderNum = parseOrder(c->Order);
-    if (contains(steps[i]->Order, kOrderSeparator)) {
-      c->Name = "Parallel Branch";
-      c->Kind = StepKind::Parallel;
-    } else {
-      c->Name = "Container";
-      c->Kind = StepKind::Action;
-    }
-    parentOf[c->SysID] = "";
-    byUIID[parent] = c;
-    steps.push_back(c);
-  }
-
-  // Each step takes the lists grouped under its ui id; a ui id that several
-  // steps share gives each of them a copy.
-  std::unordered_map<std::string_view, int> uiidUses;
-  for (const auto& s : steps) ++uiidUses[s->UIID];
-  for (auto& s : steps) {
-    const std::string_view uiid = s->UIID;
-    const bool shared = uiidUses[uiid] > 1;
-    if (auto it = groups.Outputs.find(uiid); it != groups.Outputs.end()) {
-      s->Outputs = shared ? it->second : std::move(it->second);
-    }
-    if (auto it = groups.DotWalks.find(uiid); it != groups.DotWalks.end()) {
-      s->RecordDotWalks = shared ? it->second : std::move(it->second);
-    }
-    s->HasErrorHandler = groups.ErrorHandlers.count(uiid) > 0;
-  }
-
-  std::unordered_map<std::string, std::vector<StepPtr>> children;
-  for (const auto& s : steps) {
-    const std::string& parent = parentOf[s->SysID];
-    if (parent.empty()) {
-      tree.Roots.push_back(s);
-    } else {
-      children[parent].push_back(s);
-    }
-  }
-  sortByOrderNum(tree.Roots);
-  for (auto& [uiid, list] : children) sortByOrderNum(list);
-  for (auto& s : steps) {
-    if (auto it = children.find(s->UIID); it != children.end()) s->Children = it->second;
-  }
-  breakCycles(tree.Roots, steps);
+  LooseSteps loose = convertRecords(actions, subflows, logic, actionTypes, logicDefs);
+  addMissingContainers(loose);
+  attachOutputs(loose.steps, groups);
+  StepTree tree;
+  tree.TopLevelTryUIID = loose.topLevelTryUIID;
+  linkSteps(loose, tree);
   return tree;
 }
 

@@ -23,7 +23,6 @@
 namespace model {
 
 using detail::decompressBase64Gzip;
-using detail::extractScript;
 using detail::pfInputToStepValue;
 
 namespace {
@@ -33,20 +32,38 @@ using nlohmann::json;
 // Value entry members match without regard to letter case.
 constexpr util::StrictJson kFields(util::StrictJson::Match::IgnoreCase);
 
+// The members of a value entry and of its "parameter" object: each name is
+// written once, in the key lists, and both readers below (nlohmann-json's
+// document and simdjson's tape) name a member by its index there.
+struct Entry {
+  enum : size_t { Name, Value, DisplayValue, DisplayField, ScriptActive, Children, Parameter, Script, Count };
+};
+constexpr std::array<std::string_view, Entry::Count> kEntryKeys = {
+    "name", "value", "displayValue", "displayField", "scriptActive", "children", "parameter", "script"};
+struct Parameter {
+  enum : size_t { Label, Name, Type, TypeLabel, Reference, Order, MaxSize, Mandatory, Count };
+};
+constexpr std::array<std::string_view, Parameter::Count> kParameterKeys = {
+    "label", "name", "type", "typeLabel", "reference", "order", "maxsize", "mandatory"};
+
 // Checks the types of one entry and its children before anything is built.
 void checkEntry(const json& e) {
   if (e.is_null()) return;
   if (!e.is_object()) util::ThrowJsonShape(e, "value entry");
-  for (const char* k : {"name", "value", "displayValue", "displayField"}) (void)kFields.String(e, k);
-  (void)kFields.Bool(e, "scriptActive");
-  if (const json* children = kFields.Array(e, "children")) {
+  for (size_t k : {Entry::Name, Entry::Value, Entry::DisplayValue, Entry::DisplayField}) {
+    (void)kFields.String(e, kEntryKeys[k]);
+  }
+  (void)kFields.Bool(e, kEntryKeys[Entry::ScriptActive]);
+  if (const json* children = kFields.Array(e, kEntryKeys[Entry::Children])) {
     for (const auto& c : *children) checkEntry(c);
   }
-  if (const json* p = kFields.Object(e, "parameter")) {
-    for (const char* k : {"label", "name", "type", "typeLabel", "reference"}) (void)kFields.String(*p, k);
-    (void)kFields.Number(*p, "order");
-    (void)kFields.Number(*p, "maxsize");
-    (void)kFields.Bool(*p, "mandatory");
+  if (const json* p = kFields.Object(e, kEntryKeys[Entry::Parameter])) {
+    for (size_t k : {Parameter::Label, Parameter::Name, Parameter::Type, Parameter::TypeLabel, Parameter::Reference}) {
+      (void)kFields.String(*p, kParameterKeys[k]);
+    }
+    (void)kFields.Number(*p, kParameterKeys[Parameter::Order]);
+    (void)kFields.Number(*p, kParameterKeys[Parameter::MaxSize]);
+    (void)kFields.Bool(*p, kParameterKeys[Parameter::Mandatory]);
   }
 }
 
@@ -82,18 +99,18 @@ StepValue entryToStepValue(const std::string& category, const json& e) {
   StepValue v;
   v.Category = category;
   if (e.is_null()) return v;
-  v.Name = kFields.String(e, "name");
-  v.Value = kFields.String(e, "value");
-  v.DisplayValue = kFields.String(e, "displayValue");
-  if (v.DisplayValue.empty()) v.DisplayValue = kFields.String(e, "displayField");
-  v.ScriptActive = kFields.Bool(e, "scriptActive");
-  if (const json* p = kFields.Object(e, "parameter")) {
-    v.Label = kFields.String(*p, "label");
-    v.Type = kFields.String(*p, "type");
-    v.Mandatory = kFields.Bool(*p, "mandatory");
+  v.Name = kFields.String(e, kEntryKeys[Entry::Name]);
+  v.Value = kFields.String(e, kEntryKeys[Entry::Value]);
+  v.DisplayValue = kFields.String(e, kEntryKeys[Entry::DisplayValue]);
+  if (v.DisplayValue.empty()) v.DisplayValue = kFields.String(e, kEntryKeys[Entry::DisplayField]);
+  v.ScriptActive = kFields.Bool(e, kEntryKeys[Entry::ScriptActive]);
+  if (const json* p = kFields.Object(e, kEntryKeys[Entry::Parameter])) {
+    v.Label = kFields.String(*p, kParameterKeys[Parameter::Label]);
+    v.Type = kFields.String(*p, kParameterKeys[Parameter::Type]);
+    v.Mandatory = kFields.Bool(*p, kParameterKeys[Parameter::Mandatory]);
   }
   if (v.Label.empty()) v.Label = v.Name;
-  if (const json* s = util::FindMemberCI(e, "script")) v.Script = scriptFromJson(*s, v.Name);
+  if (const json* s = util::FindMemberCI(e, kEntryKeys[Entry::Script])) v.Script = scriptFromJson(*s, v.Name);
   return v;
 }
 
@@ -101,7 +118,7 @@ void flattenEntries(const json& entries, const std::string& category, std::vecto
   for (const auto& e : entries) {
     out.push_back(entryToStepValue(category, e));
     if (!e.is_object()) continue;
-    if (const json* children = kFields.Member(e, "children")) flattenEntries(*children, category, out);
+    if (const json* children = kFields.Member(e, kEntryKeys[Entry::Children])) flattenEntries(*children, category, out);
   }
 }
 
@@ -146,11 +163,6 @@ bool boolean(const std::optional<Element>& v) {
   return v && v->get_bool().value_unsafe();
 }
 
-constexpr std::array<std::string_view, 8> kEntryKeys = {
-    "name", "value", "displayValue", "displayField", "scriptActive", "children", "parameter", "script"};
-constexpr std::array<std::string_view, 8> kParameterKeys = {
-    "label", "name", "type", "typeLabel", "reference", "order", "maxsize", "mandatory"};
-
 void flatten(Element entries, const std::string& category, std::vector<StepValue>& out);
 
 // checkEntry and entryToStepValue in one.
@@ -163,29 +175,29 @@ void entry(Element e, const std::string& category, std::vector<StepValue>& out) 
   }
   if (!e.is_object()) throw SlowPath{};
   const util::TapeMembers m(util::TapeObject(e), kEntryKeys);
-  v.Name = str(m.Get(0));
-  v.Value = str(m.Get(1));
-  v.DisplayValue = str(m.Get(2));
-  const std::string displayField = str(m.Get(3));
+  v.Name = str(m.Get(Entry::Name));
+  v.Value = str(m.Get(Entry::Value));
+  v.DisplayValue = str(m.Get(Entry::DisplayValue));
+  const std::string displayField = str(m.Get(Entry::DisplayField));
   if (v.DisplayValue.empty()) v.DisplayValue = displayField;
-  v.ScriptActive = boolean(m.Get(4));
-  const auto children = m.Get(5);
+  v.ScriptActive = boolean(m.Get(Entry::ScriptActive));
+  const auto children = m.Get(Entry::Children);
   if (children && !children->is_array()) throw SlowPath{};
-  if (const auto p = m.Get(6)) {
+  if (const auto p = m.Get(Entry::Parameter)) {
     if (!p->is_object()) throw SlowPath{};
     const util::TapeMembers pm(util::TapeObject(*p), kParameterKeys);
-    v.Label = str(pm.Get(0));
-    checkString(pm.Get(1));
-    v.Type = str(pm.Get(2));
-    checkString(pm.Get(3));
-    checkString(pm.Get(4));
-    for (size_t i : {5, 6}) {
+    v.Label = str(pm.Get(Parameter::Label));
+    checkString(pm.Get(Parameter::Name));
+    v.Type = str(pm.Get(Parameter::Type));
+    checkString(pm.Get(Parameter::TypeLabel));
+    checkString(pm.Get(Parameter::Reference));
+    for (size_t i : {Parameter::Order, Parameter::MaxSize}) {
       if (const auto n = pm.Get(i); n && !n->is_number()) throw SlowPath{};
     }
-    v.Mandatory = boolean(pm.Get(7));
+    v.Mandatory = boolean(pm.Get(Parameter::Mandatory));
   }
   if (v.Label.empty()) v.Label = v.Name;
-  if (const auto script = m.Get(7)) {
+  if (const auto script = m.Get(Entry::Script)) {
     if (script->is_object()) throw SlowPath{};
     if (script->is_string()) v.Script = util::TapeString(*script);
   }

@@ -1,4 +1,3 @@
-#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -46,4 +45,3 @@ void CloseSocket(SocketHandle socket) {
 }
 
 }  // namespace platform
-#endif

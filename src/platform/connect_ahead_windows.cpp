@@ -1,4 +1,3 @@
-#ifdef _WIN32
 #include "platform/connect_ahead.h"
 
 // Connections are not opened ahead on Windows: the HTTP library opens each
@@ -16,4 +15,3 @@ ConnectState WaitConnected(SocketHandle, std::chrono::milliseconds) { return Con
 void CloseSocket(SocketHandle) {}
 
 }  // namespace platform
-#endif

@@ -1,4 +1,3 @@
-#ifndef _WIN32
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,4 +24,3 @@ long WriteStdout(const char* data, size_t size) {
 }
 
 }  // namespace platform
-#endif

@@ -1,4 +1,3 @@
-#ifdef _WIN32
 #include <windows.h>
 // windows.h first: shellapi.h needs its types.
 #include <fcntl.h>
@@ -146,4 +145,3 @@ long WriteStdout(const char* data, size_t size) {
 }
 
 }  // namespace platform
-#endif

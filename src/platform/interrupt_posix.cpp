@@ -1,4 +1,3 @@
-#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -66,4 +65,3 @@ InterruptWatcher::~InterruptWatcher() {
 void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace platform
-#endif

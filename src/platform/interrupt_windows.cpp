@@ -1,4 +1,3 @@
-#ifdef _WIN32
 #include <windows.h>
 
 #include <atomic>
@@ -56,4 +55,3 @@ InterruptWatcher::~InterruptWatcher() {
 void IgnoreBrokenPipe() {}
 
 }  // namespace platform
-#endif

@@ -1,4 +1,3 @@
-#ifndef _WIN32
 #include <fcntl.h>
 #if defined(__linux__) && defined(__GLIBC__)
 #include <malloc.h>
@@ -301,4 +300,3 @@ void ExpectHeapGrowth(size_t bytes) {
 }
 
 }  // namespace platform
-#endif

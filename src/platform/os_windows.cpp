@@ -1,4 +1,3 @@
-#ifdef _WIN32
 #include <windows.h>
 
 #include <cstdlib>
@@ -320,4 +319,3 @@ long UtcOffsetSeconds(std::time_t t) {
 void ExpectHeapGrowth(size_t) {}
 
 }  // namespace platform
-#endif

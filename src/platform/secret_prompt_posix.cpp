@@ -1,4 +1,3 @@
-#ifndef _WIN32
 #include <termios.h>
 #include <unistd.h>
 
@@ -84,4 +83,3 @@ std::optional<std::string> ReadSecretLine(const std::function<void()>& showPromp
 }
 
 }  // namespace platform
-#endif

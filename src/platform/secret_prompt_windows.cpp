@@ -1,4 +1,3 @@
-#ifdef _WIN32
 #include <windows.h>
 
 #include "platform/secret_prompt.h"
@@ -46,4 +45,3 @@ std::optional<std::string> ReadSecretLine(const std::function<void()>& showPromp
 }
 
 }  // namespace platform
-#endif

@@ -1,4 +1,3 @@
-#ifndef _WIN32
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -15,4 +14,3 @@ int StderrColumns() {
 }
 
 }  // namespace platform
-#endif

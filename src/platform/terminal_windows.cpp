@@ -1,4 +1,3 @@
-#ifdef _WIN32
 #include <windows.h>
 
 #include "platform/terminal.h"
@@ -31,4 +30,3 @@ int StderrColumns() {
 }
 
 }  // namespace platform
-#endif

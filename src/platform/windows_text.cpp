@@ -1,4 +1,3 @@
-#ifdef _WIN32
 #include "platform/windows_text.h"
 
 #include <windows.h>
@@ -59,4 +58,3 @@ std::wstring WindowsCommandLine(const std::string& program, const std::vector<st
 }
 
 }  // namespace platform
-#endif

@@ -32,15 +32,24 @@ int CountSteps(const std::vector<StepDef>& steps) {
   return n;
 }
 
-const std::vector<SchemaVersion>& SchemaVersions() {
+namespace {
+
+// The versions of the document format this program reads.
+struct SchemaVersion {
+  std::string Name, Date, Description;
+};
+
+const std::vector<SchemaVersion>& schemaVersions() {
   static const std::vector<SchemaVersion> versions = {
       {"nebula", "2026-02-25", "Initial versioned schema \xe2\x80\x94 baseline format"},
   };
   return versions;
 }
 
+}  // namespace
+
 bool SchemaSupported(std::string_view name) {
-  for (const auto& v : SchemaVersions()) {
+  for (const auto& v : schemaVersions()) {
     if (v.Name == name) return true;
   }
   return false;
@@ -48,7 +57,7 @@ bool SchemaSupported(std::string_view name) {
 
 std::string schemaNames() {
   std::vector<std::string> names;
-  for (const auto& v : SchemaVersions()) names.push_back(v.Name);
+  for (const auto& v : schemaVersions()) names.push_back(v.Name);
   return util::Join(names, ", ");
 }
 

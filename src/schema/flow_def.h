@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "schema/definition_limit.h"
 #include "schema/step_type.h"
 #include "util/error.h"
 #include "util/sparse_map.h"
@@ -19,12 +20,19 @@ namespace schema {
 // Where a record read from a document starts in its text: the line and the
 // column (counted in characters) of its node, or of its key for a step input.
 // Records hold it as `pos{}`, so that initialisers naming fewer fields stay
-// warning-free.
-struct SourcePos { int line = 0; int column = 0; };  // 1-based; 0 when not known
+// warning-free. Where a record stands is not part of its value: positions
+// compare equal, so that records compare by what they say (the read-back
+// check compares a document with the one read from its text).
+struct SourcePos {
+  int line = 0;  // 1-based; 0 when not known
+  int column = 0;
+  friend bool operator==(const SourcePos&, const SourcePos&) { return true; }
+};
 
 struct TriggerDef {
   std::string Type, Table, Conditions, Comment;
   SourcePos pos{};
+  bool operator==(const TriggerDef&) const = default;
 };
 
 struct VariableDef {
@@ -35,6 +43,7 @@ struct VariableDef {
   bool Array = false;
   std::string Help, Hint;
   SourcePos pos{};
+  bool operator==(const VariableDef&) const = default;
 };
 
 // A stage's reference to a step: its 1-based order number or its id.
@@ -42,6 +51,10 @@ struct StepRef {
   int64_t Index = 0;
   std::string ID;
   SourcePos pos{};
+  // The same step: the same id, or without one the same order number.
+  friend bool operator==(const StepRef& a, const StepRef& b) {
+    return a.ID == b.ID && (!a.ID.empty() || a.Index == b.Index);
+  }
 };
 
 struct StageDef {
@@ -49,6 +62,7 @@ struct StageDef {
   std::vector<StepRef> Steps;
   std::optional<bool> AlwaysShow;
   SourcePos pos{};
+  bool operator==(const StageDef&) const = default;
 };
 
 // The rarer forms of an input value: a script, a display pair, a relative
@@ -123,10 +137,12 @@ struct StepDef {
 
 struct StepMeta {
   std::string SysID, Type;
+  bool operator==(const StepMeta&) const = default;
 };
 
 struct ContainerMeta {
   std::string Kind, UIID, SysID, ConnectedTo, ParentUIID;
+  bool operator==(const ContainerMeta&) const = default;
 };
 
 struct FlowMeta {
@@ -137,12 +153,18 @@ struct FlowMeta {
   std::map<std::string, StepMeta> Steps;
   std::map<std::string, ContainerMeta> Containers;
   std::map<std::string, std::string> Inputs, Outputs, Variables, Stages;
+  bool operator==(const FlowMeta&) const = default;
 };
 
-struct FlowDef {
+// The flow's own fields, before its trigger, variables, stages and steps.
+struct FlowHeader {
   std::string Schema, SysID, Name, Type, Status, Description, RunAs, Access, Priority;
   std::optional<bool> Active;
   std::string Scope;
+  bool operator==(const FlowHeader&) const = default;
+};
+
+struct FlowDef : FlowHeader {
   std::optional<TriggerDef> Trigger;
   std::vector<VariableDef> Inputs, Outputs, Variables;
   std::vector<StageDef> Stages;
@@ -151,10 +173,6 @@ struct FlowDef {
   SourcePos pos{};
 };
 
-struct SchemaVersion {
-  std::string Name, Date, Description;
-};
-const std::vector<SchemaVersion>& SchemaVersions();
 bool SchemaSupported(std::string_view name);
 std::string schemaNames();
 

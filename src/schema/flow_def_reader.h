@@ -5,13 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "schema/definition_limit.h"
 #include "schema/flow_def.h"
 #include "util/error.h"
 
 namespace schema {
-
-// The largest flow definition file that is read.
-constexpr int64_t kMaxDefinitionFileSize = 10485760;  // 10 MiB
 
 // Reads one document ("parse YAML: ..." on failure). A key the document's
 // records do not have is left out and, when `warnings` is given, reported

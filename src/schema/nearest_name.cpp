@@ -1,4 +1,5 @@
 #include "schema/nearest_name.h"
+#include "schema/nearest_name_detail.h"
 
 #include <algorithm>
 
@@ -6,7 +7,7 @@
 
 namespace schema {
 
-int editDistance(const std::string& a, const std::string& b) {
+int detail::editDistance(const std::string& a, const std::string& b) {
   if (a.empty()) return static_cast<int>(b.size());
   if (b.empty()) return static_cast<int>(a.size());
   std::vector<int> prev(b.size() + 1), cur(b.size() + 1);
@@ -27,7 +28,7 @@ std::string closestName(const std::string& text, const std::vector<std::string_v
   int bound = std::min<int>(3, static_cast<int>(lowered.size()) / 2 + 1);
   std::string best;
   for (const std::string_view name : names) {
-    const int d = editDistance(lowered, std::string(name));
+    const int d = detail::editDistance(lowered, std::string(name));
     if (d < bound) {
       best = name;
       bound = d;

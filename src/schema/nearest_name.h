@@ -13,7 +13,5 @@ namespace schema {
 std::string closestName(const std::string& text, const std::vector<std::string_view>& names);
 // The same over the keys of an alias table.
 std::string closestAlias(const std::string& text, const std::map<std::string, std::string>& aliases);
-// Levenshtein distance counted on bytes.
-int editDistance(const std::string& a, const std::string& b);
 
 }  // namespace schema

@@ -1,4 +1,5 @@
 #include "schema/suggest.h"
+#include "schema/suggest_detail.h"
 
 #include <initializer_list>
 
@@ -71,7 +72,7 @@ std::string SuggestFix(const std::string& error) {
   return "";
 }
 
-std::vector<std::string> SuggestionTexts() {
+std::vector<std::string> detail::suggestionTexts() {
   std::vector<std::string> texts;
   for (const auto& rule : kRules) texts.emplace_back(rule.suggestion);
   return texts;

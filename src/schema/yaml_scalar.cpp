@@ -249,9 +249,10 @@ Analysis analyze(std::string_view s) {
   return a;
 }
 
-}  // namespace
-
-PlainKind ResolvePlain(std::string_view s) {
+// Resolution of a plain scalar by the widest set of rules any YAML reader
+// applies (1.1 forms included); the writer quotes whatever this does not call
+// a string.
+PlainKind resolvePlain(std::string_view s) {
   if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return PlainKind::Null;
   for (const char* b : {"true", "True", "TRUE", "false", "False", "FALSE"}) {
     if (s == b) return PlainKind::Bool;
@@ -274,8 +275,6 @@ PlainKind ResolvePlain(std::string_view s) {
   if (c == '.' && isYamlStyleFloat(s)) return PlainKind::Float;
   return PlainKind::String;
 }
-
-namespace {
 
 bool allOf(std::string_view s, bool (*pred)(char)) {
   if (s.empty()) return false;
@@ -312,10 +311,17 @@ PlainKind ResolveCore(std::string_view s) {
   return PlainKind::String;
 }
 
-bool ResolvesToNonString(std::string_view s) {
-  return ResolvePlain(s) != PlainKind::String || ResolveCore(s) != PlainKind::String || isBase60Float(s) ||
+namespace {
+
+// Whether a plain scalar with this text would read as something other than a
+// string: null, a boolean, an integer, a float, a timestamp, a base-60 number
+// or an old YAML 1.1 boolean word.
+bool resolvesToNonString(std::string_view s) {
+  return resolvePlain(s) != PlainKind::String || ResolveCore(s) != PlainKind::String || isBase60Float(s) ||
          isOldBool(s);
 }
+
+}  // namespace
 
 ScalarStyle ChooseStringStyle(std::string_view s) {
   // U+0085, U+2028 and U+2029 are line breaks to a YAML 1.1 reader and
@@ -328,7 +334,7 @@ ScalarStyle ChooseStringStyle(std::string_view s) {
   if (s.find('\n') != std::string_view::npos) {
     return a.blockAllowed ? ScalarStyle::Literal : ScalarStyle::DoubleQuoted;
   }
-  if (ResolvesToNonString(s)) return ScalarStyle::DoubleQuoted;
+  if (resolvesToNonString(s)) return ScalarStyle::DoubleQuoted;
   if (a.blockPlainAllowed) return ScalarStyle::Plain;
   return a.singleQuotedAllowed ? ScalarStyle::SingleQuoted : ScalarStyle::DoubleQuoted;
 }

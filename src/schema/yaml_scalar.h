@@ -5,11 +5,6 @@
 
 namespace schema {
 
-// Whether a plain scalar with this text would read as something other than a
-// string: null, a boolean, an integer, a float, a timestamp, a base-60 number
-// or an old YAML 1.1 boolean word.
-bool ResolvesToNonString(std::string_view s);
-
 enum class ScalarStyle { Plain, SingleQuoted, DoubleQuoted, Literal };
 
 // The style in which a string value is written in block context.
@@ -24,11 +19,8 @@ std::string DoubleQuoted(std::string_view s);
 // than its key the block's lines stand.
 std::string LiteralHeader(std::string_view s, int indentOffset = 4);
 
-// Resolution of a plain scalar by the widest set of rules any YAML reader
-// applies (1.1 forms included); the writer quotes whatever this does not call
-// a string.
+// What a plain scalar reads as.
 enum class PlainKind { Null, Bool, Int, Float, Timestamp, String };
-PlainKind ResolvePlain(std::string_view s);
 
 // Resolution of a plain scalar by the YAML 1.2 core schema, as documents are
 // read: null, the six boolean spellings, integers (decimal [-+]?[0-9]+, 0o

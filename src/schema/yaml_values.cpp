@@ -49,7 +49,10 @@ std::string keyText(const YamlTree& t, int key) {
   return n.kind == YamlNode::Kind::Scalar ? std::string(n.text) : toString(t, key);
 }
 
-std::string FormatPlainFloat(double v) {
+namespace {
+
+// The shortest text of a number in the plain default form (1e+06, 0.5, 100).
+std::string formatPlainFloat(double v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
   if (v == 0) return std::signbit(v) ? "-0" : "0";
@@ -68,6 +71,8 @@ std::string FormatPlainFloat(double v) {
   return std::string(buf, q);
 }
 
+}  // namespace
+
 std::string toString(std::string_view text, bool plain) {
   if (!plain) return std::string(text);
   switch (ResolveCore(text)) {
@@ -80,7 +85,7 @@ std::string toString(std::string_view text, bool plain) {
       int64_t n = 0;
       return CoreInteger(text, n) ? std::to_string(n) : std::string(text);
     }
-    case PlainKind::Float: return FormatPlainFloat(plainFloat(text));
+    case PlainKind::Float: return formatPlainFloat(plainFloat(text));
     default: return std::string(text);
   }
 }

@@ -26,7 +26,4 @@ bool CoreFloat(std::string_view text, double& out);
 // A mapping key as text: a scalar key exactly as written.
 std::string keyText(const YamlTree& t, int key);
 
-// The shortest text of a number in the plain default form (1e+06, 0.5, 100).
-std::string FormatPlainFloat(double v);
-
 }  // namespace schema

@@ -1,4 +1,5 @@
 #include "sn/display_value.h"
+#include "sn/display_value_detail.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +25,7 @@ bool readMember(const nlohmann::json& obj, const char* key, std::string& out) {
 }
 }  // namespace
 
-util::Status DecodeDisplayValue(const nlohmann::json& j, DisplayValue& out) {
+util::Status detail::decodeDisplayValue(const nlohmann::json& j, DisplayValue& out) {
   if (j.is_null()) return {};
   if (j.is_string()) {
     out.Value = j.get<std::string>();

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
 #include <string>
-
-#include "util/error.h"
 
 namespace sn {
 
@@ -15,8 +12,5 @@ struct DisplayValue {
   // The display value when it is not empty, else the stored value.
   const std::string& String() const { return DisplayValue.empty() ? Value : DisplayValue; }
 };
-
-// Reads one field: {"value","display_value"}, a bare string, or null.
-util::Status DecodeDisplayValue(const nlohmann::json& j, DisplayValue& out);
 
 }  // namespace sn

@@ -41,32 +41,37 @@ void report(const ProgressFunc& progress, int stage, const char* message) {
   if (progress) progress(stage, kFetchStages, message);
 }
 
-}  // namespace
-
-util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& client,
-                                   const std::string& sysID, bool includeActionIO,
-                                   const ProgressFunc& progress, std::ostream& warnings) {
+// The fetch of one flow: what every stage reads, and what they gather.
+struct FlowFetch {
+  const util::Context& ctx;
+  const Client& client;
+  const std::string& sysID;
+  std::ostream& warnings;
   FlowData data;
+  std::string latestSnapshot;  // the flow's latest snapshot, empty when it has none
+  IDList extraIDs;             // the snapshots whose rows also count as the flow's
+};
 
-  // Stage 1: the flow record. Stage 2's workers find their connections set up
-  // beside the first one instead of each waiting for its own.
-  report(progress, 1, "Fetching flow record...");
-  client.Http().OpenSpareConnections(kStage2Tasks - 1);
-  auto flow = FetchFlowCtx(ctx, client, sysID);
+// Stage 1: the flow record. Stage 2's workers find their connections set up
+// beside the first one instead of each waiting for its own.
+util::Status fetchFlowRecord(FlowFetch& f) {
+  f.client.Http().OpenSpareConnections(kStage2Tasks - 1);
+  auto flow = FetchFlowCtx(f.ctx, f.client, f.sysID);
   if (!flow) return flow.error().Wrap("fetch flow record");
-  data.Flow = std::make_shared<SNFlow>(std::move(*flow));
-
-  const std::string latest = data.Flow->LatestSnapshot.Value;
-  IDList extraIDs;
-  {
-    std::set<std::string> seen{sysID};
-    for (const std::string& id : {latest, data.Flow->MasterSnapshot.Value}) {
-      if (!id.empty() && seen.insert(id).second) extraIDs.push_back(id);
-    }
+  f.data.Flow = std::make_shared<SNFlow>(std::move(*flow));
+  f.latestSnapshot = f.data.Flow->LatestSnapshot.Value;
+  std::set<std::string> seen{f.sysID};
+  for (const std::string& id : {f.latestSnapshot, f.data.Flow->MasterSnapshot.Value}) {
+    if (!id.empty() && seen.insert(id).second) f.extraIDs.push_back(id);
   }
+  return {};
+}
 
-  // Stage 2: steps, triggers, snapshot and the processflow view, concurrently.
-  report(progress, 2, "Fetching steps, triggers, logic, snapshot...");
+// Stage 2: steps, triggers, snapshot and the processflow view, concurrently.
+util::Status fetchStepsAndTriggers(FlowFetch& f) {
+  const util::Context& ctx = f.ctx;
+  const Client& client = f.client;
+  FlowData& data = f.data;
   std::optional<util::Result<std::optional<SNFlowSnapshot>>> snapshot;
   std::optional<util::Result<std::vector<SNTriggerInstance>>> triggers;
   std::optional<util::Result<ProcessFlowResponse>> processFlow;
@@ -74,18 +79,18 @@ util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& clien
   // One slot per step fetcher, in the order their warnings are written.
   TableFailures actionFailures, subFlowFailures, logicFailures;
   runConcurrently({
-      [&] { snapshot = FetchFlowSnapshotCtx(ctx, client, latest); },
-      [&] { triggers = FetchTriggersCtx(ctx, client, sysID, remoteTrigger, extraIDs); },
+      [&] { snapshot = FetchFlowSnapshotCtx(ctx, client, f.latestSnapshot); },
+      [&] { triggers = FetchTriggersCtx(ctx, client, f.sysID, remoteTrigger, f.extraIDs); },
       [&] {
-        data.ActionInstances = FetchActionInstancesCtx(ctx, client, sysID, extraIDs, &actionFailures);
+        data.ActionInstances = FetchActionInstancesCtx(ctx, client, f.sysID, f.extraIDs, &actionFailures);
       },
       [&] {
         data.SubFlowInstances =
-            FetchSubFlowInstancesCtx(ctx, client, sysID, extraIDs, &subFlowFailures);
+            FetchSubFlowInstancesCtx(ctx, client, f.sysID, f.extraIDs, &subFlowFailures);
       },
-      [&] { data.FlowLogic = FetchFlowLogicCtx(ctx, client, sysID, extraIDs, &logicFailures); },
+      [&] { data.FlowLogic = FetchFlowLogicCtx(ctx, client, f.sysID, f.extraIDs, &logicFailures); },
       // Cancelled with the command like every other request of the stage.
-      [&] { processFlow = FetchProcessFlowCtx(ctx, client, sysID); },
+      [&] { processFlow = FetchProcessFlowCtx(ctx, client, f.sysID); },
   });
   client.Http().CloseSpareConnections();
   if (!*snapshot) return snapshot->error();
@@ -100,73 +105,89 @@ util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& clien
   if (auto err = ctx.Err()) return *err;
   // A step table that could not be read would otherwise show as missing steps.
   for (const TableFailures* failures : {&actionFailures, &subFlowFailures, &logicFailures}) {
-    for (const TableFailure& f : *failures) {
-      warnings << "Warning: " << f.table << " fetch error: " << f.error.message() << "\n";
+    for (const TableFailure& failure : *failures) {
+      f.warnings << "Warning: " << failure.table << " fetch error: " << failure.error.message() << "\n";
     }
   }
+  return {};
+}
 
-  // Stage 3: inputs, outputs and variables, concurrently.
-  report(progress, 3, "Fetching inputs, outputs, variables...");
+// Stage 3: inputs, outputs and variables, concurrently.
+util::Status fetchInputsOutputsVariables(FlowFetch& f) {
   std::optional<util::Result<std::vector<SNFlowInput>>> inputs;
   std::optional<util::Result<std::vector<SNFlowOutput>>> outputs;
   std::optional<util::Result<std::vector<SNFlowVariable>>> variables;
   runConcurrently({
-      [&] { inputs = FetchFlowInputsCtx(ctx, client, sysID, latest); },
-      [&] { outputs = FetchFlowOutputsCtx(ctx, client, sysID, latest); },
-      [&] { variables = FetchFlowVariablesCtx(ctx, client, sysID, latest); },
+      [&] { inputs = FetchFlowInputsCtx(f.ctx, f.client, f.sysID, f.latestSnapshot); },
+      [&] { outputs = FetchFlowOutputsCtx(f.ctx, f.client, f.sysID, f.latestSnapshot); },
+      [&] { variables = FetchFlowVariablesCtx(f.ctx, f.client, f.sysID, f.latestSnapshot); },
   });
   if (!*inputs) return inputs->error();
   if (!*outputs) return outputs->error();
   if (!*variables) return variables->error();
-  data.Inputs = std::move(inputs->value());
-  data.Outputs = std::move(outputs->value());
-  data.Variables = std::move(variables->value());
-  if (auto err = ctx.Err()) return *err;
+  f.data.Inputs = std::move(inputs->value());
+  f.data.Outputs = std::move(outputs->value());
+  f.data.Variables = std::move(variables->value());
+  if (auto err = f.ctx.Err()) return *err;
+  return {};
+}
 
-  // Stage 4: a step present in both table generations keeps its "_v2" row.
-  report(progress, 4, "Processing flow structure...");
+// Stage 4: a step present in both table generations keeps its "_v2" row.
+void processFlowStructure(FlowData& data) {
   dropDuplicateSteps(data.ActionInstances);
   dropDuplicateSteps(data.SubFlowInstances);
   dropDuplicateSteps(data.FlowLogic);
+}
 
-  // Stage 5: definitions; failures here only cost rows.
-  report(progress, 5, "Fetching action type + logic definitions...");
-  IDList actionTypeIDs;
-  {
-    std::unordered_set<std::string> seen;
-    for (const auto& a : data.ActionInstances) {
-      if (!a.ActionType.Value.empty() && seen.insert(a.ActionType.Value).second) {
-        actionTypeIDs.push_back(a.ActionType.Value);
-      }
+// The action types the flow's actions use, each once, in their order.
+IDList actionTypeIDs(const std::vector<SNActionInstance>& actions) {
+  IDList ids;
+  std::unordered_set<std::string> seen;
+  for (const auto& a : actions) {
+    if (!a.ActionType.Value.empty() && seen.insert(a.ActionType.Value).second) ids.push_back(a.ActionType.Value);
+  }
+  return ids;
+}
+
+// The records whose input and output schemas describe the flow's actions: the
+// action types, then the compiled snapshots not among them.
+IDList actionModelIDs(const IDList& typeIDs, const std::vector<SNActionInstance>& actions) {
+  IDList ids = typeIDs;
+  std::unordered_set<std::string> seen(typeIDs.begin(), typeIDs.end());
+  for (const auto& a : actions) {
+    if (!a.CompiledSnapshot.Value.empty() && seen.insert(a.CompiledSnapshot.Value).second) {
+      ids.push_back(a.CompiledSnapshot.Value);
     }
   }
-  IDList modelIDs;
-  if (includeActionIO) {
-    modelIDs = actionTypeIDs;
-    std::unordered_set<std::string> seen(actionTypeIDs.begin(), actionTypeIDs.end());
-    for (const auto& a : data.ActionInstances) {
-      if (!a.CompiledSnapshot.Value.empty() && seen.insert(a.CompiledSnapshot.Value).second) {
-        modelIDs.push_back(a.CompiledSnapshot.Value);
-      }
-    }
-  }
+  return ids;
+}
+
+// Stage 5: definitions; failures here only cost rows.
+void fetchDefinitions(FlowFetch& f, ActionIO actionIO) {
+  const util::Context& ctx = f.ctx;
+  const Client& client = f.client;
+  FlowData& data = f.data;
+  const bool withIO = actionIO == ActionIO::Fetch;
+  const IDList typeIDs = actionTypeIDs(data.ActionInstances);
+  const IDList modelIDs = withIO ? actionModelIDs(typeIDs, data.ActionInstances) : IDList{};
   std::optional<util::Result<std::vector<SNActionTypeDefinition>>> actionTypes;
   std::optional<util::Result<std::vector<SNFlowLogicDefinition>>> logicDefs;
   std::optional<util::Result<std::vector<SNActionInput>>> actionInputs;
   std::optional<util::Result<std::vector<SNActionOutput>>> actionOutputs;
   std::vector<std::function<void()>> tasks{
-      [&] { actionTypes = FetchActionTypeDefinitionsCtx(ctx, client, actionTypeIDs); },
+      [&] { actionTypes = FetchActionTypeDefinitionsCtx(ctx, client, typeIDs); },
       [&] {
         logicDefs = queryAllPages<SNFlowLogicDefinition>(
             ctx, client, "sys_hub_flow_logic_definition", {{"sysparm_limit", "100"}});
       },
   };
-  if (includeActionIO) {
+  if (withIO) {
     tasks.push_back([&] { actionInputs = FetchActionInputsCtx(ctx, client, modelIDs); });
     tasks.push_back([&] { actionOutputs = FetchActionOutputsCtx(ctx, client, modelIDs); });
   }
   runConcurrently(std::move(tasks));
 
+  std::ostream& warnings = f.warnings;
   if (!*actionTypes) {
     warnings << "Warning: action type defs fetch error: " << actionTypes->error().message() << "\n";
   } else {
@@ -183,7 +204,7 @@ util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& clien
       data.FlowLogicDefs[id] = std::make_shared<SNFlowLogicDefinition>(std::move(d));
     }
   }
-  if (includeActionIO) {
+  if (withIO) {
     if (!*actionInputs) {
       warnings << "Warning: action I/O fetch error: " << actionInputs->error().message() << "\n";
     } else {
@@ -195,8 +216,25 @@ util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& clien
       data.ActionOutputs = std::move(actionOutputs->value());
     }
   }
+}
+
+}  // namespace
+
+util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& client, const std::string& sysID,
+                                   ActionIO actionIO, const ProgressFunc& progress, std::ostream& warnings) {
+  FlowFetch f{ctx, client, sysID, warnings, {}, {}, {}};
+  report(progress, 1, "Fetching flow record...");
+  if (auto s = fetchFlowRecord(f); !s) return s.error();
+  report(progress, 2, "Fetching steps, triggers, logic, snapshot...");
+  if (auto s = fetchStepsAndTriggers(f); !s) return s.error();
+  report(progress, 3, "Fetching inputs, outputs, variables...");
+  if (auto s = fetchInputsOutputsVariables(f); !s) return s.error();
+  report(progress, 4, "Processing flow structure...");
+  processFlowStructure(f.data);
+  report(progress, 5, "Fetching action type + logic definitions...");
+  fetchDefinitions(f, actionIO);
   warnings.flush();
-  return data;
+  return std::move(f.data);
 }
 
 }  // namespace sn

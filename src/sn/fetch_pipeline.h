@@ -39,12 +39,15 @@ constexpr int kFetchStages = 5;
 // Called on the caller's thread before each stage with (stage, total, message).
 using ProgressFunc = std::function<void(int stage, int total, const std::string& message)>;
 
+// Whether the last stage also fetches the input and output schemas of the
+// flow's actions (`FlowData::ActionInputs` and `ActionOutputs`).
+enum class ActionIO { Skip, Fetch };
+
 // Gathers everything about one flow in five stages; the independent fetches of
 // a stage run concurrently (at most six at once). Non-fatal failures (a step
 // table that cannot be read, the definitions of the last stage) are written as
 // "Warning: " lines to `warnings`.
-util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& client,
-                                   const std::string& sysID, bool includeActionIO,
-                                   const ProgressFunc& progress, std::ostream& warnings);
+util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& client, const std::string& sysID,
+                                   ActionIO actionIO, const ProgressFunc& progress, std::ostream& warnings);
 
 }  // namespace sn

@@ -6,6 +6,10 @@ namespace sn {
 
 namespace {
 
+// Ids per query of the id-list tables, keeping request URLs bounded.
+constexpr size_t kActionTypeBatchSize = 100;
+constexpr size_t kActionIOBatchSize = 50;
+
 // "flow=<id>^ORflow=<extra>..." with empty extra ids skipped.
 std::string flowClause(const std::string& flowID, const IDList& extraFlowIDs) {
   std::string q = "flow=" + flowID;

@@ -10,10 +10,6 @@
 
 namespace sn {
 
-// Ids per query of the id-list tables, keeping request URLs bounded.
-constexpr size_t kActionTypeBatchSize = 100;
-constexpr size_t kActionIOBatchSize = 50;
-
 using IDList = std::vector<std::string>;
 
 // A step table that could not be read. A table that does not exist on the

@@ -134,10 +134,6 @@ util::Result<ProcessFlowResponse> DecodeProcessFlowResponse(std::string_view bod
   return resp;
 }
 
-util::Result<ProcessFlowResponse> FetchProcessFlow(const Client& c, const std::string& flowID) {
-  return FetchProcessFlowCtx(util::Context::Background(), c, flowID);
-}
-
 util::Result<ProcessFlowResponse> FetchProcessFlowCtx(const util::Context& ctx, const Client& c,
                                                       const std::string& flowID) {
   net::HttpRequest req;

@@ -71,7 +71,5 @@ util::Result<ProcessFlowResponse> DecodeProcessFlowResponse(std::string_view bod
 // deadline and ended at once when `ctx` is cancelled.
 util::Result<ProcessFlowResponse> FetchProcessFlowCtx(const util::Context& ctx, const Client& c,
                                                       const std::string& flowID);
-// The same without a command context: only the deadline bounds it.
-util::Result<ProcessFlowResponse> FetchProcessFlow(const Client& c, const std::string& flowID);
 
 }  // namespace sn

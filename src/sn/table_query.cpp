@@ -1,9 +1,11 @@
 #include "sn/table_query.h"
+#include "sn/table_query_detail.h"
 
 #include <curl/curl.h>
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -13,7 +15,14 @@
 
 namespace sn {
 
-std::string QueryEscape(std::string_view s) {
+namespace {
+
+// Waits before the 2nd and 3rd attempt and after the 3rd rate-limited attempt.
+constexpr int kQueryAttempts = 3;
+constexpr std::chrono::seconds kRateLimitWaitStep{2};
+
+// Form encoding of one text ("a b" -> "a+b", "^" -> "%5E").
+std::string queryEscape(std::string_view s) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const char ch : s) {
@@ -31,7 +40,6 @@ std::string QueryEscape(std::string_view s) {
   return out;
 }
 
-namespace {
 std::string queryUnescape(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -47,9 +55,10 @@ std::string queryUnescape(std::string_view s) {
   }
   return out;
 }
+
 }  // namespace
 
-util::Result<std::string> BuildTableURL(const std::string& baseURL, const std::string& table,
+util::Result<std::string> detail::buildTableURL(const std::string& baseURL, const std::string& table,
                                         const QueryParams& params) {
   std::string url = baseURL + "/api/now/table/" + table;
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
@@ -82,7 +91,7 @@ util::Result<std::string> BuildTableURL(const std::string& baseURL, const std::s
   std::string query;
   for (const auto& [k, v] : all) {  // std::map: sorted by name
     if (!query.empty()) query.push_back('&');
-    query += QueryEscape(k) + "=" + QueryEscape(v);
+    query += queryEscape(k) + "=" + queryEscape(v);
   }
   return url + "?" + query + fragment;
 }
@@ -104,6 +113,9 @@ util::Result<std::vector<T>> DecodeTableResponse(std::string_view body) {
   return std::move(sink.rows);
 }
 
+namespace {
+
+// One attempt at a complete Table API URL.
 template <class T>
 util::Result<std::vector<T>> doQueryWithHeaders(const util::Context& ctx, const Client& client,
                                                 const std::string& url) {
@@ -133,10 +145,12 @@ util::Result<std::vector<T>> doQueryWithHeaders(const util::Context& ctx, const 
   }
 }
 
+}  // namespace
+
 template <class T>
 util::Result<std::vector<T>> query(const util::Context& ctx, const Client& client,
                                    const std::string& table, const QueryParams& params) {
-  auto url = BuildTableURL(client.BaseURL(), table, params);
+  auto url = detail::buildTableURL(client.BaseURL(), table, params);
   if (!url) return url.error();
   for (int attempt = 1;; ++attempt) {
     auto rows = doQueryWithHeaders<T>(ctx, client, *url);
@@ -172,14 +186,15 @@ util::Result<std::vector<T>> queryAllPages(const util::Context& ctx, const Clien
                      std::to_string(limit) + " rows from " + table + "; stopped reading");
 }
 
+// T is a type, which parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define SN_INSTANTIATE_QUERY(T)                                                            \
   template util::Result<std::vector<T>> query<T>(const util::Context&, const Client&,      \
                                                  const std::string&, const QueryParams&);  \
   template util::Result<std::vector<T>> queryAllPages<T>(                                  \
       const util::Context&, const Client&, const std::string&, const QueryParams&);        \
-  template util::Result<std::vector<T>> doQueryWithHeaders<T>(                             \
-      const util::Context&, const Client&, const std::string&);                            \
   template util::Result<std::vector<T>> DecodeTableResponse<T>(std::string_view);
+// NOLINTEND(bugprone-macro-parentheses)
 
 SN_INSTANTIATE_QUERY(SNFlow)
 SN_INSTANTIATE_QUERY(SNFlowSnapshot)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,9 +10,6 @@
 
 namespace sn {
 
-// Waits before the 2nd and 3rd attempt and after the 3rd rate-limited attempt.
-constexpr int kQueryAttempts = 3;
-constexpr std::chrono::seconds kRateLimitWaitStep{2};
 // Bodies of failed Table API and processflow answers are quoted up to this many bytes.
 constexpr size_t kAPIErrorBodyLimit = 500;
 
@@ -36,18 +32,6 @@ constexpr int kMaxPages = 100;
 template <class T>
 util::Result<std::vector<T>> queryAllPages(const util::Context& ctx, const Client& client,
                                            const std::string& table, const QueryParams& params);
-
-// One attempt at a complete Table API URL.
-template <class T>
-util::Result<std::vector<T>> doQueryWithHeaders(const util::Context& ctx, const Client& client,
-                                                const std::string& url);
-
-// The Table API URL for `table` with `params` added to the fixed ones, encoded sorted by name.
-util::Result<std::string> BuildTableURL(const std::string& baseURL, const std::string& table,
-                                        const QueryParams& params);
-
-// Form encoding of one text ("a b" -> "a+b", "^" -> "%5E").
-std::string QueryEscape(std::string_view s);
 
 // Decodes a Table API answer body into rows of T.
 template <class T>

@@ -20,14 +20,17 @@ constexpr const char* kDownloadPagePath = "/download";
 
 constexpr util::StrictJson kMembers(util::StrictJson::Match::IgnoreCase);
 
+// How often the service is asked at most.
+constexpr auto kCheckInterval = std::chrono::hours(24);
+
+// What the update check remembers between runs.
+struct cacheEntry {
+  std::string Latest;
+  std::string CheckedAt;  // RFC 3339, whole seconds, local offset
+};
+
 TimePoint now(const Settings& settings) {
   return settings.now ? settings.now() : std::chrono::system_clock::now();
-}
-
-util::Result<std::string> cachePath(const Settings& settings) {
-  auto dir = configDir(settings);
-  if (!dir) return dir.error();
-  return platform::JoinPath(*dir, kCacheFileName);
 }
 
 // Parses a JSON object whose members are all strings; null reads as an empty
@@ -42,8 +45,7 @@ util::Result<nlohmann::json> parseObject(const std::string& text, const char* wh
   return std::move(*doc);
 }
 
-}  // namespace
-
+// Decodes the version endpoint's JSON answer.
 util::Result<VersionInfo> decodeVersionInfo(const std::string& body) {
   auto doc = parseObject(body, "version info");
   if (!doc) return doc.error();
@@ -54,6 +56,7 @@ util::Result<VersionInfo> decodeVersionInfo(const std::string& body) {
   }
 }
 
+// The state directory: ".tavrine" in the home directory.
 util::Result<std::string> configDir(const Settings& settings) {
   std::string home = settings.homeDir;
   if (home.empty()) {
@@ -62,6 +65,12 @@ util::Result<std::string> configDir(const Settings& settings) {
     if (ec) return util::Error("home directory: " + ec.message());
   }
   return platform::JoinPath(home, kStateDirName);
+}
+
+util::Result<std::string> cachePath(const Settings& settings) {
+  auto dir = configDir(settings);
+  if (!dir) return dir.error();
+  return platform::JoinPath(*dir, kCacheFileName);
 }
 
 util::Result<cacheEntry> loadCache(const Settings& settings) {
@@ -79,6 +88,7 @@ util::Result<cacheEntry> loadCache(const Settings& settings) {
   }
 }
 
+// Creates the state directory (0700) when missing and writes the cache (0600).
 util::Status saveCache(const Settings& settings, const cacheEntry& entry) {
   auto dir = configDir(settings);
   if (!dir) return dir.error();
@@ -100,6 +110,8 @@ util::Status saveCache(const Settings& settings, const cacheEntry& entry) {
   if (ec) return util::Error("write " + path + ": " + ec.message());
   return {};
 }
+
+}  // namespace
 
 util::Result<VersionInfo> fetchVersion(const Settings& settings, const util::Context& ctx) {
   auto answer = Get(settings, ctx, settings.baseURL + kVersionPath, settings.versionTimeout, kMaxVersionAnswer);

@@ -3,10 +3,15 @@
 
 namespace util {
 
-Error ErrCancelled() { return Error("context canceled", ErrorKind::Cancelled); }
-Error ErrDeadlineExceeded() {
+namespace {
+
+// The errors of a context that is done, recognised by their kind.
+Error errCancelled() { return Error("context canceled", ErrorKind::Cancelled); }
+Error errDeadlineExceeded() {
   return Error("context deadline exceeded", ErrorKind::DeadlineExceeded);
 }
+
+}  // namespace
 
 Context Context::Background() { return Context(std::make_shared<State>()); }
 
@@ -27,8 +32,8 @@ void Context::Cancel() const { s_->cancelled.store(true); }
 
 std::optional<Error> Context::Err() const {
   for (const State* s = s_.get(); s != nullptr; s = s->parent.get()) {
-    if (s->cancelled.load()) return ErrCancelled();
-    if (s->deadline && Clock::now() >= *s->deadline) return ErrDeadlineExceeded();
+    if (s->cancelled.load()) return errCancelled();
+    if (s->deadline && Clock::now() >= *s->deadline) return errDeadlineExceeded();
   }
   return std::nullopt;
 }

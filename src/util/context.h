@@ -41,7 +41,4 @@ class Context {
   std::shared_ptr<State> s_;
 };
 
-Error ErrCancelled();
-Error ErrDeadlineExceeded();
-
 }  // namespace util

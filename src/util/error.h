@@ -48,9 +48,11 @@ class Error {
 Error ErrUnauthorized();
 Error ErrNotFound();
 
-// Either a value or an error.
+// Either a value or an error. Dropping one unread would lose its error, so the
+// compiler refuses it; a caller that means to may cast it to void, with a
+// comment saying why.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::move(value)) {}  // NOLINT: implicit by design
   Result(Error error) : v_(std::move(error)) {}  // NOLINT
@@ -72,7 +74,7 @@ class Result {
 
 // Success or an error, for operations that return nothing.
 template <>
-class Result<void> {
+class [[nodiscard]] Result<void> {
  public:
   Result() = default;
   Result(Error error) : err_(std::make_shared<Error>(std::move(error))) {}  // NOLINT

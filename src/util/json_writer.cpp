@@ -1,4 +1,5 @@
 #include "util/json_writer.h"
+#include "util/json_writer_detail.h"
 
 #include <algorithm>
 #include <array>
@@ -74,7 +75,7 @@ void AppendJsonString(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
-std::string FormatJsonNumber(double v) {
+std::string detail::formatJsonNumber(double v) {
   if (!std::isfinite(v)) return "null";
   char buf[64];
   const double a = std::fabs(v);
@@ -165,7 +166,7 @@ void JsonWriter::Int(int64_t v) {
 
 void JsonWriter::Double(double v) {
   beforeValue();
-  out_ += FormatJsonNumber(v);
+  out_ += detail::formatJsonNumber(v);
 }
 
 void JsonWriter::Bool(bool v) {

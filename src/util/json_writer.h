@@ -55,9 +55,6 @@ class JsonWriter {
 // Appends `s` as a JSON string literal with the escapes above.
 void AppendJsonString(std::string& out, std::string_view s);
 
-// The shortest decimal form of `v` that reads back as the same number.
-std::string FormatJsonNumber(double v);
-
 // A compact JSON object with the single member "error".
 std::string JsonErrorObject(std::string_view message);
 

@@ -1,4 +1,5 @@
 #include "cli/progress_bar.h"
+#include "cli/progress_bar_detail.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST(ProgressBarTest, PlainThemeAndCount) {
 TEST(ProgressBarTest, ColorMarkup) {
   EXPECT_EQ(cli::StageDescription(3, 5, "Working", true), "[cyan][3/5][reset] Working");
   EXPECT_EQ(cli::StageDescription(3, 5, "Working", false), "[3/5] Working");
-  EXPECT_EQ(cli::ResolveColorMarkup("[cyan][3/5][reset] x [green]-[light_green]>[dark_gray].[reset]"),
+  EXPECT_EQ(cli::detail::resolveColorMarkup("[cyan][3/5][reset] x [green]-[light_green]>[dark_gray].[reset]"),
             "\x1b[36m[3/5]\x1b[0m x \x1b[32m-\x1b[92m>\x1b[90m.\x1b[0m");
 }
 

@@ -9,6 +9,7 @@
 
 #include "schema/flow_def_reader.h"
 #include "schema/suggest.h"
+#include "schema/suggest_detail.h"
 #include "schema/template.h"
 #include "schema/validate.h"
 #include "support/test_support.h"
@@ -43,7 +44,7 @@ std::vector<std::string> citedSections(const std::string& text) {
 TEST(FlowSpecDocTest, EverySectionASuggestionCitesIsAHeading) {
   const auto headings = headingNumbers();
   ASSERT_FALSE(headings.empty());
-  const auto suggestions = schema::SuggestionTexts();
+  const auto suggestions = schema::detail::suggestionTexts();
   ASSERT_FALSE(suggestions.empty());
   size_t citations = 0;
   for (const auto& text : suggestions) {

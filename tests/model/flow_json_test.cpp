@@ -1,4 +1,5 @@
 #include "model/flow_json.h"
+#include "model/flow_json_detail.h"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +47,11 @@ TEST(StepKindTest, NamesAndRoundTrips) {
   EXPECT_EQ(model::String(model::StepKind::AssignOutputs), "Assign Outputs");
   EXPECT_EQ(model::String(static_cast<model::StepKind>(15)), "Unknown");
   EXPECT_EQ(model::String(static_cast<model::StepKind>(-1)), "Unknown");
-  EXPECT_EQ(model::MarshalStepKind(static_cast<model::StepKind>(99)), "\"Unknown\"");
+  EXPECT_EQ(model::detail::marshalStepKind(static_cast<model::StepKind>(99)), "\"Unknown\"");
   for (int i = 0; i <= 14; ++i) {
     const auto kind = static_cast<model::StepKind>(i);
     model::StepKind back = model::StepKind::Wait;
-    ASSERT_TRUE(model::UnmarshalStepKind(model::MarshalStepKind(kind), back).ok());
+    ASSERT_TRUE(model::detail::unmarshalStepKind(model::detail::marshalStepKind(kind), back).ok());
     EXPECT_EQ(back, kind);
   }
   struct Case {
@@ -62,11 +63,11 @@ TEST(StepKindTest, NamesAndRoundTrips) {
                {"\"Else If\"", model::StepKind::ElseIf}};
   for (const auto& c : cases) {
     model::StepKind k = model::StepKind::Wait;
-    ASSERT_TRUE(model::UnmarshalStepKind(c.json, k).ok());
+    ASSERT_TRUE(model::detail::unmarshalStepKind(c.json, k).ok());
     EXPECT_EQ(k, c.want) << c.json;
   }
   model::StepKind kept = model::StepKind::Try;
-  EXPECT_FALSE(model::UnmarshalStepKind("3", kept).ok());
+  EXPECT_FALSE(model::detail::unmarshalStepKind("3", kept).ok());
   EXPECT_EQ(kept, model::StepKind::Try);
 }
 

@@ -156,9 +156,9 @@ std::string naiveResolve(std::string text, const model::PillDisplayMap& m) {
 
 TEST(ResolvePillReferencesTest, MatchesTheDefinition) {
   const model::PillDisplayMap m{{"a", "‹A›"}, {"b.c", "‹BC›"}, {"x}", "‹X›"}};
-  EXPECT_EQ(model::ResolvePillReferences("{{a}}={{a}} and {{zz}} {{b.c}}", m), "‹A›=‹A› and {{zz}} ‹BC›");
-  EXPECT_EQ(model::ResolvePillReferences("{{{a}}}", m), "{‹A›}");
-  EXPECT_EQ(model::ResolvePillReferences("no refs", m), "no refs");
+  EXPECT_EQ(model::detail::resolvePillReferences("{{a}}={{a}} and {{zz}} {{b.c}}", m), "‹A›=‹A› and {{zz}} ‹BC›");
+  EXPECT_EQ(model::detail::resolvePillReferences("{{{a}}}", m), "{‹A›}");
+  EXPECT_EQ(model::detail::resolvePillReferences("no refs", m), "no refs");
   std::mt19937 rng(7);
   const char* pieces[] = {"{{", "}}", "a", "b.c", "{", "}", " ", "x"};
   for (int i = 0; i < 3000; ++i) {
@@ -166,7 +166,7 @@ TEST(ResolvePillReferencesTest, MatchesTheDefinition) {
     const int n = static_cast<int>(rng() % 12);
     for (int k = 0; k < n; ++k) text += pieces[rng() % 8];
     const model::PillDisplayMap small{{"a", "‹A›"}, {"b.c", "‹BC›"}};
-    EXPECT_EQ(model::ResolvePillReferences(text, small), naiveResolve(text, small)) << text;
+    EXPECT_EQ(model::detail::resolvePillReferences(text, small), naiveResolve(text, small)) << text;
   }
 }
 
@@ -178,16 +178,16 @@ TEST(ResolvePillReferencesTest, BraceRunsAndNamesWithBraces) {
     std::string text;
     const int n = static_cast<int>(rng() % 14);
     for (int k = 0; k < n; ++k) text += pieces[rng() % 8];
-    EXPECT_EQ(model::ResolvePillReferences(text, m), fuzz::ScanResolve(text, m)) << text;
+    EXPECT_EQ(model::detail::resolvePillReferences(text, m), fuzz::ScanResolve(text, m)) << text;
   }
   // Long runs of braces (once quadratic in the run's length).
   const std::string run(400000, '{');
   const model::PillDisplayMap one{{"a", "‹A›"}};
-  EXPECT_EQ(model::ResolvePillReferences(run + "a}}" + run + "}}", one), run.substr(2) + "‹A›" + run + "}}");
-  EXPECT_EQ(model::ResolvePillReferences(run + "}}", one), run + "}}");
+  EXPECT_EQ(model::detail::resolvePillReferences(run + "a}}" + run + "}}", one), run.substr(2) + "‹A›" + run + "}}");
+  EXPECT_EQ(model::detail::resolvePillReferences(run + "}}", one), run + "}}");
   std::string pairs;
   for (int i = 0; i < 100000; ++i) pairs += "{{}";
-  EXPECT_EQ(model::ResolvePillReferences(pairs + "}", one), pairs + "}");
+  EXPECT_EQ(model::detail::resolvePillReferences(pairs + "}", one), pairs + "}");
 }
 
 TEST(BuildPillDisplayMapTest, SkipsUnlabelledAndLaterWins) {
@@ -197,7 +197,7 @@ TEST(BuildPillDisplayMapTest, SkipsUnlabelledAndLaterWins) {
   pills[1].Name = "p";
   pills[1].Label = "Second";
   pills[2].Name = "q";
-  auto m = model::BuildPillDisplayMap(pills);
+  auto m = model::detail::buildPillDisplayMap(pills);
   EXPECT_EQ(m.at("p"), "‹Second›");
   EXPECT_EQ(m.count("q"), 0u);
 }
@@ -213,7 +213,7 @@ TEST(PillResolverTest, DisplaysMadeOnFirstUseMatchTheDisplayMap) {
     pills.back().Label = label;
   }
   const model::PillResolver lazy(pills);
-  const model::PillDisplayMap displays = model::BuildPillDisplayMap(pills);
+  const model::PillDisplayMap displays = model::detail::buildPillDisplayMap(pills);
   const model::PillResolver eager(displays);
   for (const std::string& text : std::vector<std::string>{"{{" + id + ".Record}} and {{subflow.caller}}", "{{flow_variable.n}}",
                                  "{{{a}} {{subflow.caller}}{{" + id + ".Record}}", "{{subflow.callers}}", ""}) {

@@ -4,6 +4,7 @@
 
 #include "schema/flow_def_reader.h"
 #include "schema/nearest_name.h"
+#include "schema/nearest_name_detail.h"
 #include "schema/suggest.h"
 #include "schema/template.h"
 #include "schema/validate_detail.h"
@@ -84,8 +85,8 @@ TEST(ValidateTest, ActionSuggestions) {
   EXPECT_EQ(schema::closestAlias("abxy", aliases), "ab");  // bound 3 for 4 bytes
   EXPECT_EQ(schema::closestAlias("y", aliases), "");       // bound 1: only an identical alias
   EXPECT_EQ(schema::closestAlias("x", aliases), "x");
-  EXPECT_EQ(schema::editDistance("kitten", "sitting"), 3);
-  EXPECT_EQ(schema::editDistance("", "abc"), 3);
+  EXPECT_EQ(schema::detail::editDistance("kitten", "sitting"), 3);
+  EXPECT_EQ(schema::detail::editDistance("", "abc"), 3);
 }
 
 TEST(ValidateTest, StepStructure) {

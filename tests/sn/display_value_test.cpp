@@ -1,4 +1,5 @@
 #include "sn/display_value.h"
+#include "sn/display_value_detail.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ TEST(DisplayValueTest, ThreeShapes) {
   };
   for (const auto& c : cases) {
     sn::DisplayValue dv;
-    ASSERT_TRUE(sn::DecodeDisplayValue(nlohmann::json::parse(c.json), dv).ok()) << c.json;
+    ASSERT_TRUE(sn::detail::decodeDisplayValue(nlohmann::json::parse(c.json), dv).ok()) << c.json;
     EXPECT_EQ(dv.Value, c.value) << c.json;
     EXPECT_EQ(dv.DisplayValue, c.display) << c.json;
     EXPECT_EQ(dv.String(), c.str) << c.json;
@@ -34,7 +35,7 @@ TEST(DisplayValueTest, ThreeShapes) {
 TEST(DisplayValueTest, OtherShapesFail) {
   for (const char* bad : {"5", "true", "[1]", R"({"value":5})", R"({"display_value":[]})"}) {
     sn::DisplayValue dv;
-    auto st = sn::DecodeDisplayValue(nlohmann::json::parse(bad), dv);
+    auto st = sn::detail::decodeDisplayValue(nlohmann::json::parse(bad), dv);
     ASSERT_FALSE(st.ok()) << bad;
     EXPECT_EQ(st.error().message().rfind("DisplayValue: cannot unmarshal ", 0), 0u);
   }

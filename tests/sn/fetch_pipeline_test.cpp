@@ -26,7 +26,7 @@ struct PipelineFixture : ::testing::Test {
                                         testsupport::TestClientOptions())
                    : sn::NewClient(inst->BaseURL(), "admin", "admin", testsupport::TestClientOptions());
   }
-  util::Result<sn::FlowData> fetch(bool io = false, const sn::ProgressFunc& progress = nullptr,
+  util::Result<sn::FlowData> fetch(sn::ActionIO io = sn::ActionIO::Skip, const sn::ProgressFunc& progress = nullptr,
                                    util::Context ctx = util::Context::Background()) {
     return sn::FetchAllCtx(ctx, *client, kFlow1, io, progress, warnings);
   }
@@ -40,7 +40,7 @@ TEST_F(PipelineFixture, FetchesSampleFlowOverTlsWithOAuth) {
 #endif
   start(cfg, /*tls=*/true, /*oauth=*/true);
   std::vector<std::string> progress;
-  auto data = fetch(true, [&](int stage, int total, const std::string& msg) {
+  auto data = fetch(sn::ActionIO::Fetch, [&](int stage, int total, const std::string& msg) {
     progress.push_back(std::to_string(stage) + "/" + std::to_string(total) + " " + msg);
   });
   ASSERT_TRUE(data.ok()) << data.error().message();
@@ -74,7 +74,7 @@ TEST_F(PipelineFixture, FetchesSampleFlowOverTlsWithOAuth) {
 
 TEST_F(PipelineFixture, WithoutActionIoOnlyTwoDefinitionTasksRun) {
   start();
-  auto data = fetch(false);
+  auto data = fetch(sn::ActionIO::Skip);
   ASSERT_TRUE(data.ok());
   EXPECT_TRUE(data->ActionInputs.empty());
   EXPECT_TRUE(inst->TableRequests("sys_hub_action_input").empty());
@@ -90,7 +90,7 @@ TEST_F(PipelineFixture, DefinitionFailuresAreWarnings) {
   cfg.tableStatus["sys_hub_action_input"] = 500;
   cfg.tableStatus["sys_hub_action_output"] = 500;
   start(cfg);
-  auto data = fetch(true);
+  auto data = fetch(sn::ActionIO::Fetch);
   ASSERT_TRUE(data.ok()) << data.error().message();
   EXPECT_TRUE(data->FlowLogicDefs.empty());
   const std::string w = warnings.str();
@@ -133,7 +133,7 @@ TEST_F(PipelineFixture, CancellationStopsTheFetch) {
   start();
   auto ctx = util::Context::Background().WithCancel();
   int calls = 0;
-  auto data = fetch(false, [&](int stage, int, const std::string&) {
+  auto data = fetch(sn::ActionIO::Skip, [&](int stage, int, const std::string&) {
     ++calls;
     if (stage == 2) ctx.Cancel();
   }, ctx);
@@ -192,7 +192,7 @@ TEST_F(PipelineFixture, CancellationEndsASlowProcessflowCall) {
     ctx.Cancel();
   });
   const auto started = std::chrono::steady_clock::now();
-  auto data = fetch(false, nullptr, ctx);
+  auto data = fetch(sn::ActionIO::Skip, nullptr, ctx);
   const auto took = std::chrono::steady_clock::now() - started;
   canceller.join();
   ASSERT_FALSE(data.ok());

@@ -11,7 +11,7 @@ TEST(ProcessFlowTest, FetchesAndDecodesTheSample) {
   auto inst = testsupport::StartSampleInstance();
   ASSERT_TRUE(inst);
   auto client = sn::NewClient(inst->BaseURL(), "admin", "admin", testsupport::TestClientOptions());
-  auto pf = sn::FetchProcessFlow(client, testsupport::kFlow1);
+  auto pf = sn::FetchProcessFlowCtx(util::Context::Background(), client, testsupport::kFlow1);
   ASSERT_TRUE(pf.ok()) << pf.error().message();
   const auto& d = pf->Result.Data;
   EXPECT_EQ(d.ActionInstances.size(), 3u);
@@ -21,7 +21,7 @@ TEST(ProcessFlowTest, FetchesAndDecodesTheSample) {
             std::string("/api/now/processflow/flow/") + testsupport::kFlow1 +
                 "?sysparm_transaction_scope=global");
 
-  auto missing = sn::FetchProcessFlow(client, testsupport::kFlow2);
+  auto missing = sn::FetchProcessFlowCtx(util::Context::Background(), client, testsupport::kFlow2);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message(),
             std::string("processflow API not available (404) for flow ") + testsupport::kFlow2);

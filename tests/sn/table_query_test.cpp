@@ -1,4 +1,5 @@
 #include "sn/table_query.h"
+#include "sn/table_query_detail.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ TEST_F(QueryFixture, BuildsTheUrlWithSortedEncodedParameters) {
 TEST(TableURLTest, KeepsTheUrlsOwnParametersUnlessReplaced) {
   // The table path is appended to the text of the URL, so with a query in the
   // instance URL it lands inside the last parameter's value.
-  auto url = sn::BuildTableURL("https://x.example.com/sub?sysparm_limit=9&b=2", "t",
+  auto url = sn::detail::buildTableURL("https://x.example.com/sub?sysparm_limit=9&b=2", "t",
                                {{"sysparm_query", "a b"}});
   ASSERT_TRUE(url.ok());
   EXPECT_EQ(*url,

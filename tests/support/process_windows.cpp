@@ -1,6 +1,6 @@
 // Running the built binary as a separate process on Windows: the counterparts
 // of the fork/exec helpers in test_support.cpp.
-#ifdef _WIN32
+
 #include <windows.h>
 
 #include <cstdio>
@@ -159,4 +159,3 @@ std::optional<int> BinaryProcess::WaitForExit(std::chrono::milliseconds limit) {
 }
 
 }  // namespace testsupport
-#endif

@@ -1,4 +1,5 @@
 #include "util/json_writer.h"
+#include "util/json_writer_detail.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,12 @@ TEST(JsonWriterTest, IndentsTwoSpacesAndKeepsEmptyContainersShort) {
 }
 
 TEST(JsonWriterTest, NumbersInShortestForm) {
-  EXPECT_EQ(util::FormatJsonNumber(100), "100");
-  EXPECT_EQ(util::FormatJsonNumber(300.5), "300.5");
-  EXPECT_EQ(util::FormatJsonNumber(0.1), "0.1");
-  EXPECT_EQ(util::FormatJsonNumber(-2), "-2");
-  EXPECT_EQ(util::FormatJsonNumber(1e21), "1e+21");
-  EXPECT_EQ(util::FormatJsonNumber(1e-7), "1e-7");
+  EXPECT_EQ(util::detail::formatJsonNumber(100), "100");
+  EXPECT_EQ(util::detail::formatJsonNumber(300.5), "300.5");
+  EXPECT_EQ(util::detail::formatJsonNumber(0.1), "0.1");
+  EXPECT_EQ(util::detail::formatJsonNumber(-2), "-2");
+  EXPECT_EQ(util::detail::formatJsonNumber(1e21), "1e+21");
+  EXPECT_EQ(util::detail::formatJsonNumber(1e-7), "1e-7");
 }
 
 TEST(JsonWriterTest, ErrorObjectIsCompactAndEscaped) {

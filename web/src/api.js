@@ -1,5 +1,10 @@
 // The editor server's endpoints.
 
+/* global __MAX_DOCUMENT_BYTES__ */
+// The largest document the server reads (set by vite.config.js).
+export const MAX_DOCUMENT_BYTES = __MAX_DOCUMENT_BYTES__;
+export const MAX_DOCUMENT_SIZE = `${MAX_DOCUMENT_BYTES / 1048576} MiB`;
+
 export async function checkDocument(text, signal) {
   const res = await fetch('/api/check', {
     method: 'POST',
@@ -7,7 +12,7 @@ export async function checkDocument(text, signal) {
     body: text,
     signal,
   });
-  if (res.status === 413) throw new Error('The document is larger than 10 MiB');
+  if (res.status === 413) throw new Error(`The document is larger than ${MAX_DOCUMENT_SIZE}`);
   if (!res.ok) throw new Error(`The check failed (HTTP ${res.status})`);
   return res.json();
 }

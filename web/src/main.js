@@ -5,11 +5,10 @@ import { syntaxHighlighting, defaultHighlightStyle, indentOnInput, bracketMatchi
 import { yaml } from '@codemirror/lang-yaml';
 import { lintGutter, setDiagnostics } from '@codemirror/lint';
 
-import { checkDocument, fetchTemplate } from './api.js';
+import { MAX_DOCUMENT_BYTES, MAX_DOCUMENT_SIZE, checkDocument, fetchTemplate } from './api.js';
 import { drawDiagram } from './diagram.js';
 import './style.css';
 
-const MAX_BYTES = 10 * 1024 * 1024;
 const DRAFT_KEY = 'tavrine-editor-draft';
 
 const $ = (id) => document.getElementById(id);
@@ -71,8 +70,8 @@ function scheduleCheck() {
 async function runCheck() {
   const text = view.state.doc.toString();
   try { localStorage.setItem(DRAFT_KEY, text); } catch { /* storage full or off */ }
-  if (new Blob([text]).size > MAX_BYTES) {
-    showStatus('error', 'Larger than 10 MiB: not checked');
+  if (new Blob([text]).size > MAX_DOCUMENT_BYTES) {
+    showStatus('error', `Larger than ${MAX_DOCUMENT_SIZE}: not checked`);
     return;
   }
   if (inFlight) inFlight.abort();
@@ -208,8 +207,8 @@ $('open').addEventListener('change', async (e) => {
   const file = e.target.files[0];
   e.target.value = '';
   if (!file) return;
-  if (file.size > MAX_BYTES) {
-    showStatus('error', `${file.name} is larger than 10 MiB`);
+  if (file.size > MAX_DOCUMENT_BYTES) {
+    showStatus('error', `${file.name} is larger than ${MAX_DOCUMENT_SIZE}`);
     return;
   }
   if (!mayReplace()) return;
