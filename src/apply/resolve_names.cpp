@@ -1,7 +1,6 @@
 #include "apply/resolve_names.h"
 
 #include <algorithm>
-#include <limits>
 #include <set>
 #include <vector>
 
@@ -50,21 +49,6 @@ std::string where(const PlacedStep& s) {
   std::string w = s.path;
   if (s.pos.line > 0) w += " (line " + std::to_string(s.pos.line) + ")";
   return w;
-}
-
-// The name nearest to `text` among the instance's names, however far.
-std::string nearest(const std::string& text, const std::vector<std::string>& names) {
-  std::string best;
-  int bestDistance = std::numeric_limits<int>::max();
-  const std::string lower = util::ToLower(text);
-  for (const auto& n : names) {
-    const int d = schema::editDistance(lower, util::ToLower(n));
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = n;
-    }
-  }
-  return best;
 }
 
 template <class T>
@@ -141,7 +125,7 @@ util::Result<ResolvedNames> ResolveNamesCtx(const util::Context& ctx, const sn::
         continue;
       }
       if (known.empty()) known = candidateNames<sn::SNActionTypeDefinition>(ctx, client, "sys_hub_action_type_definition", "");
-      problems.push_back(missingLine(w, "action", nearest(ActionName(w.text), known)));
+      problems.push_back(missingLine(w, "action", schema::nearestName(ActionName(w.text), known)));
     }
   }
 
@@ -161,7 +145,7 @@ util::Result<ResolvedNames> ResolveNamesCtx(const util::Context& ctx, const sn::
         continue;
       }
       if (known.empty()) known = candidateNames<sn::SNFlowLogicDefinition>(ctx, client, "sys_hub_flow_logic_definition", "");
-      problems.push_back(missingLine(w, "flow logic", nearest(w.text, known)));
+      problems.push_back(missingLine(w, "flow logic", schema::nearestName(w.text, known)));
     }
   }
 
@@ -184,7 +168,7 @@ util::Result<ResolvedNames> ResolveNamesCtx(const util::Context& ctx, const sn::
         continue;
       }
       if (known.empty()) known = candidateNames<sn::SNFlow>(ctx, client, "sys_hub_flow", "type=subflow");
-      problems.push_back(missingLine(w, "subflow", nearest(w.text, known)));
+      problems.push_back(missingLine(w, "subflow", schema::nearestName(w.text, known)));
     }
   }
   if (!problems.empty()) return missing(problems);

@@ -53,7 +53,7 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
   if (!client) return CommandError(io, client.error().message(), errors);
   if (auto st = checkInstanceAddress(io, args.instance); !st) return CommandError(io, st.error().message(), errors);
 
-  const auto flow = FetchAndBuildFlow(io, ctx, *client, def->SysID, false, "Fetching flow...", color);
+  const auto flow = FetchAndBuildFlow(io, ctx, *client, def->SysID, sn::ActionIO::Skip, "Fetching flow...", color);
   if (!flow) return 1;
   if (auto why = conflict(*def->Metadata, *flow, def->SysID)) return CommandError(io, *why, errors);
 

@@ -44,4 +44,18 @@ std::string closestAlias(const std::string& text, const std::map<std::string, st
   return closestName(text, names);
 }
 
+std::string nearestName(const std::string& text, const std::vector<std::string>& names) {
+  std::string best;
+  int bestDistance = -1;
+  const std::string lowered = util::ToLower(text);
+  for (const auto& name : names) {
+    const int d = detail::editDistance(lowered, util::ToLower(name));
+    if (bestDistance < 0 || d < bestDistance) {
+      bestDistance = d;
+      best = name;
+    }
+  }
+  return best;
+}
+
 }  // namespace schema

@@ -10,16 +10,13 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "sn/rate_limit.h"
 #include "sn/table_rows.h"
 #include "util/text.h"
 
 namespace sn {
 
 namespace {
-
-// Waits before the 2nd and 3rd attempt and after the 3rd rate-limited attempt.
-constexpr int kQueryAttempts = 3;
-constexpr std::chrono::seconds kRateLimitWaitStep{2};
 
 // Form encoding of one text ("a b" -> "a+b", "^" -> "%5E").
 std::string queryEscape(std::string_view s) {
@@ -152,14 +149,7 @@ util::Result<std::vector<T>> query(const util::Context& ctx, const Client& clien
                                    const std::string& table, const QueryParams& params) {
   auto url = detail::buildTableURL(client.BaseURL(), table, params);
   if (!url) return url.error();
-  for (int attempt = 1;; ++attempt) {
-    auto rows = doQueryWithHeaders<T>(ctx, client, *url);
-    if (rows || !(rows.error().Is(util::ErrorKind::Api) && rows.error().apiStatus() == 429)) {
-      return rows;
-    }
-    client.RetryWait(ctx, kRateLimitWaitStep * attempt);
-    if (attempt == kQueryAttempts) return rows;
-  }
+  return RetryRateLimited(ctx, client, [&] { return doQueryWithHeaders<T>(ctx, client, *url); });
 }
 
 template <class T>

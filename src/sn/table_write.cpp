@@ -1,6 +1,8 @@
 #include "sn/table_write.h"
 
+#include "sn/rate_limit.h"
 #include "sn/table_query.h"
+#include "util/sys_id.h"
 #include "util/text.h"
 
 namespace sn {
@@ -19,11 +21,23 @@ const char* methodText(WriteMethod m) {
   return "POST";
 }
 
+// A table name as the Table API has them: lower-case letters, digits and "_".
+bool isTableName(const std::string& s) {
+  if (s.empty()) return false;
+  for (const char c : s) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
+
 util::Status writeOnce(const util::Context& ctx, const Client& client, const TableWrite& write) {
+  // Both go into the address as they are, so both are checked first.
+  if (!isTableName(write.table)) return util::Error("not a table name: " + util::Quote(write.table));
+  if (!util::IsSysID(write.sysID)) return util::Error("not a sys_id: " + util::Quote(write.sysID));
   net::HttpRequest req;
   req.method = methodText(write.method);
-  req.url = client.BaseURL() + "/api/now/table/" + QueryEscape(write.table);
-  if (write.method != WriteMethod::Insert) req.url += "/" + QueryEscape(write.sysID);
+  req.url = client.BaseURL() + "/api/now/table/" + write.table;
+  if (write.method != WriteMethod::Insert) req.url += "/" + write.sysID;
   req.url += "?sysparm_exclude_reference_link=true";
   req.ctx = ctx.WithTimeout(net::kRequestTimeout);
   req.body = write.body;
@@ -50,12 +64,7 @@ util::Status writeOnce(const util::Context& ctx, const Client& client, const Tab
 }  // namespace
 
 util::Status WriteRecordCtx(const util::Context& ctx, const Client& client, const TableWrite& write) {
-  for (int attempt = 1;; ++attempt) {
-    auto st = writeOnce(ctx, client, write);
-    if (st || !(st.error().Is(util::ErrorKind::Api) && st.error().apiStatus() == 429)) return st;
-    client.RetryWait(ctx, kRateLimitWaitStep * attempt);
-    if (attempt == kQueryAttempts) return st;
-  }
+  return RetryRateLimited(ctx, client, [&] { return writeOnce(ctx, client, write); });
 }
 
 }  // namespace sn

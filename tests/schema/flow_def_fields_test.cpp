@@ -48,7 +48,10 @@ TEST(FlowDefFieldsTest, EveryMemberButThePositionIsVisited) {
   EXPECT_EQ(visitedCount<schema::StepMeta>(), memberCount<schema::StepMeta>());
   EXPECT_EQ(visitedCount<schema::ContainerMeta>(), memberCount<schema::ContainerMeta>());
   EXPECT_EQ(visitedCount<schema::FlowMeta>(), memberCount<schema::FlowMeta>());
-  EXPECT_EQ(visitedCount<schema::FlowDef>() + kPos, memberCount<schema::FlowDef>());
+  // A flow's header is a base record: one initialiser of the flow, and its
+  // own members each.
+  EXPECT_EQ(visitedCount<schema::FlowDef>() + kPos,
+            memberCount<schema::FlowDef>() - 1 + memberCount<schema::FlowHeader>());
 }
 
 }  // namespace

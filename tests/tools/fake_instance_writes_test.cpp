@@ -264,7 +264,7 @@ TEST_F(WritesTest, ProcessFlowOfAWrittenFlowComesFromItsTables) {
 
   // Read as the program reads it: every member has the type its decoder wants.
   auto client = sn::NewClient(inst->BaseURL(), "admin", "admin", testsupport::TestClientOptions());
-  auto pf = sn::FetchProcessFlow(client, kFlow);
+  auto pf = sn::FetchProcessFlowCtx(util::Context::Background(), client, kFlow);
   ASSERT_TRUE(pf.ok()) << pf.error().message();
   const auto& d = pf->Result.Data;
   EXPECT_EQ(d.Name, "Written");
@@ -296,11 +296,11 @@ TEST_F(WritesTest, ProcessFlowOfAWrittenFlowComesFromItsTables) {
   EXPECT_EQ(d.Stages.at("done").ComponentIndexes, (std::vector<int64_t>{2}));
 
   // The data files' flows answer as before: from the file, or not at all.
-  auto sample = sn::FetchProcessFlow(client, testsupport::kFlow1);
+  auto sample = sn::FetchProcessFlowCtx(util::Context::Background(), client, testsupport::kFlow1);
   ASSERT_TRUE(sample.ok());
   EXPECT_EQ(sample->Result.Data.Stages.size(), 2u);
-  EXPECT_FALSE(sn::FetchProcessFlow(client, testsupport::kFlow2).ok());
-  EXPECT_FALSE(sn::FetchProcessFlow(client, kAbsent).ok());
+  EXPECT_FALSE(sn::FetchProcessFlowCtx(util::Context::Background(), client, testsupport::kFlow2).ok());
+  EXPECT_FALSE(sn::FetchProcessFlowCtx(util::Context::Background(), client, kAbsent).ok());
 }
 
 }  // namespace
