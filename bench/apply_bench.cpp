@@ -81,16 +81,17 @@ int main() {
       return 1;
     }
     times.push_back(ms);
-    std::printf("run %d: %d steps, %zu records in %.0f ms over %zu connections\n", run,
-                schema::CountSteps(def->Steps), records, ms, proxy.ConnectionCount());
+    std::printf("run %d: %d steps, %zu records in %.0f ms over %zu connections\n", run, schema::CountSteps(def->Steps),
+                records, ms, proxy.ConnectionCount());
   }
   std::sort(times.begin(), times.end());
   const double median = times[times.size() / 2];
   const size_t rounds = 1 + (records - 1 + apply::kApplyConcurrency - 1) / apply::kApplyConcurrency;
   const double limit = static_cast<double>(rounds) * static_cast<double>(kRtt.count());
-  std::printf("apply: min %.0f ms, median %.0f ms, max %.0f ms; network limit %.0f ms (%zu rounds of %d ms); "
-              "median/limit %.2f (goal <= 1.30)\n",
-              times.front(), median, times.back(), limit, rounds, static_cast<int>(kRtt.count()), median / limit);
+  std::printf(
+      "apply: min %.0f ms, median %.0f ms, max %.0f ms; network limit %.0f ms (%zu rounds of %d ms); "
+      "median/limit %.2f (goal <= 1.30)\n",
+      times.front(), median, times.back(), limit, rounds, static_cast<int>(kRtt.count()), median / limit);
   proxy.Stop();
   inst.Stop();
   return 0;

@@ -39,23 +39,21 @@ int run(bool tls, const std::string& certDir) {
     inst.ResetCounters();
     std::ostringstream warnings;
     const auto start = std::chrono::steady_clock::now();
-    auto data = sn::FetchAllCtx(util::Context::Background(), client,
-                                "5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60", sn::ActionIO::Skip, nullptr, warnings);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    auto data = sn::FetchAllCtx(util::Context::Background(), client, "5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60",
+                                sn::ActionIO::Skip, nullptr, warnings);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!data.ok()) {
       std::fprintf(stderr, "fetch failed: %s\n", data.error().message().c_str());
       return 1;
     }
     best = std::min(best, ms);
     total += ms;
-    std::printf("%-5s run %d: %7.1f ms, %zu requests, %zu connections, peak %d in flight\n",
-                tls ? "https" : "http", i + 1, ms, inst.RequestCount(), inst.ConnectionCount(),
-                inst.PeakConcurrency());
+    std::printf("%-5s run %d: %7.1f ms, %zu requests, %zu connections, peak %d in flight\n", tls ? "https" : "http",
+                i + 1, ms, inst.RequestCount(), inst.ConnectionCount(), inst.PeakConcurrency());
   }
   const double target = 1.3 * 5 * static_cast<double>(kLatency.count());
-  std::printf("%-5s best %.1f ms, mean %.1f ms (target %.0f ms: %s)\n", tls ? "https" : "http", best,
-              total / kRuns, target, best <= target ? "met" : "missed");
+  std::printf("%-5s best %.1f ms, mean %.1f ms (target %.0f ms: %s)\n", tls ? "https" : "http", best, total / kRuns,
+              target, best <= target ? "met" : "missed");
   inst.Stop();
   return 0;
 }

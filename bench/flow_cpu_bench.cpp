@@ -107,9 +107,7 @@ void resetPeakRSS() {
   }
 }
 
-double msSince(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 template <class T>
 void decodePages(const std::vector<std::string>& pages, std::vector<T>& out) {
@@ -212,12 +210,16 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) scales.push_back(std::max(1, std::atoi(argv[i])));
   if (scales.empty()) scales = {1, 2, 4};
 
-  std::printf("decode + build + render of a generated flow (2,000 steps and 20,000 pills per x), "
-              "median of %d runs\n", runs);
+  std::printf(
+      "decode + build + render of a generated flow (2,000 steps and 20,000 pills per x), "
+      "median of %d runs\n",
+      runs);
   std::printf("peer: nlohmann-json documents of the same bodies\n");
-  std::printf("heap: bytes allocated at most at once (simdjson reserves more than it touches); model: what the built flow holds; RSS: growth of the resident set in a fresh child\n");
-  std::printf("%-5s %9s %9s %9s %9s %9s %9s %10s %9s %9s %9s %9s\n", "size", "body MiB", "decode", "build",
-              "render", "total ms", "peer ms", "total/peer", "heap MiB", "model MiB", "RSS MiB", "RSS/body");
+  std::printf(
+      "heap: bytes allocated at most at once (simdjson reserves more than it touches); model: what the built flow "
+      "holds; RSS: growth of the resident set in a fresh child\n");
+  std::printf("%-5s %9s %9s %9s %9s %9s %9s %10s %9s %9s %9s %9s\n", "size", "body MiB", "decode", "build", "render",
+              "total ms", "peer ms", "total/peer", "heap MiB", "model MiB", "RSS MiB", "RSS/body");
   double firstTotal = 0, firstPeer = 0, lastTotal = 0, lastPeer = 0;
   for (const int scale : scales) {
     const auto bodies = datagen::GenerateLargeFlowBodies(scale);
@@ -238,9 +240,8 @@ int main(int argc, char** argv) {
     const double bodyMiB = static_cast<double>(bodies.Bytes()) / mib;
     std::printf("x%-4d %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %10.2f %9.1f %9.1f %9.1f %9.2f\n", scale, bodyMiB,
                 median(decode), median(build), median(render), median(total), median(peer),
-                median(total) / median(peer), static_cast<double>(peak) / mib,
-                static_cast<double>(modelHeap) / mib, static_cast<double>(rss) / mib,
-                static_cast<double>(rss) / mib / bodyMiB);
+                median(total) / median(peer), static_cast<double>(peak) / mib, static_cast<double>(modelHeap) / mib,
+                static_cast<double>(rss) / mib, static_cast<double>(rss) / mib / bodyMiB);
     if (firstTotal == 0) {
       firstTotal = median(total);
       firstPeer = median(peer);
@@ -249,8 +250,8 @@ int main(int argc, char** argv) {
     lastPeer = median(peer);
   }
   if (scales.size() > 1) {
-    std::printf("growth x%d/x%d: total %.2f, peer %.2f\n", scales.back(), scales.front(),
-                lastTotal / firstTotal, lastPeer / firstPeer);
+    std::printf("growth x%d/x%d: total %.2f, peer %.2f\n", scales.back(), scales.front(), lastTotal / firstTotal,
+                lastPeer / firstPeer);
   }
   return 0;
 }

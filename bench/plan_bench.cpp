@@ -28,9 +28,12 @@ apply::ResolvedNames allNames(const apply::Layout& layout) {
     return std::string(32 - s.size(), 'a') + s;
   };
   for (const auto& p : layout.steps) {
-    if (p.table == apply::StepTable::Action) names.actions.try_emplace(apply::TypeValue(*p.step), apply::NamedRecord{id(), "Action"});
-    if (p.table == apply::StepTable::Subflow) names.subflows.try_emplace(apply::TypeValue(*p.step), apply::NamedRecord{id(), "Subflow"});
-    if (p.table == apply::StepTable::FlowLogic) names.logic.try_emplace(p.definition, apply::NamedRecord{id(), p.definition});
+    if (p.table == apply::StepTable::Action)
+      names.actions.try_emplace(apply::TypeValue(*p.step), apply::NamedRecord{id(), "Action"});
+    if (p.table == apply::StepTable::Subflow)
+      names.subflows.try_emplace(apply::TypeValue(*p.step), apply::NamedRecord{id(), "Subflow"});
+    if (p.table == apply::StepTable::FlowLogic)
+      names.logic.try_emplace(p.definition, apply::NamedRecord{id(), p.definition});
   }
   return names;
 }
@@ -60,7 +63,11 @@ void BM_PlanNewFlow(benchmark::State& state) {
   state.counters["steps"] = steps;
   state.counters["records"] = static_cast<double>(records);
 }
-BENCHMARK(BM_PlanNewFlow)->Arg(2000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)
+BENCHMARK(BM_PlanNewFlow)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Repetitions(5)
     ->ComputeStatistics("limit_ratio", [](const std::vector<double>& v) {
       std::vector<double> s = v;
       std::sort(s.begin(), s.end());

@@ -46,10 +46,9 @@ bool runProtocol(const std::string& tavrine, bool tls, const std::string& certDi
       std::fprintf(stderr, "delay proxy: %s\n", error.c_str());
       return false;
     }
-    const std::string url =
-        std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(proxy.Port());
-    const std::vector<std::string> argv{tavrine, "--instance", url, "--sys-id", kFlow,
-                                        "--user",       "admin",      "--pass", "admin"};
+    const std::string url = std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(proxy.Port());
+    const std::vector<std::string> argv{tavrine,  "--instance", url,      "--sys-id", kFlow,
+                                        "--user", "admin",      "--pass", "admin"};
     std::vector<double> walls, cpus;
     size_t requests = 0, connections = 0;
     int peak = 0;
@@ -59,8 +58,8 @@ bool runProtocol(const std::string& tavrine, bool tls, const std::string& certDi
       const std::string errFile = certDir + "/stderr.txt";
       const bench::ProcessRun run = bench::RunProcess(argv, env, "", errFile);
       if (run.exitCode != 0) {
-        std::fprintf(stderr, "tavrine failed (exit %d) on %s; its standard error is in %s\n",
-                     run.exitCode, url.c_str(), errFile.c_str());
+        std::fprintf(stderr, "tavrine failed (exit %d) on %s; its standard error is in %s\n", run.exitCode, url.c_str(),
+                     errFile.c_str());
         return false;
       }
       walls.push_back(run.wallMs);
@@ -71,8 +70,8 @@ bool runProtocol(const std::string& tavrine, bool tls, const std::string& certDi
     }
     const double median = bench::Median(walls);
     const double limit = rtts * rttMs;
-    std::printf("%-5s %4d ms %9zu %12zu %5d %10.1f %9.0f %6.2f %7.1f\n", tls ? "https" : "http",
-                rttMs, requests, connections, peak, median, limit, median / limit, bench::Median(cpus));
+    std::printf("%-5s %4d ms %9zu %12zu %5d %10.1f %9.0f %6.2f %7.1f\n", tls ? "https" : "http", rttMs, requests,
+                connections, peak, median, limit, median / limit, bench::Median(cpus));
     std::fflush(stdout);
     proxy.Stop();
   }

@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
   for (const Case& c : cases) {
     const double wall = bench::Median(c.wall);
     const double cpu = bench::Median(c.cpu);
-    std::printf("%-30s %9.2f %9.2f %9.2f %9.2f %9.2f\n", c.name, wall, wall - peerWall,
-                wall / peerWall, cpu, cpu - peerCpu);
+    std::printf("%-30s %9.2f %9.2f %9.2f %9.2f %9.2f\n", c.name, wall, wall - peerWall, wall / peerWall, cpu,
+                cpu - peerCpu);
   }
   return 0;
 }

@@ -179,16 +179,15 @@ int main(int argc, char** argv) {
   std::printf("--validate, whole process, median of %d runs; floor: libyaml events alone over the same file\n",
               kRounds);
   std::printf("(runs are forked from a launcher of %.1f MB resident, the least a run can show)\n", launcherMB);
-  std::printf("%-15s %9s %8s %10s %9s %10s %9s %10s\n", "input", "steps", "cpu ms", "peak MB", "floor ms",
-              "floor MB", "cpu x", "peak x");
+  std::printf("%-15s %9s %8s %10s %9s %10s %9s %10s\n", "input", "steps", "cpu ms", "peak MB", "floor ms", "floor MB",
+              "cpu x", "peak x");
   for (const Input& in : inputs) {
     std::vector<double> cpu, peak, floorCpu, floorPeak;
     for (int r = 0; r < kRounds; ++r) {
       const Usage t = launcher.run({tavrine, "--validate", in.path});
       const Usage f = launcher.run({floorTool, in.path});
       if (t.status != 0 || f.status != 0) {
-        std::fprintf(stderr, "%s: tavrine exited %d, yaml_events exited %d\n", in.label.c_str(), t.status,
-                     f.status);
+        std::fprintf(stderr, "%s: tavrine exited %d, yaml_events exited %d\n", in.label.c_str(), t.status, f.status);
         return 1;
       }
       cpu.push_back(t.cpuMs);

@@ -28,8 +28,7 @@ int LabelCache(const uint8_t* data, size_t size) {
   FUZZ_CHECK(pills.ok() == documentPills.ok(), "same outcome with and without the fast path");
   if (!pills) {
     FUZZ_CHECK(pills.error().message().size() <= 1024, "short error");
-    FUZZ_CHECK(pills.error().message() == documentPills.error().message(),
-               "same error with and without the fast path");
+    FUZZ_CHECK(pills.error().message() == documentPills.error().message(), "same error with and without the fast path");
     return 0;
   }
   FUZZ_CHECK(pillsJSON(*pills) == pillsJSON(*documentPills), "same pills with and without the fast path");

@@ -44,7 +44,8 @@ int StepValues(const uint8_t* data, size_t size) {
   auto documentValues = model::detail::decodeValuesDocument(text->view());
   FUZZ_CHECK(values.ok() == documentValues.ok(), "same outcome with and without the fast path");
   if (!values) {
-    FUZZ_CHECK(values.error().message() == documentValues.error().message(), "same error with and without the fast path");
+    FUZZ_CHECK(values.error().message() == documentValues.error().message(),
+               "same error with and without the fast path");
     return 0;
   }
   FUZZ_CHECK(values->size() == documentValues->size(), "same values with and without the fast path");

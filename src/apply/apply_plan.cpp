@@ -30,9 +30,7 @@ sn::TableWrite writeOf(const Call& c) {
       w.method = sn::WriteMethod::Update;
       w.body = InsertBody(c);
       break;
-    case Method::Delete:
-      w.method = sn::WriteMethod::Delete;
-      break;
+    case Method::Delete: w.method = sn::WriteMethod::Delete; break;
   }
   return w;
 }
@@ -50,8 +48,8 @@ struct Run {
 
 // Runs the calls `indexes` with up to `workers` threads; stops starting new
 // ones once a call failed or `stop` is done.
-void runGroup(const util::Context& stop, const sn::Client& client, const Plan& plan,
-              const std::vector<size_t>& indexes, size_t workers, Run& run, const ApplyOptions& options) {
+void runGroup(const util::Context& stop, const sn::Client& client, const Plan& plan, const std::vector<size_t>& indexes,
+              size_t workers, Run& run, const ApplyOptions& options) {
   // Writes are not aborted by an interrupt: one in flight may land anyway,
   // so it is let answer before the undo starts.
   const util::Context writes = util::Context::Background();

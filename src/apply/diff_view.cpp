@@ -14,36 +14,27 @@ constexpr const char* kArrow = " \xe2\x86\x92 ";  // →
 
 const char* changeName(ChangeKind k) {
   switch (k) {
-    case ChangeKind::Added:
-      return "added";
-    case ChangeKind::Changed:
-      return "changed";
-    case ChangeKind::Removed:
-      return "removed";
+    case ChangeKind::Added: return "added";
+    case ChangeKind::Changed: return "changed";
+    case ChangeKind::Removed: return "removed";
   }
   return "changed";
 }
 
 const char* mark(ChangeKind k) {
   switch (k) {
-    case ChangeKind::Added:
-      return "+";
-    case ChangeKind::Changed:
-      return "~";
-    case ChangeKind::Removed:
-      return "-";
+    case ChangeKind::Added: return "+";
+    case ChangeKind::Changed: return "~";
+    case ChangeKind::Removed: return "-";
   }
   return "~";
 }
 
 const char* markColour(ChangeKind k) {
   switch (k) {
-    case ChangeKind::Added:
-      return util::ansi::kGreen;
-    case ChangeKind::Changed:
-      return util::ansi::kYellow;
-    case ChangeKind::Removed:
-      return util::ansi::kRed;
+    case ChangeKind::Added: return util::ansi::kGreen;
+    case ChangeKind::Changed: return util::ansi::kYellow;
+    case ChangeKind::Removed: return util::ansi::kRed;
   }
   return util::ansi::kYellow;
 }
@@ -84,8 +75,8 @@ std::string count(int n, const char* what) { return std::to_string(n) + " " + wh
 
 std::string DiffSummaryLine(const FlowDiff& diff) {
   return "Plan: " + count(diff.Count(ChangeKind::Added), "to add") + ", " +
-         count(diff.Count(ChangeKind::Changed), "to change") + ", " + count(diff.Count(ChangeKind::Removed), "to remove") +
-         ".";
+         count(diff.Count(ChangeKind::Changed), "to change") + ", " +
+         count(diff.Count(ChangeKind::Removed), "to remove") + ".";
 }
 
 std::string DiffText(const FlowDiff& diff, Colour colour) {

@@ -16,12 +16,9 @@ constexpr const char* kFlowTable = "sys_hub_flow";
 
 const char* tableOf(StepTable t) {
   switch (t) {
-    case StepTable::Action:
-      return "sys_hub_action_instance_v2";
-    case StepTable::Subflow:
-      return "sys_hub_sub_flow_instance_v2";
-    case StepTable::FlowLogic:
-      return "sys_hub_flow_logic_instance_v2";
+    case StepTable::Action: return "sys_hub_action_instance_v2";
+    case StepTable::Subflow: return "sys_hub_sub_flow_instance_v2";
+    case StepTable::FlowLogic: return "sys_hub_flow_logic_instance_v2";
   }
   return "sys_hub_flow_logic_instance_v2";
 }
@@ -96,8 +93,9 @@ class Encoder {
  private:
   void policyNotes() {
     if (def_.Status == "published" || def_.Active.value_or(false)) {
-      plan_.notes.push_back("the document asks for a published or active flow; it is created as a draft and "
-                            "inactive: publish and activate it in Flow Designer");
+      plan_.notes.push_back(
+          "the document asks for a published or active flow; it is created as a draft and "
+          "inactive: publish and activate it in Flow Designer");
     }
   }
 

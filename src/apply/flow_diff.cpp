@@ -14,8 +14,8 @@ namespace {
 struct Placed {
   const schema::StepDef* step = nullptr;
   std::string path;
-  std::string parentKey;  // the matching key of the step it sits in, and the block ("" at the top)
-  std::string parentText; // the same for people: in If "x" then
+  std::string parentKey;   // the matching key of the step it sits in, and the block ("" at the top)
+  std::string parentText;  // the same for people: in If "x" then
 };
 
 std::string keyOf(const schema::StepDef& s, const std::string& path) {
@@ -26,7 +26,8 @@ std::string keyOf(const schema::StepDef& s, const std::string& path) {
 
 std::string titleOf(const schema::StepDef& s) {
   std::string t = s.Name.empty() ? s.TypeText : s.Name;
-  return util::Quote(t) + " (" + std::string(s.TypeName()) + (s.Type == schema::StepType::Action ? ": " + s.TypeText : "") + ")";
+  return util::Quote(t) + " (" + std::string(s.TypeName()) +
+         (s.Type == schema::StepType::Action ? ": " + s.TypeText : "") + ")";
 }
 
 struct Collector {
@@ -76,7 +77,8 @@ void compareInputs(std::vector<FieldChange>& out, const std::string& prefix,
   for (const auto& k : keys) {
     auto b = before.find(k);
     auto a = after.find(k);
-    compare(out, prefix + k, b == before.end() ? "" : InputText(b->second), a == after.end() ? "" : InputText(a->second));
+    compare(out, prefix + k, b == before.end() ? "" : InputText(b->second),
+            a == after.end() ? "" : InputText(a->second));
   }
 }
 
@@ -98,7 +100,9 @@ std::vector<std::pair<std::string, std::string>> variableFields(const schema::Va
 std::vector<std::pair<std::string, std::string>> stageFields(const schema::StageDef& s) {
   std::vector<std::string> refs;
   for (const auto& r : s.Steps) refs.push_back(r.ID.empty() ? std::to_string(r.Index) : r.ID);
-  return {{"label", s.Label}, {"steps", util::Join(refs, ", ")}, {"always_show", s.AlwaysShow.value_or(false) ? "true" : ""}};
+  return {{"label", s.Label},
+          {"steps", util::Join(refs, ", ")},
+          {"always_show", s.AlwaysShow.value_or(false) ? "true" : ""}};
 }
 
 // Parts kept in a list by a key (variables by name, stages by value): each
@@ -143,7 +147,8 @@ std::string InputText(const schema::InputValue& v) {
     return util::Join(fields, "^");
   }
   if (v.IsComplex && !v.Forms->Script.empty()) return "script: " + v.Forms->Script;
-  if (v.IsComplex && (!v.Forms->Display.empty() || !v.Forms->Value.empty())) return v.Forms->Value + " (shown as " + util::Quote(v.Forms->Display) + ")";
+  if (v.IsComplex && (!v.Forms->Display.empty() || !v.Forms->Value.empty()))
+    return v.Forms->Value + " (shown as " + util::Quote(v.Forms->Display) + ")";
   if (v.IsComplex && !v.Forms->DateType.empty()) {
     return v.Forms->DateType + " " + std::to_string(v.Forms->Duration) + " " + v.Forms->DurationType +
            (v.Forms->Schedule.empty() ? "" : " on " + v.Forms->Schedule);
@@ -175,8 +180,13 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after) 
     const schema::TriggerDef none;
     const auto& b = before.Trigger ? *before.Trigger : none;
     const auto& a = after.Trigger ? *after.Trigger : none;
-    PartChange t{!before.Trigger ? ChangeKind::Added : !after.Trigger ? ChangeKind::Removed : ChangeKind::Changed,
-                 "trigger", "", util::Quote(a.Type.empty() ? b.Type : a.Type), {}};
+    PartChange t{!before.Trigger  ? ChangeKind::Added
+                 : !after.Trigger ? ChangeKind::Removed
+                                  : ChangeKind::Changed,
+                 "trigger",
+                 "",
+                 util::Quote(a.Type.empty() ? b.Type : a.Type),
+                 {}};
     compare(t.fields, "type", b.Type, a.Type);
     compare(t.fields, "table", b.Table, a.Table);
     compare(t.fields, "conditions", b.Conditions, a.Conditions);
@@ -202,8 +212,10 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after) 
   for (size_t i = 0; i < a.size(); ++i) {
     const auto& s = *a[i].step;
     long j = -1;
-    if (auto it = byUUID.find(s.UUID); !s.UUID.empty() && it != byUUID.end() && !matched[it->second]) j = static_cast<long>(it->second);
-    else if (auto it2 = byID.find(s.ID); !s.ID.empty() && it2 != byID.end() && !matched[it2->second]) j = static_cast<long>(it2->second);
+    if (auto it = byUUID.find(s.UUID); !s.UUID.empty() && it != byUUID.end() && !matched[it->second])
+      j = static_cast<long>(it->second);
+    else if (auto it2 = byID.find(s.ID); !s.ID.empty() && it2 != byID.end() && !matched[it2->second])
+      j = static_cast<long>(it2->second);
     if (j < 0) continue;
     matched[static_cast<size_t>(j)] = true;
     partner[i] = j;
@@ -257,7 +269,8 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after) 
     const Placed& old = b[static_cast<size_t>(partner[i])];
     const auto& o = *old.step;
     PartChange c{ChangeKind::Changed, "step", a[i].path, titleOf(s), {}};
-    compare(c.fields, "type", std::string(o.TypeName()) + ": " + o.TypeText, std::string(s.TypeName()) + ": " + s.TypeText);
+    compare(c.fields, "type", std::string(o.TypeName()) + ": " + o.TypeText,
+            std::string(s.TypeName()) + ": " + s.TypeText);
     compare(c.fields, "name", o.Name, s.Name);
     compare(c.fields, "comment", o.Comment, s.Comment);
     compareInputs(c.fields, "inputs.", o.Inputs, s.Inputs);
@@ -268,7 +281,8 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after) 
         compareInputs(c.fields, at + "inputs.", o.ElseIfs[k].Inputs, s.ElseIfs[k].Inputs);
       }
     } else {
-      compare(c.fields, "else_if", std::to_string(o.ElseIfs.size()) + " blocks", std::to_string(s.ElseIfs.size()) + " blocks");
+      compare(c.fields, "else_if", std::to_string(o.ElseIfs.size()) + " blocks",
+              std::to_string(s.ElseIfs.size()) + " blocks");
     }
     const std::string oldParent = old.parentKey.empty() ? "" : translated(old.parentKey);
     if (oldParent != a[i].parentKey) {
@@ -276,7 +290,9 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after) 
     } else if (previousOld[static_cast<size_t>(partner[i])] != previousNew[i]) {
       // Reordered: the matched step before it is another one. Steps added or
       // removed beside it do not count.
-      auto after = [&](long k) { return k < 0 ? std::string("first") : "after " + titleOf(*a[static_cast<size_t>(k)].step); };
+      auto after = [&](long k) {
+        return k < 0 ? std::string("first") : "after " + titleOf(*a[static_cast<size_t>(k)].step);
+      };
       c.fields.push_back({"order", after(previousOld[static_cast<size_t>(partner[i])]), after(previousNew[i])});
     }
     if (!c.fields.empty()) d.changes.push_back(std::move(c));

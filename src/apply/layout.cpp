@@ -106,42 +106,26 @@ struct Walker {
 std::string LogicDefinitionName(schema::StepType type, Block block) {
   using schema::StepType;
   switch (block) {
-    case Block::ElseIf:
-      return "Else If";
-    case Block::Else:
-      return "Else";
-    case Block::Catch:
-      return "Catch";
-    case Block::Branch:
-      return "Parallel Branch";
-    case Block::Step:
-      break;
+    case Block::ElseIf: return "Else If";
+    case Block::Else: return "Else";
+    case Block::Catch: return "Catch";
+    case Block::Branch: return "Parallel Branch";
+    case Block::Step: break;
   }
   switch (type) {
-    case StepType::If:
-      return "If";
-    case StepType::ForEach:
-      return "For Each";
-    case StepType::DoUntil:
-      return "Do the following until";
-    case StepType::Parallel:
-      return "Do the following in Parallel";
-    case StepType::Try:
-      return "Try";
-    case StepType::Wait:
-      return "Wait for a duration of time";
-    case StepType::Decision:
-      return "Make a decision";
-    case StepType::End:
-      return "End";
-    case StepType::SetFlowVariables:
-      return "Set Flow Variables";
-    case StepType::AssignOutputs:
-      return "Assign Subflow Outputs";
+    case StepType::If: return "If";
+    case StepType::ForEach: return "For Each";
+    case StepType::DoUntil: return "Do the following until";
+    case StepType::Parallel: return "Do the following in Parallel";
+    case StepType::Try: return "Try";
+    case StepType::Wait: return "Wait for a duration of time";
+    case StepType::Decision: return "Make a decision";
+    case StepType::End: return "End";
+    case StepType::SetFlowVariables: return "Set Flow Variables";
+    case StepType::AssignOutputs: return "Assign Subflow Outputs";
     case StepType::None:
     case StepType::Action:
-    case StepType::Subflow:
-      break;
+    case StepType::Subflow: break;
   }
   return "";
 }

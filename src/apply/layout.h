@@ -26,9 +26,9 @@ struct PlacedStep {
   StepTable table = StepTable::FlowLogic;
   Block block = Block::Step;
   schema::StepType type = schema::StepType::None;  // the step's, or the type of the block's step
-  const schema::StepDef* step = nullptr;      // the document's step; null for the blocks
-  const schema::ElseIfDef* elseIf = nullptr;  // for "else_if"
-  std::string path;                           // "steps[0].then[1]"
+  const schema::StepDef* step = nullptr;           // the document's step; null for the blocks
+  const schema::ElseIfDef* elseIf = nullptr;       // for "else_if"
+  std::string path;                                // "steps[0].then[1]"
   schema::SourcePos pos;
   std::string sysID, uiid, parentUIID, connectedTo;
   // The order as the designer numbers components: one count over the whole

@@ -49,9 +49,7 @@ std::string joined(const std::vector<std::string>& parts, std::string_view sep, 
   return out;
 }
 
-std::string stepLabel(const PillStep& step) {
-  return std::to_string(step.order) + " - " + step.title;
-}
+std::string stepLabel(const PillStep& step) { return std::to_string(step.order) + " - " + step.title; }
 
 util::Result<std::string> translateDollar(const Ref& ref, const PillScope& scope,
                                           std::map<std::string, PillLabel>& labels) {
@@ -73,8 +71,9 @@ util::Result<std::string> translateDollar(const Ref& ref, const PillScope& scope
         labels.try_emplace(name, PillLabel{name, record + std::string(kLevel) + joined(ref.path, kLevel, 1), "", ""});
       }
     } else {
-      labels.try_emplace(name, PillLabel{name, "Trigger - " + scope.triggerTitle + std::string(kLevel) +
-                                                    joined(ref.path, kLevel), "", ""});
+      labels.try_emplace(
+          name,
+          PillLabel{name, "Trigger - " + scope.triggerTitle + std::string(kLevel) + joined(ref.path, kLevel), "", ""});
     }
     return "{{" + name + "}}";
   }
@@ -85,8 +84,10 @@ util::Result<std::string> translateDollar(const Ref& ref, const PillScope& scope
                          " of the document");
     }
     const std::string name = (variable ? "flow_variable." : "subflow.") + joined(ref.path, ".");
-    labels.try_emplace(name, PillLabel{name, std::string(variable ? "Flow Variables" : "Subflow Inputs") +
-                                                  std::string(kLevel) + joined(ref.path, kLevel), "", ""});
+    labels.try_emplace(name, PillLabel{name,
+                                       std::string(variable ? "Flow Variables" : "Subflow Inputs") +
+                                           std::string(kLevel) + joined(ref.path, kLevel),
+                                       "", ""});
     return "{{" + name + "}}";
   }
   auto step = scope.stepsByID.find(ref.head);
@@ -94,7 +95,8 @@ util::Result<std::string> translateDollar(const Ref& ref, const PillScope& scope
     return util::Error("pill reference " + whole + " names no step id of the document");
   }
   const std::string name = step->second.uiid + "." + joined(ref.path, ".");
-  labels.try_emplace(name, PillLabel{name, stepLabel(step->second) + std::string(kLevel) + joined(ref.path, kLevel), "", ""});
+  labels.try_emplace(name,
+                     PillLabel{name, stepLabel(step->second) + std::string(kLevel) + joined(ref.path, kLevel), "", ""});
   return "{{" + name + "}}";
 }
 

@@ -4,12 +4,9 @@ namespace apply {
 
 const char* MethodName(Method m) {
   switch (m) {
-    case Method::Post:
-      return "POST";
-    case Method::Patch:
-      return "PATCH";
-    case Method::Delete:
-      return "DELETE";
+    case Method::Post: return "POST";
+    case Method::Patch: return "PATCH";
+    case Method::Delete: return "DELETE";
   }
   return "POST";
 }
@@ -19,27 +16,13 @@ PlanSummary Summarize(const Plan& plan) {
   for (const auto& c : plan.calls) {
     ++s.records;
     switch (c.kind) {
-      case RecordKind::Flow:
-        ++s.flows;
-        break;
-      case RecordKind::Trigger:
-        ++s.triggers;
-        break;
-      case RecordKind::Input:
-        ++s.inputs;
-        break;
-      case RecordKind::Output:
-        ++s.outputs;
-        break;
-      case RecordKind::Variable:
-        ++s.variables;
-        break;
-      case RecordKind::Stage:
-        ++s.stages;
-        break;
-      case RecordKind::Step:
-        ++s.steps;
-        break;
+      case RecordKind::Flow: ++s.flows; break;
+      case RecordKind::Trigger: ++s.triggers; break;
+      case RecordKind::Input: ++s.inputs; break;
+      case RecordKind::Output: ++s.outputs; break;
+      case RecordKind::Variable: ++s.variables; break;
+      case RecordKind::Stage: ++s.stages; break;
+      case RecordKind::Step: ++s.steps; break;
     }
   }
   return s;

@@ -8,30 +8,22 @@ namespace apply {
 
 namespace {
 
-std::string count(int n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
+std::string count(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 const char* sign(Method m) {
   switch (m) {
-    case Method::Post:
-      return "+";
-    case Method::Patch:
-      return "~";
-    case Method::Delete:
-      return "-";
+    case Method::Post: return "+";
+    case Method::Patch: return "~";
+    case Method::Delete: return "-";
   }
   return "+";
 }
 
 const char* signColour(Method m) {
   switch (m) {
-    case Method::Post:
-      return util::ansi::kGreen;
-    case Method::Patch:
-      return util::ansi::kYellow;
-    case Method::Delete:
-      return util::ansi::kRed;
+    case Method::Post: return util::ansi::kGreen;
+    case Method::Patch: return util::ansi::kYellow;
+    case Method::Delete: return util::ansi::kRed;
   }
   return util::ansi::kGreen;
 }
@@ -99,9 +91,14 @@ std::string PlanJSON(const Plan& plan) {
   const PlanSummary s = Summarize(plan);
   w.Key("summary");
   w.BeginObject();
-  for (const auto& [key, n] : {std::pair<const char*, int>{"records", s.records}, {"flows", s.flows},
-                               {"triggers", s.triggers}, {"steps", s.steps}, {"inputs", s.inputs},
-                               {"outputs", s.outputs}, {"variables", s.variables}, {"stages", s.stages}}) {
+  for (const auto& [key, n] : {std::pair<const char*, int>{"records", s.records},
+                               {"flows", s.flows},
+                               {"triggers", s.triggers},
+                               {"steps", s.steps},
+                               {"inputs", s.inputs},
+                               {"outputs", s.outputs},
+                               {"variables", s.variables},
+                               {"stages", s.stages}}) {
     w.Key(key);
     w.Int(n);
   }

@@ -29,15 +29,18 @@ struct Want {
 std::string joinIN(const std::vector<std::string>& names) { return util::Join(names, ","); }
 
 // A text usable inside an IN list: the Table API splits the list at commas.
-bool listable(const std::string& s) { return !s.empty() && s.find(',') == std::string::npos && s.find('^') == std::string::npos; }
+bool listable(const std::string& s) {
+  return !s.empty() && s.find(',') == std::string::npos && s.find('^') == std::string::npos;
+}
 
 template <class T>
-util::Result<std::vector<T>> queryBatches(const util::Context& ctx, const sn::Client& client,
-                                          const std::string& table, const std::vector<std::string>& clauses) {
+util::Result<std::vector<T>> queryBatches(const util::Context& ctx, const sn::Client& client, const std::string& table,
+                                          const std::vector<std::string>& clauses) {
   std::vector<T> rows;
   for (size_t i = 0; i < clauses.size(); i += kNamesPerQuery) {
-    std::vector<std::string> part(clauses.begin() + static_cast<std::ptrdiff_t>(i),
-                                  clauses.begin() + static_cast<std::ptrdiff_t>(std::min(clauses.size(), i + kNamesPerQuery)));
+    std::vector<std::string> part(
+        clauses.begin() + static_cast<std::ptrdiff_t>(i),
+        clauses.begin() + static_cast<std::ptrdiff_t>(std::min(clauses.size(), i + kNamesPerQuery)));
     auto got = sn::query<T>(ctx, client, table, {{"sysparm_query", util::Join(part, "^OR")}});
     if (!got) return got.error().Wrap("look up " + table);
     for (auto& r : *got) rows.push_back(std::move(r));
@@ -66,7 +69,8 @@ std::vector<std::string> candidateNames(const util::Context& ctx, const sn::Clie
 }
 
 util::Error missing(const std::vector<std::string>& lines) {
-  std::string msg = lines.size() == 1 ? lines.front() : std::to_string(lines.size()) + " names are not on the instance:";
+  std::string msg =
+      lines.size() == 1 ? lines.front() : std::to_string(lines.size()) + " names are not on the instance:";
   if (lines.size() > 1) {
     for (const auto& l : lines) msg += "\n  " + l;
   }
@@ -87,8 +91,7 @@ std::string ActionName(const std::string& text) {
   return it == aliases.end() ? text : it->second;
 }
 
-util::Result<ResolvedNames> ResolveNamesCtx(const util::Context& ctx, const sn::Client& client,
-                                            const Layout& layout) {
+util::Result<ResolvedNames> ResolveNamesCtx(const util::Context& ctx, const sn::Client& client, const Layout& layout) {
   std::vector<Want> actions, logic, subflows;
   std::set<std::string> seenA, seenL, seenS;
   for (const auto& s : layout.steps) {
@@ -124,7 +127,8 @@ util::Result<ResolvedNames> ResolveNamesCtx(const util::Context& ctx, const sn::
         out.actions[w.text] = {hit->SysID.Value, hit->Name.Value};
         continue;
       }
-      if (known.empty()) known = candidateNames<sn::SNActionTypeDefinition>(ctx, client, "sys_hub_action_type_definition", "");
+      if (known.empty())
+        known = candidateNames<sn::SNActionTypeDefinition>(ctx, client, "sys_hub_action_type_definition", "");
       problems.push_back(missingLine(w, "action", schema::nearestName(ActionName(w.text), known)));
     }
   }
@@ -144,7 +148,8 @@ util::Result<ResolvedNames> ResolveNamesCtx(const util::Context& ctx, const sn::
         out.logic[w.text] = {hit->SysID.Value, hit->Name.Value};
         continue;
       }
-      if (known.empty()) known = candidateNames<sn::SNFlowLogicDefinition>(ctx, client, "sys_hub_flow_logic_definition", "");
+      if (known.empty())
+        known = candidateNames<sn::SNFlowLogicDefinition>(ctx, client, "sys_hub_flow_logic_definition", "");
       problems.push_back(missingLine(w, "flow logic", schema::nearestName(w.text, known)));
     }
   }

@@ -27,8 +27,7 @@ struct ResolvedNames {
 // name, in one query per kind (and more only for very long name lists). A
 // name the instance lacks is an error naming the step (path and line), the
 // name, and the closest name the instance has. Sends only GET requests.
-util::Result<ResolvedNames> ResolveNamesCtx(const util::Context& ctx, const sn::Client& client,
-                                            const Layout& layout);
+util::Result<ResolvedNames> ResolveNamesCtx(const util::Context& ctx, const sn::Client& client, const Layout& layout);
 
 // The ServiceNow action name the document's `action` text stands for: the
 // alias's action, or the text itself.

@@ -30,8 +30,8 @@ std::string EncodeStoredValues(std::string_view json) {
   const std::string packed = gzip(json);
   const int variant = sodium_base64_VARIANT_ORIGINAL;
   std::string out(sodium_base64_encoded_len(packed.size(), variant), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(packed.data()),
-                    packed.size(), variant);
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(packed.data()), packed.size(),
+                    variant);
   out.resize(out.size() - 1);  // the terminating NUL
   return out;
 }

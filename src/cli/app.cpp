@@ -39,12 +39,9 @@ std::optional<int> parse(const std::vector<std::string>& arguments, const std::s
   FlagSet flags;
   RegisterOptions(flags, line.options);
   switch (flags.Parse(arguments, program, io.err, interspersed)) {
-    case FlagSet::Outcome::Help:
-      return 0;
-    case FlagSet::Outcome::Error:
-      return 2;
-    case FlagSet::Outcome::Ok:
-      break;
+    case FlagSet::Outcome::Help: return 0;
+    case FlagSet::Outcome::Error: return 2;
+    case FlagSet::Outcome::Ok: break;
   }
   line.args = flags.Args();
   line.sequence = flags.Sequence();
@@ -70,8 +67,8 @@ update::Settings updateSettings(Io& io) {
 
 int runVersion(Io& io) {
   io.out << "tavrine " << build::kVersion << " (" << platform::OSName() << "/" << platform::ArchName()
-         << ")\nEdition: " << build::kEdition << "\nCommit:  " << build::kCommit
-         << "\nBuilt:   " << build::kBuildDate << "\n";
+         << ")\nEdition: " << build::kEdition << "\nCommit:  " << build::kCommit << "\nBuilt:   " << build::kBuildDate
+         << "\n";
   return 0;
 }
 

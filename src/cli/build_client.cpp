@@ -22,8 +22,7 @@ struct Sourced {
   std::string origin;  // "--user", "SN_USER", or empty when not given anywhere
 };
 
-Sourced fromOptionOrEnv(Io& io, const std::string& option, const char* optionName,
-                        const char* envName) {
+Sourced fromOptionOrEnv(Io& io, const std::string& option, const char* optionName, const char* envName) {
   if (!option.empty()) return {option, optionName};
   std::string env = io.getenv(envName);
   if (!env.empty()) return {env, envName};
@@ -60,8 +59,7 @@ util::Result<sn::Client> buildClient(Io& io, const std::string& instance, const 
   // set aside OAuth2 credentials that only come from environment variables.
   const bool oauthOptions = !clientID.empty() || !clientSecret.empty();
   const bool basicOptions = !user.empty() || !pass.empty();
-  const bool oauthSetAside =
-      !oauthOptions && basicOptions && (!id.value.empty() || !secret.value.empty());
+  const bool oauthSetAside = !oauthOptions && basicOptions && (!id.value.empty() || !secret.value.empty());
   if (!oauthSetAside) {
     if (!id.value.empty() && !secret.value.empty()) {
       return sn::NewOAuthClient(instance, id.value, secret.value, clientOptionsFrom(io));
@@ -82,17 +80,16 @@ util::Result<sn::Client> buildClient(Io& io, const std::string& instance, const 
            ": --user/--pass given as options win over OAuth2 settings from the environment)";
   };
   if (name.value.empty()) {
-    return util::Error(withOrigins(
-        "authentication required. Provide either:\n"
-        "  OAuth2: --client-id + --client-secret (or SN_CLIENT_ID + SN_CLIENT_SECRET env vars)\n"
-        "  Basic:  --user + --pass (or SN_PASSWORD env var)"));
+    return util::Error(
+        withOrigins("authentication required. Provide either:\n"
+                    "  OAuth2: --client-id + --client-secret (or SN_CLIENT_ID + SN_CLIENT_SECRET env vars)\n"
+                    "  Basic:  --user + --pass (or SN_PASSWORD env var)"));
   }
   // A password is asked for only when it could be sent: never for an address
   // that is refused anyway.
   if (password.value.empty() && io.askSecret) {
     if (auto address = sn::CheckInstanceURL(instance); !address) return address.error();
-    const std::string prompt =
-        "Password for " + name.value + "@" + sn::NormalizeInstanceURL(instance) + ": ";
+    const std::string prompt = "Password for " + name.value + "@" + sn::NormalizeInstanceURL(instance) + ": ";
     if (auto typed = io.askSecret(prompt); typed && !typed->empty()) password = {*typed, "the prompt"};
   }
   if (password.value.empty()) {

@@ -31,8 +31,8 @@ std::vector<std::string> sameNamed(const util::Context& ctx, const sn::Client& c
   std::vector<std::string> ids;
   // A caret would end the encoded query's term; such names are not looked up.
   if (name.empty() || name.find('^') != std::string::npos) return ids;
-  auto rows = sn::query<sn::SNFlow>(ctx, client, "sys_hub_flow",
-                                    {{"sysparm_query", "name=" + name}, {"sysparm_limit", "20"}});
+  auto rows =
+      sn::query<sn::SNFlow>(ctx, client, "sys_hub_flow", {{"sysparm_query", "name=" + name}, {"sysparm_limit", "20"}});
   if (!rows) return ids;
   for (const auto& r : *rows) {
     if (r.Name.Value == name) ids.push_back(r.SysID.Value);

@@ -39,8 +39,8 @@ int runExport(Io& io, const util::Context& ctx, const Options& o) {
   const model::Flow& flow = *built;
 
   convert::ExportNotes notes;
-  const schema::FlowDef def = convert::FlowToDef(
-      flow, o.withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean, &notes);
+  const schema::FlowDef def =
+      convert::FlowToDef(flow, o.withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean, &notes);
   const std::string text = schema::Write(def);
   // What the document says is what a reader of it gets, or a warning says otherwise.
   if (auto readBack = schema::Parse(text)) {
@@ -56,7 +56,8 @@ int runExport(Io& io, const util::Context& ctx, const Options& o) {
   if (!io.out) return 1;
   printNotes(io, notes);
   if (o.withUUID) {
-    io.err << "Exported " << util::EscapeControls(flow.Name) << " with identity metadata (sys_id, step UIUIDs, _metadata)\n";
+    io.err << "Exported " << util::EscapeControls(flow.Name)
+           << " with identity metadata (sys_id, step UIUIDs, _metadata)\n";
   } else {
     io.err << "Exported " << util::EscapeControls(flow.Name) << " (clean, no identity metadata)\n";
   }

@@ -50,8 +50,8 @@ void FlagSet::PrintHelp(const std::string& program, std::ostream& out) const {
   }
 }
 
-FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args, const std::string& program,
-                                std::ostream& err, bool interspersed) {
+FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args, const std::string& program, std::ostream& err,
+                                bool interspersed) {
   auto fail = [&](const std::string& message) {
     err << message << "\n";
     PrintHelp(program, err);
@@ -97,8 +97,7 @@ FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args, const std:
     if (f.boolean != nullptr) {
       if (hasValue) {
         if (!parseBoolText(value, *f.boolean)) {
-          return fail("invalid boolean value " + util::Quote(value) + " for -" + name +
-                      ": parse error");
+          return fail("invalid boolean value " + util::Quote(value) + " for -" + name + ": parse error");
         }
       } else {
         *f.boolean = true;

@@ -25,8 +25,8 @@ class FlagSet {
   // and the help listing to `err`; for -h/--help writes the listing only.
   // With `interspersed`, an argument that is not an option is set aside and
   // parsing goes on; only "--" ends the options.
-  Outcome Parse(const std::vector<std::string>& args, const std::string& program,
-                std::ostream& err, bool interspersed = false);
+  Outcome Parse(const std::vector<std::string>& args, const std::string& program, std::ostream& err,
+                bool interspersed = false);
 
   const std::vector<std::string>& Args() const { return positional_; }
 

@@ -19,7 +19,8 @@ Io ProcessIo() {
   // so the command can end with that reason instead of success.
   static platform::StdoutBuffer outBuffer;
   static std::ostream out(&outBuffer);
-  Io io{out, std::cerr,
+  Io io{out,
+        std::cerr,
         [](const std::string& name) -> std::string {
           std::string value = platform::GetEnv(name);
           // A console that cannot show ANSI colour gets none, as if asked.

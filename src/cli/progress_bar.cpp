@@ -20,8 +20,8 @@ struct Theme {
   const char* left;
   const char* right;
 };
-constexpr Theme kColorTheme{"[green]\xe2\x94\x81[reset]", "[light_green]>[reset]",
-                            "[dark_gray]\xe2\x96\x91[reset]", "[", "]"};
+constexpr Theme kColorTheme{"[green]\xe2\x94\x81[reset]", "[light_green]>[reset]", "[dark_gray]\xe2\x96\x91[reset]",
+                            "[", "]"};
 constexpr Theme kPlainTheme{"\xe2\x94\x81", ">", "\xe2\x96\x91", "[", "]"};
 constexpr std::string_view kEllipsis = "...";
 // A shortened description keeps at least one character before the "...";
@@ -80,10 +80,11 @@ std::string cutToWidth(const std::string& s, size_t width, bool color) {
 }  // namespace
 
 std::string detail::resolveColorMarkup(const std::string& text) {
-  static const std::pair<const char*, const char*> kCodes[] = {
-      {"[green]", util::ansi::kGreen}, {"[light_green]", util::ansi::kBrightGreen},
-      {"[dark_gray]", util::ansi::kDarkGray}, {"[cyan]", util::ansi::kCyan},
-      {"[reset]", util::ansi::kReset}};
+  static const std::pair<const char*, const char*> kCodes[] = {{"[green]", util::ansi::kGreen},
+                                                               {"[light_green]", util::ansi::kBrightGreen},
+                                                               {"[dark_gray]", util::ansi::kDarkGray},
+                                                               {"[cyan]", util::ansi::kCyan},
+                                                               {"[reset]", util::ansi::kReset}};
   std::string out;
   for (size_t i = 0; i < text.size();) {
     bool replaced = false;
@@ -109,8 +110,7 @@ std::string StageDescription(int stage, int total, const std::string& message, b
   return out;
 }
 
-ProgressBar::ProgressBar(std::ostream& out, int max, std::string description, bool color,
-                         std::function<int()> columns)
+ProgressBar::ProgressBar(std::ostream& out, int max, std::string description, bool color, std::function<int()> columns)
     : out_(out),
       max_(max),
       description_(std::move(description)),
@@ -139,10 +139,9 @@ size_t ProgressBar::limit() const {
 
 std::string ProgressBar::Render() const {
   const Theme& t = color_ ? kColorTheme : kPlainTheme;
-  const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(
-      std::chrono::steady_clock::now() - start_);
-  const std::string tail = " (" + std::to_string(current_) + "/" + std::to_string(max_) + ") [" +
-                           std::to_string(elapsed.count()) + "s]";
+  const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_);
+  const std::string tail =
+      " (" + std::to_string(current_) + "/" + std::to_string(max_) + ") [" + std::to_string(elapsed.count()) + "s]";
   // The bar keeps its cells unless the count and time alone would not fit beside them.
   const size_t fit = limit();
   const size_t ends = 2 + tail.size();

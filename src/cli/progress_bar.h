@@ -18,8 +18,7 @@ class ProgressBar {
   static constexpr int kWidth = 30;
 
   // `columns` gives the terminal's width at each redraw; without it the line is never shortened.
-  ProgressBar(std::ostream& out, int max, std::string description, bool color,
-              std::function<int()> columns = nullptr);
+  ProgressBar(std::ostream& out, int max, std::string description, bool color, std::function<int()> columns = nullptr);
 
   void Describe(std::string description);
   void Set(int current);

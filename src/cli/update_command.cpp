@@ -22,11 +22,13 @@ constexpr const char* kNeedsIdentities =
 
 // Why the flow on the instance is not the one the definition was made from,
 // or nothing.
-std::optional<std::string> conflict(const schema::FlowMeta& recorded, const model::Flow& now, const std::string& sysID) {
+std::optional<std::string> conflict(const schema::FlowMeta& recorded, const model::Flow& now,
+                                    const std::string& sysID) {
   const std::string again = " Export it again (tavrine --export " + sysID + " --with-uuid) and make the change there.";
   if (recorded.UpdatedOn.empty()) {
-    return std::string("the definition does not record when the flow was exported, so changes made on the "
-                       "instance since cannot be told apart from yours.") +
+    return std::string(
+               "the definition does not record when the flow was exported, so changes made on the "
+               "instance since cannot be told apart from yours.") +
            again;
   }
   if (recorded.UpdatedOn == now.UpdatedOn) return std::nullopt;
@@ -73,7 +75,8 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
                         "with --dry-run",
                         errors);
   }
-  io.out << (json ? apply::DiffJSON(diff) + "\n" : apply::DiffText(diff, color ? apply::Colour::On : apply::Colour::Off));
+  io.out << (json ? apply::DiffJSON(diff) + "\n"
+                  : apply::DiffText(diff, color ? apply::Colour::On : apply::Colour::Off));
   return 0;
 }
 

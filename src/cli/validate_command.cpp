@@ -16,7 +16,7 @@ namespace {
 
 // The outcome for one file.
 struct Report {
-  std::string readError;  // why the file could not be read as a document
+  std::string readError;   // why the file could not be read as a document
   std::string name, type;  // type: "flow" when the document has none
   int steps = 0;
   size_t stages = 0;
@@ -136,7 +136,8 @@ void writeText(Io& io, const Report& r, bool color) {
     for (const auto& e : r.errors) {
       io.err << "  " << R << "\xe2\x9c\x97" << Z << " " << util::EscapeControls(e) << "\n";
       const std::string suggestion = schema::SuggestFix(e);
-      if (!suggestion.empty()) io.err << "    " << D << "\xe2\x86\x92 " << util::EscapeControls(suggestion) << Z << "\n";
+      if (!suggestion.empty())
+        io.err << "    " << D << "\xe2\x86\x92 " << util::EscapeControls(suggestion) << Z << "\n";
     }
   } else {
     for (const char* line : {"Required fields present", "Trigger configuration valid", "Step structure valid",
@@ -150,7 +151,8 @@ void writeText(Io& io, const Report& r, bool color) {
            << " validation error(s) found. See FLOW_SPEC.md for the full specification.\n\n";
     return;
   }
-  std::string summary = "Flow " + util::Quote(r.name) + " (" + util::EscapeControls(r.type) + ", " + std::to_string(r.steps) + " steps";
+  std::string summary =
+      "Flow " + util::Quote(r.name) + " (" + util::EscapeControls(r.type) + ", " + std::to_string(r.steps) + " steps";
   if (r.stages > 0) summary += ", " + std::to_string(r.stages) + " stages";
   summary += ")";
   io.err << "\n  " << G << "Valid!" << Z << " " << summary << "\n\n";
@@ -158,8 +160,8 @@ void writeText(Io& io, const Report& r, bool color) {
 
 }  // namespace
 
-std::optional<schema::FlowDef> checkDefinition(Io& io, const std::string& path, bool color,
-                                               const std::string& output, bool strict) {
+std::optional<schema::FlowDef> checkDefinition(Io& io, const std::string& path, bool color, const std::string& output,
+                                               bool strict) {
   schema::FlowDef def;
   const Report r = check(path, strict, &def);
   if (!r.valid()) {

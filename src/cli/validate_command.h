@@ -23,7 +23,7 @@ int runValidate(Io& io, const ValidateArgs& args);
 // report as --validate (text on standard error, or the JSON result on
 // standard output) and nothing is returned; the warnings of a valid one are
 // written as "Warning: " lines. With `strict` warnings count as errors.
-std::optional<schema::FlowDef> checkDefinition(Io& io, const std::string& path, bool color,
-                                               const std::string& output, bool strict);
+std::optional<schema::FlowDef> checkDefinition(Io& io, const std::string& path, bool color, const std::string& output,
+                                               bool strict);
 
 }  // namespace cli

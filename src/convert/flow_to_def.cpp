@@ -30,15 +30,17 @@ void note(Conversion& c, const Step& s, std::string input, std::string what) {
 // Steps nested under a step whose kind keeps no nested lists in the document.
 void noteUnexportedChildren(Conversion& c, const Step& s) {
   if (s.Children.empty()) return;
-  note(c, s, "", std::to_string(s.Children.size()) +
-                     " nested step(s) are not exported: a step of this kind holds no steps in the document");
+  note(c, s, "",
+       std::to_string(s.Children.size()) +
+           " nested step(s) are not exported: a step of this kind holds no steps in the document");
 }
 
 void noteReplacedBlocks(Conversion& c, const std::vector<StepPtr>& replaced, const char* what) {
   for (const auto& b : replaced) {
     if (!b->Children.empty()) {
-      note(c, *b, "", std::string("a later ") + what + " of the same block replaces this one; its " +
-                          std::to_string(b->Children.size()) + " nested step(s) are not exported");
+      note(c, *b, "",
+           std::string("a later ") + what + " of the same block replaces this one; its " +
+               std::to_string(b->Children.size()) + " nested step(s) are not exported");
     }
   }
 }
@@ -179,8 +181,7 @@ std::vector<schema::ElseIfDef> convertElseIfs(const std::vector<StepPtr>& blocks
   return out;
 }
 
-std::vector<std::vector<schema::StepDef>> convertParallelBranches(const std::vector<StepPtr>& children,
-                                                                  Conversion& c) {
+std::vector<std::vector<schema::StepDef>> convertParallelBranches(const std::vector<StepPtr>& children, Conversion& c) {
   std::vector<std::vector<schema::StepDef>> out;
   for (const auto& branch : children) {
     if (branch->Kind != StepKind::Parallel && !branch->IsSynthetic) {
@@ -238,10 +239,11 @@ schema::FlowDef FlowToDef(const model::Flow& flow, ExportForm form, ExportNotes*
         const bool named = it != ids.end() && topLevel.count(it->second) != 0;
         sd.Steps.push_back(schema::StepRef{index, named ? it->second : "", {}});
         if (index < 1 && notes) {
-          notes->push_back({"", "stages", "stage " + util::Quote(st.Label.empty() ? st.Value : st.Label) +
-                                              " refers to component " + std::to_string(index) +
-                                              ", which is not an order number (they count from 1); the document "
-                                              "keeps the number and will not validate"});
+          notes->push_back({"", "stages",
+                            "stage " + util::Quote(st.Label.empty() ? st.Value : st.Label) + " refers to component " +
+                                std::to_string(index) +
+                                ", which is not an order number (they count from 1); the document "
+                                "keeps the number and will not validate"});
         }
       }
       if (st.AlwaysShow) sd.AlwaysShow = true;

@@ -27,7 +27,7 @@ std::string reverseActionName(const std::string& name);
 std::vector<schema::StepDef> convertSteps(const std::vector<model::StepPtr>& steps, Conversion& c);
 schema::StepDef convertStep(const model::Step& step, Conversion& c);
 std::vector<schema::ElseIfDef> convertElseIfs(const std::vector<model::StepPtr>& blocks, Conversion& c);
-std::vector<std::vector<schema::StepDef>> convertParallelBranches(
-    const std::vector<model::StepPtr>& children, Conversion& c);
+std::vector<std::vector<schema::StepDef>> convertParallelBranches(const std::vector<model::StepPtr>& children,
+                                                                  Conversion& c);
 
 }  // namespace convert::detail

@@ -57,9 +57,7 @@ void collectContainers(const Step& s, ContainerMap& out) {
     return;
   }
   switch (s.Kind) {
-    case StepKind::If:
-      collectIfContainers(s, out);
-      return;
+    case StepKind::If: collectIfContainers(s, out); return;
     case StepKind::Parallel:
       for (size_t j = 0; j < s.Children.size(); ++j) {
         const Step& branch = *s.Children[j];
@@ -80,8 +78,7 @@ void collectContainers(const Step& s, ContainerMap& out) {
         }
       }
       return;
-    default:
-      collectContainerMetadata(s.Children, out);
+    default: collectContainerMetadata(s.Children, out);
   }
 }
 
@@ -96,7 +93,7 @@ std::map<std::string, std::string> variableIDs(const std::vector<model::Variable
 }  // namespace
 
 void detail::collectStepMetadata(const std::vector<model::StepPtr>& steps,
-                         std::map<std::string, schema::StepMeta>& out) {
+                                 std::map<std::string, schema::StepMeta>& out) {
   for (const auto& s : steps) {
     if (!s->IsSynthetic && !s->UIID.empty() && !s->SysID.empty()) {
       out[s->UIID] = schema::StepMeta{s->SysID, recordType(s->Kind)};

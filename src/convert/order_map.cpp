@@ -38,17 +38,14 @@ void walkOrderToID(const std::vector<schema::StepDef>& steps, OrderToID& map, in
           walkOrderToID(s.Catch, map, counter);
         }
         break;
-      case schema::StepBlocks::Loop:
-        walkOrderToID(s.Do, map, counter);
-        break;
+      case schema::StepBlocks::Loop: walkOrderToID(s.Do, map, counter); break;
       case schema::StepBlocks::Branches:
         for (const auto& branch : s.Branches) {
           ++counter;
           walkOrderToID(branch, map, counter);
         }
         break;
-      case schema::StepBlocks::None:
-        break;
+      case schema::StepBlocks::None: break;
     }
   }
 }

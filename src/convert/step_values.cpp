@@ -13,9 +13,7 @@ using detail::parseEncodedQueryToFieldMap;
 namespace {
 
 // Inputs whose encoded queries are written as field maps when they can be.
-bool isFieldMapInput(const std::string& name) {
-  return name == "fields" || name == "field_values" || name == "values";
-}
+bool isFieldMapInput(const std::string& name) { return name == "fields" || name == "field_values" || name == "values"; }
 
 bool startsWithOrderBy(std::string_view part) {
   constexpr std::string_view kOrderBy = "ORDERBY";
@@ -69,9 +67,10 @@ std::optional<std::map<std::string, std::string>> detail::parseEncodedQueryToFie
   return fields;
 }
 
-std::optional<std::map<std::string, schema::InputValue>> convertStepValues(
-    const std::vector<model::StepValue>& values, const std::string& actionName, ExportNotes* notes,
-    const std::string& stepName) {
+std::optional<std::map<std::string, schema::InputValue>> convertStepValues(const std::vector<model::StepValue>& values,
+                                                                           const std::string& actionName,
+                                                                           ExportNotes* notes,
+                                                                           const std::string& stepName) {
   if (values.empty()) return std::nullopt;
   std::map<std::string, schema::InputValue> out;
   for (const auto& v : values) {
@@ -89,8 +88,8 @@ std::optional<std::map<std::string, schema::InputValue>> convertStepValues(
         if (auto fields = parseEncodedQueryToFieldMap(v.Value)) {
           iv.FieldMap = std::move(*fields);
           if (notes && iv.FieldMap.size() < countTerms(v.Value)) {
-            notes->push_back({stepName, key,
-                              "a field is set more than once in the query; only its last value is exported"});
+            notes->push_back(
+                {stepName, key, "a field is set more than once in the query; only its last value is exported"});
           }
         }
       }

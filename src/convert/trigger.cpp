@@ -71,8 +71,7 @@ std::optional<schema::TriggerDef> inferTriggerFromPills(const std::vector<model:
     schema::TriggerDef def;
     def.Type = documentTriggerName(key);
     for (const auto& p : pills) {
-      if (!p.Reference.empty() &&
-          (p.Name == label + ".current" || p.Name == label + ".request_item")) {
+      if (!p.Reference.empty() && (p.Name == label + ".current" || p.Name == label + ".request_item")) {
         def.Table = p.Reference;
         break;
       }

@@ -83,7 +83,7 @@ class Repairer {
     s = std::move(fixed);
   }
   template <class M>
-    requires kHoldsNoText<M>
+  requires kHoldsNoText<M>
   void text(M&, const std::string&, const std::string&) {}
 
   // A record whose members are all plain texts (or hold none).

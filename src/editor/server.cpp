@@ -73,8 +73,9 @@ struct Server::Impl {
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
       if (!res.has_header("X-Content-Type-Options")) secure(res);
       if (res.body.empty()) {
-        res.set_content(res.status == 413 ? "Request body larger than " + std::to_string(kMaxRequestBody >> 20) + " MiB\n"
-                                          : "HTTP " + std::to_string(res.status) + "\n",
+        res.set_content(res.status == 413
+                            ? "Request body larger than " + std::to_string(kMaxRequestBody >> 20) + " MiB\n"
+                            : "HTTP " + std::to_string(res.status) + "\n",
                         "text/plain; charset=utf-8");
       }
     });

@@ -73,8 +73,7 @@ Variable variableFromOutput(const sn::SNFlowOutput& r) {
 
 // First record of every key (element, else sys_id) wins; sorted by order.
 template <class R>
-std::vector<Variable> buildVariables(const std::vector<R>& records,
-                                     Variable (*convert)(const R&)) {
+std::vector<Variable> buildVariables(const std::vector<R>& records, Variable (*convert)(const R&)) {
   std::vector<Variable> out;
   std::unordered_set<std::string> seen;
   for (const auto& r : records) {
@@ -82,8 +81,7 @@ std::vector<Variable> buildVariables(const std::vector<R>& records,
     if (!seen.insert(key).second) continue;
     out.push_back(convert(r));
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Variable& a, const Variable& b) { return a.Order < b.Order; });
+  std::stable_sort(out.begin(), out.end(), [](const Variable& a, const Variable& b) { return a.Order < b.Order; });
   return out;
 }
 
@@ -233,9 +231,8 @@ util::Result<std::shared_ptr<Flow>> BuildFlow(const sn::FlowData& data) {
   f.RunWithRoles = r.RunWithRoles.Value;
   f.Attributes = parseAttributes(r.Attributes.Value);
 
-  const std::string& labelCache = r.LabelCache.Value.empty() && data.Snapshot
-                                     ? data.Snapshot->LabelCache.Value
-                                     : r.LabelCache.Value;
+  const std::string& labelCache =
+      r.LabelCache.Value.empty() && data.Snapshot ? data.Snapshot->LabelCache.Value : r.LabelCache.Value;
   if (auto pills = ParseLabelCache(labelCache)) f.DataPills = std::move(*pills);
 
   if (!data.Triggers.empty()) {
@@ -249,8 +246,8 @@ util::Result<std::shared_ptr<Flow>> BuildFlow(const sn::FlowData& data) {
   f.Variables = buildVariablesFromVars(data.Variables);
   if (f.Type == "flow") f.Inputs.clear();
 
-  StepTree tree = buildStepTree(data.ActionInstances, data.SubFlowInstances, data.FlowLogic,
-                                data.ActionTypes, data.FlowLogicDefs, f.DataPills);
+  StepTree tree = buildStepTree(data.ActionInstances, data.SubFlowInstances, data.FlowLogic, data.ActionTypes,
+                                data.FlowLogicDefs, f.DataPills);
   f.Steps = std::move(tree.Roots);
   f.TopLevelTryUIID = std::move(tree.TopLevelTryUIID);
 

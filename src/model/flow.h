@@ -94,8 +94,7 @@ struct FlowStage {
 };
 
 struct TriggerField {
-  std::string Path, Label, Type, BaseType, Reference, RefDisplay, ParentTable, ColumnName,
-      CatalogType, CatalogLabel;
+  std::string Path, Label, Type, BaseType, Reference, RefDisplay, ParentTable, ColumnName, CatalogType, CatalogLabel;
 };
 
 struct Trigger {
@@ -152,8 +151,7 @@ struct Flow {
   Flow(Flow&&) = default;
   Flow& operator=(Flow&&) = default;
 
-  std::string SysID, Name, Type, Status, Description, RunAs, InternalName, Access, Scope,
-      ScopeSysID, Package, Priority;
+  std::string SysID, Name, Type, Status, Description, RunAs, InternalName, Access, Scope, ScopeSysID, Package, Priority;
   bool Active = false;
   bool CallableByAPI = false;
   bool SCCallable = false;

@@ -226,8 +226,7 @@ void writeStage(util::JsonWriter& w, const FlowStage& s) {
   o.Str("label", s.Label, kAlways);
   o.Str("value", s.Value, kAlways);
   o.Int("order", s.Order, kAlways);
-  o.List("component_indexes", s.ComponentIndexes,
-         [](util::JsonWriter& w2, int64_t i) { w2.Int(i); });
+  o.List("component_indexes", s.ComponentIndexes, [](util::JsonWriter& w2, int64_t i) { w2.Int(i); });
   o.Bool("always_show", s.AlwaysShow, kAlways);
 }
 

@@ -75,14 +75,14 @@ template <class Members, class Visit>
 void forEachMember(const Members& members, Visit&& visit) {
   [&]<size_t... I>(std::index_sequence<I...>) {
     (visit(std::integral_constant<size_t, I>{}, std::get<I>(members)), ...);
-  }(std::make_index_sequence<std::tuple_size_v<Members>>{});
+  }
+  (std::make_index_sequence<std::tuple_size_v<Members>>{});
 }
 
 // The names of a member list, for the tape's lookup.
 template <class Members>
 constexpr auto memberNames(const Members& members) {
-  return std::apply([](const auto&... m) { return std::array<std::string_view, sizeof...(m)>{m.name...}; },
-                    members);
+  return std::apply([](const auto&... m) { return std::array<std::string_view, sizeof...(m)>{m.name...}; }, members);
 }
 
 Choice readChoice(const json& c);
@@ -158,8 +158,8 @@ void finishPill(DataPill& pill) {
     auto it = pill.Attributes.find(k);
     return it == pill.Attributes.end() ? "" : it->second;
   };
-  pill.IsErrorOutput = util::EndsWith(pill.Name, ".__action_status__") ||
-                       util::EndsWith(pill.Name, ".__dont_treat_as_error__");
+  pill.IsErrorOutput =
+      util::EndsWith(pill.Name, ".__action_status__") || util::EndsWith(pill.Name, ".__dont_treat_as_error__");
   pill.VisibleInUI = attr("visible_in_ui") != "false";
   pill.IsDynamic = pill.Type == "dynamic_object" || attr("dynamic") == "true";
   if (!pill.Attributes.empty()) {

@@ -16,15 +16,23 @@ using detail::matchTriggerPrefix;
 using detail::formatPillDisplay;
 
 namespace {
-constexpr std::string_view kArrow = " \xe2\x86\x92 ";  // " → "
-constexpr std::string_view kOpenPill = "\xe2\x80\xb9";  // "‹"
+constexpr std::string_view kArrow = " \xe2\x86\x92 ";    // " → "
+constexpr std::string_view kOpenPill = "\xe2\x80\xb9";   // "‹"
 constexpr std::string_view kClosePill = "\xe2\x80\xba";  // "›"
 
-const char* const kTriggerPrefixes[] = {
-    "Created_",       "Updated_",         "Created or Updated_",   "Daily_",
-    "Monthly_",       "Weekly_",          "Repeat_",               "Run_",
-    "Service Catalog_", "Inbound Email_", "Knowledge Management_", "Remote Table Query_",
-    "SLA Task_"};
+const char* const kTriggerPrefixes[] = {"Created_",
+                                        "Updated_",
+                                        "Created or Updated_",
+                                        "Daily_",
+                                        "Monthly_",
+                                        "Weekly_",
+                                        "Repeat_",
+                                        "Run_",
+                                        "Service Catalog_",
+                                        "Inbound Email_",
+                                        "Knowledge Management_",
+                                        "Remote Table Query_",
+                                        "SLA Task_"};
 
 std::string joinFrom(const std::vector<std::string_view>& pieces, size_t from) {
   std::string out;
@@ -261,7 +269,7 @@ const std::string& PillResolver::displayOf(const Entry& e) const {
 }
 
 std::pair<size_t, const PillResolver::Entry*> PillResolver::leftmostKnown(std::string_view text, size_t from,
-                                                                         size_t close) const {
+                                                                          size_t close) const {
   std::pair<size_t, const Entry*> best{std::string_view::npos, nullptr};
   uint64_t h = 0;
   // At `depth`, `h` is the hash of the `depth` bytes before `close`.

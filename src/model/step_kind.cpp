@@ -4,9 +4,8 @@ namespace model {
 
 namespace {
 const char* const kKindNames[] = {
-    "Action", "Subflow", "If",   "Else If", "Else",     "For Each",           "Do Until",
-    "Parallel", "Wait",  "Try",  "Catch",   "End",      "Decision",           "Set Flow Variables",
-    "Assign Outputs"};
+    "Action", "Subflow", "If",    "Else If", "Else",     "For Each",           "Do Until",      "Parallel",
+    "Wait",   "Try",     "Catch", "End",     "Decision", "Set Flow Variables", "Assign Outputs"};
 constexpr int kKindCount = 15;
 }  // namespace
 

@@ -173,9 +173,8 @@ StepPtr logicStep(const sn::SNFlowLogic& l, const std::string& definition) {
 // The conversion: one step per record, actions first, then subflows, then
 // logic; the hidden top-level blocks become no step.
 LooseSteps convertRecords(const std::vector<sn::SNActionInstance>& actions,
-                          const std::vector<sn::SNSubFlowInstance>& subflows,
-                          const std::vector<sn::SNFlowLogic>& logic, const ActionTypeDefs& actionTypes,
-                          const LogicDefs& logicDefs) {
+                          const std::vector<sn::SNSubFlowInstance>& subflows, const std::vector<sn::SNFlowLogic>& logic,
+                          const ActionTypeDefs& actionTypes, const LogicDefs& logicDefs) {
   LooseSteps loose;
   auto add = [&loose](StepPtr s, const sn::DisplayValue& parentUIID) {
     loose.parentOf[s->SysID] = parentUIID.Value;
@@ -317,8 +316,7 @@ StepKind detail::classifyLogicDefinition(const std::string& name) {
   auto startsWith = [&](std::string_view p) { return util::StartsWith(l, p); };
   if (contains(l, "else if")) return StepKind::ElseIf;
   if (l == "else" || startsWith("else ")) return StepKind::Else;
-  if (contains(l, "if") && !contains(l, "else") &&
-      (l == "if" || startsWith("if ") || util::EndsWith(l, " if"))) {
+  if (contains(l, "if") && !contains(l, "else") && (l == "if" || startsWith("if ") || util::EndsWith(l, " if"))) {
     return StepKind::If;
   }
   if (contains(l, "for each") || contains(l, "foreach")) return StepKind::ForEach;
@@ -341,9 +339,9 @@ std::string detail::inferContainerOrder(const std::string& order) {
 }
 
 StepTree buildStepTree(const std::vector<sn::SNActionInstance>& actions,
-                       const std::vector<sn::SNSubFlowInstance>& subflows,
-                       const std::vector<sn::SNFlowLogic>& logic, const ActionTypeDefs& actionTypes,
-                       const LogicDefs& logicDefs, const std::vector<DataPill>& pills) {
+                       const std::vector<sn::SNSubFlowInstance>& subflows, const std::vector<sn::SNFlowLogic>& logic,
+                       const ActionTypeDefs& actionTypes, const LogicDefs& logicDefs,
+                       const std::vector<DataPill>& pills) {
   StepOutputGroups groups = GroupStepOutputs(pills);
   LooseSteps loose = convertRecords(actions, subflows, logic, actionTypes, logicDefs);
   addMissingContainers(loose);

@@ -21,8 +21,8 @@ struct StepTree {
 
 // Builds the nested, ordered step tree from the three instance lists.
 StepTree buildStepTree(const std::vector<sn::SNActionInstance>& actions,
-                       const std::vector<sn::SNSubFlowInstance>& subflows,
-                       const std::vector<sn::SNFlowLogic>& logic, const ActionTypeDefs& actionTypes,
-                       const LogicDefs& logicDefs, const std::vector<DataPill>& pills);
+                       const std::vector<sn::SNSubFlowInstance>& subflows, const std::vector<sn::SNFlowLogic>& logic,
+                       const ActionTypeDefs& actionTypes, const LogicDefs& logicDefs,
+                       const std::vector<DataPill>& pills);
 
 }  // namespace model

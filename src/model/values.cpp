@@ -123,9 +123,8 @@ void flattenEntries(const json& entries, const std::string& category, std::vecto
 }
 
 const std::pair<const char*, const char*> kShapeALists[] = {
-    {"inputs", "input"},           {"variables", "variable"},
-    {"outputsToAssign", "output"}, {"dynamicInputs", "dynamic"},
-    {"decisionTableInputs", "decision"}, {"workflowInputs", "workflow"}};
+    {"inputs", "input"},          {"variables", "variable"},           {"outputsToAssign", "output"},
+    {"dynamicInputs", "dynamic"}, {"decisionTableInputs", "decision"}, {"workflowInputs", "workflow"}};
 
 // Shape A: an object of up to six entry lists. Throws JsonShapeError when it is not one.
 std::vector<StepValue> dictValuesToStepValues(const json& doc) {
@@ -305,8 +304,8 @@ util::Result<util::PaddedText> detail::decompressBase64Gzip(std::string_view sto
   if (!sodiumReady) return util::Error("base64: cannot initialise decoder");
   std::string raw(stored.size(), '\0');
   size_t rawLen = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(raw.data()), raw.size(), stored.data(),
-                        stored.size(), "\r\n", &rawLen, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(raw.data()), raw.size(), stored.data(), stored.size(), "\r\n",
+                        &rawLen, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
     return util::Error("illegal base64 data");
   }
   raw.resize(rawLen);

@@ -124,8 +124,8 @@ struct Spare {
 };
 
 bool sameAddress(const Spare& s, const curl_sockaddr& a) {
-  return s.family == a.family && s.type == a.socktype && s.protocol == a.protocol &&
-         s.address.size() == a.addrlen && std::memcmp(s.address.data(), &a.addr, a.addrlen) == 0;
+  return s.family == a.family && s.type == a.socktype && s.protocol == a.protocol && s.address.size() == a.addrlen &&
+         std::memcmp(s.address.data(), &a.addr, a.addrlen) == 0;
 }
 
 // What the socket callbacks of one transfer need.
@@ -169,9 +169,8 @@ struct HttpTransport::Impl {
   void openSpares(const curl_sockaddr& a) {
     std::lock_guard<std::mutex> lock(spareMu);
     for (; sparesWanted > 0; --sparesWanted) {
-      Spare s{platform::StartConnect(a.family, a.socktype, a.protocol, &a.addr, a.addrlen),
-              a.family, a.socktype, a.protocol,
-              std::string(reinterpret_cast<const char*>(&a.addr), a.addrlen)};
+      Spare s{platform::StartConnect(a.family, a.socktype, a.protocol, &a.addr, a.addrlen), a.family, a.socktype,
+              a.protocol, std::string(reinterpret_cast<const char*>(&a.addr), a.addrlen)};
       if (s.socket != platform::kNoSocket) spares.push_back(std::move(s));
     }
   }
@@ -193,8 +192,7 @@ struct HttpTransport::Impl {
       while (true) {
         const platform::ConnectState state = platform::WaitConnected(s.socket, kSpareWaitSlice);
         if (state == platform::ConnectState::Connected) return s.socket;
-        const bool ended = (hooks.ctx != nullptr && hooks.ctx->Done()) ||
-                           std::chrono::steady_clock::now() >= until;
+        const bool ended = (hooks.ctx != nullptr && hooks.ctx->Done()) || std::chrono::steady_clock::now() >= until;
         if (state == platform::ConnectState::Failed || ended) {
           platform::CloseSocket(s.socket);
           if (ended) return platform::kNoSocket;
@@ -253,13 +251,13 @@ HttpTransport::HttpTransport(HttpSettings settings) : impl_(new Impl) {
   curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, impl_.get());
-  curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC,
-                    +[](CURL*, curl_lock_data data, curl_lock_access, void* user) {
-                      static_cast<Impl*>(user)->shareLocks[data].lock();
-                    });
-  curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data data, void* user) {
-    static_cast<Impl*>(user)->shareLocks[data].unlock();
-  });
+  curl_share_setopt(
+      impl_->share, CURLSHOPT_LOCKFUNC, +[](CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<Impl*>(user)->shareLocks[data].lock();
+      });
+  curl_share_setopt(
+      impl_->share, CURLSHOPT_UNLOCKFUNC,
+      +[](CURL*, curl_lock_data data, void* user) { static_cast<Impl*>(user)->shareLocks[data].unlock(); });
 }
 
 HttpTransport::~HttpTransport() {

@@ -91,7 +91,6 @@ class HttpTransport {
 // Fails when `url` is not an absolute http or https address.
 util::Status CheckURL(const std::string& url);
 
-bool AppendResponseBody(std::string& body, const char* data, size_t size,
-                        size_t cap = kMaxResponseBody);
+bool AppendResponseBody(std::string& body, const char* data, size_t size, size_t cap = kMaxResponseBody);
 
 }  // namespace net

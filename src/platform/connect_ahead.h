@@ -20,8 +20,7 @@ SocketHandle OpenSocket(int family, int type, int protocol);
 
 // A new socket whose connection to `address` (`length` bytes of a sockaddr)
 // has started without waiting for it; kNoSocket when it cannot start.
-SocketHandle StartConnect(int family, int type, int protocol, const void* address,
-                          unsigned length);
+SocketHandle StartConnect(int family, int type, int protocol, const void* address, unsigned length);
 
 enum class ConnectState { Connected, Pending, Failed };
 

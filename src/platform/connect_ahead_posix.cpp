@@ -16,8 +16,7 @@ SocketHandle OpenSocket(int family, int type, int protocol) {
   return fd < 0 ? kNoSocket : fd;
 }
 
-SocketHandle StartConnect(int family, int type, int protocol, const void* address,
-                          unsigned length) {
+SocketHandle StartConnect(int family, int type, int protocol, const void* address, unsigned length) {
   const int fd = socket(family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
   if (fd < 0) return kNoSocket;
   if (connect(fd, static_cast<const sockaddr*>(address), length) != 0 && errno != EINPROGRESS) {

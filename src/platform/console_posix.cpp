@@ -19,8 +19,6 @@ std::string GetEnv(const std::string& name) {
   return v == nullptr ? std::string() : std::string(v);
 }
 
-long WriteStdout(const char* data, size_t size) {
-  return static_cast<long>(::write(STDOUT_FILENO, data, size));
-}
+long WriteStdout(const char* data, size_t size) { return static_cast<long>(::write(STDOUT_FILENO, data, size)); }
 
 }  // namespace platform

@@ -20,13 +20,14 @@ namespace platform {
 
 namespace {
 
-#define TAVRINE_CURL_FUNCTIONS(X)                                                             \
-  X(curl_easy_cleanup) X(curl_easy_getinfo) X(curl_easy_init) X(curl_easy_perform)             \
-  X(curl_easy_reset) X(curl_easy_setopt) X(curl_easy_strerror) X(curl_free) X(curl_global_init) \
-  X(curl_multi_add_handle) X(curl_multi_cleanup) X(curl_multi_info_read) X(curl_multi_init)    \
-  X(curl_multi_perform) X(curl_multi_poll) X(curl_multi_remove_handle) X(curl_share_cleanup)   \
-  X(curl_share_init) X(curl_share_setopt) X(curl_slist_append) X(curl_slist_free_all)          \
-  X(curl_url) X(curl_url_cleanup) X(curl_url_get) X(curl_url_set) X(curl_url_strerror)
+#define TAVRINE_CURL_FUNCTIONS(X)                                                                             \
+  X(curl_easy_cleanup)                                                                                        \
+  X(curl_easy_getinfo) X(curl_easy_init) X(curl_easy_perform) X(curl_easy_reset) X(curl_easy_setopt)          \
+      X(curl_easy_strerror) X(curl_free) X(curl_global_init) X(curl_multi_add_handle) X(curl_multi_cleanup)   \
+          X(curl_multi_info_read) X(curl_multi_init) X(curl_multi_perform) X(curl_multi_poll)                 \
+              X(curl_multi_remove_handle) X(curl_share_cleanup) X(curl_share_init) X(curl_share_setopt)       \
+                  X(curl_slist_append) X(curl_slist_free_all) X(curl_url) X(curl_url_cleanup) X(curl_url_get) \
+                      X(curl_url_set) X(curl_url_strerror)
 
 // The library's functions, as found in it.
 struct Api {
@@ -42,11 +43,11 @@ std::string loadInto(const char* file, Api& api) {
     const char* why = dlerror();
     return std::string("cannot load the HTTP library ") + file + ": " + (why != nullptr ? why : "unknown error");
   }
-#define TAVRINE_CURL_FIND(f)                                           \
-  api.f = reinterpret_cast<decltype(api.f)>(dlsym(lib, #f));           \
-  if (api.f == nullptr) {                                              \
-    dlclose(lib);                                                      \
-    return std::string("the HTTP library ") + file + " lacks " #f;     \
+#define TAVRINE_CURL_FIND(f)                                       \
+  api.f = reinterpret_cast<decltype(api.f)>(dlsym(lib, #f));       \
+  if (api.f == nullptr) {                                          \
+    dlclose(lib);                                                  \
+    return std::string("the HTTP library ") + file + " lacks " #f; \
   }
   TAVRINE_CURL_FUNCTIONS(TAVRINE_CURL_FIND)
 #undef TAVRINE_CURL_FIND
@@ -95,29 +96,29 @@ extern "C" {
 
 TAVRINE_FORWARD(CURLcode, curl_global_init, CURLE_FAILED_INIT, (long flags), (flags))
 TAVRINE_FORWARD(CURL*, curl_easy_init, nullptr, (void), ())
-TAVRINE_FORWARD_VOID(curl_easy_cleanup, (CURL* h), (h))
-TAVRINE_FORWARD_VOID(curl_easy_reset, (CURL* h), (h))
-TAVRINE_FORWARD(CURLcode, curl_easy_perform, CURLE_FAILED_INIT, (CURL* h), (h))
+TAVRINE_FORWARD_VOID(curl_easy_cleanup, (CURL * h), (h))
+TAVRINE_FORWARD_VOID(curl_easy_reset, (CURL * h), (h))
+TAVRINE_FORWARD(CURLcode, curl_easy_perform, CURLE_FAILED_INIT, (CURL * h), (h))
 TAVRINE_FORWARD(const char*, curl_easy_strerror, platform::kNotLoaded, (CURLcode c), (c))
 TAVRINE_FORWARD_VOID(curl_free, (void* p), (p))
 TAVRINE_FORWARD(CURLM*, curl_multi_init, nullptr, (void), ())
-TAVRINE_FORWARD(CURLMcode, curl_multi_cleanup, CURLM_BAD_HANDLE, (CURLM* m), (m))
-TAVRINE_FORWARD(CURLMcode, curl_multi_add_handle, CURLM_BAD_HANDLE, (CURLM* m, CURL* h), (m, h))
-TAVRINE_FORWARD(CURLMcode, curl_multi_remove_handle, CURLM_BAD_HANDLE, (CURLM* m, CURL* h), (m, h))
-TAVRINE_FORWARD(CURLMcode, curl_multi_perform, CURLM_BAD_HANDLE, (CURLM* m, int* running), (m, running))
+TAVRINE_FORWARD(CURLMcode, curl_multi_cleanup, CURLM_BAD_HANDLE, (CURLM * m), (m))
+TAVRINE_FORWARD(CURLMcode, curl_multi_add_handle, CURLM_BAD_HANDLE, (CURLM * m, CURL* h), (m, h))
+TAVRINE_FORWARD(CURLMcode, curl_multi_remove_handle, CURLM_BAD_HANDLE, (CURLM * m, CURL* h), (m, h))
+TAVRINE_FORWARD(CURLMcode, curl_multi_perform, CURLM_BAD_HANDLE, (CURLM * m, int* running), (m, running))
 TAVRINE_FORWARD(CURLMcode, curl_multi_poll, CURLM_BAD_HANDLE,
-                (CURLM* m, struct curl_waitfd extra[], unsigned n, int ms, int* ready), (m, extra, n, ms, ready))
-TAVRINE_FORWARD(CURLMsg*, curl_multi_info_read, nullptr, (CURLM* m, int* left), (m, left))
+                (CURLM * m, struct curl_waitfd extra[], unsigned n, int ms, int* ready), (m, extra, n, ms, ready))
+TAVRINE_FORWARD(CURLMsg*, curl_multi_info_read, nullptr, (CURLM * m, int* left), (m, left))
 TAVRINE_FORWARD(CURLSH*, curl_share_init, nullptr, (void), ())
-TAVRINE_FORWARD(CURLSHcode, curl_share_cleanup, CURLSHE_INVALID, (CURLSH* s), (s))
-TAVRINE_FORWARD(struct curl_slist*, curl_slist_append, nullptr, (struct curl_slist* l, const char* s), (l, s))
-TAVRINE_FORWARD_VOID(curl_slist_free_all, (struct curl_slist* l), (l))
+TAVRINE_FORWARD(CURLSHcode, curl_share_cleanup, CURLSHE_INVALID, (CURLSH * s), (s))
+TAVRINE_FORWARD(struct curl_slist*, curl_slist_append, nullptr, (struct curl_slist * l, const char* s), (l, s))
+TAVRINE_FORWARD_VOID(curl_slist_free_all, (struct curl_slist * l), (l))
 TAVRINE_FORWARD(CURLU*, curl_url, nullptr, (void), ())
-TAVRINE_FORWARD_VOID(curl_url_cleanup, (CURLU* u), (u))
+TAVRINE_FORWARD_VOID(curl_url_cleanup, (CURLU * u), (u))
 TAVRINE_FORWARD(CURLUcode, curl_url_set, CURLUE_BAD_HANDLE,
-                (CURLU* u, CURLUPart what, const char* part, unsigned int flags), (u, what, part, flags))
+                (CURLU * u, CURLUPart what, const char* part, unsigned int flags), (u, what, part, flags))
 TAVRINE_FORWARD(CURLUcode, curl_url_get, CURLUE_BAD_HANDLE,
-                (CURLU* u, CURLUPart what, char** part, unsigned int flags), (u, what, part, flags))
+                (CURLU * u, CURLUPart what, char** part, unsigned int flags), (u, what, part, flags))
 TAVRINE_FORWARD(const char*, curl_url_strerror, platform::kNotLoaded, (CURLUcode c), (c))
 
 // The variadic ones take exactly one further argument, whose type the option
@@ -167,18 +168,10 @@ CURLSHcode curl_share_setopt(CURLSH* s, CURLSHoption option, ...) {
   CURLSHcode rc;
   switch (option) {
     case CURLSHOPT_SHARE:
-    case CURLSHOPT_UNSHARE:
-      rc = a->curl_share_setopt(s, option, va_arg(args, int));
-      break;
-    case CURLSHOPT_LOCKFUNC:
-      rc = a->curl_share_setopt(s, option, va_arg(args, curl_lock_function));
-      break;
-    case CURLSHOPT_UNLOCKFUNC:
-      rc = a->curl_share_setopt(s, option, va_arg(args, curl_unlock_function));
-      break;
-    default:
-      rc = a->curl_share_setopt(s, option, va_arg(args, void*));
-      break;
+    case CURLSHOPT_UNSHARE: rc = a->curl_share_setopt(s, option, va_arg(args, int)); break;
+    case CURLSHOPT_LOCKFUNC: rc = a->curl_share_setopt(s, option, va_arg(args, curl_lock_function)); break;
+    case CURLSHOPT_UNLOCKFUNC: rc = a->curl_share_setopt(s, option, va_arg(args, curl_unlock_function)); break;
+    default: rc = a->curl_share_setopt(s, option, va_arg(args, void*)); break;
   }
   va_end(args);
   return rc;

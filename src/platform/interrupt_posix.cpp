@@ -23,7 +23,8 @@ void onSignal(int) {
 
 struct InterruptWatcher::Impl {
   int fds[2] = {-1, -1};
-  struct sigaction oldInt {}, oldTerm {};
+  struct sigaction oldInt {
+  }, oldTerm{};
   std::thread watcher;
 };
 

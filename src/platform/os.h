@@ -60,8 +60,7 @@ class File {
   static File Create(const std::string& path, unsigned mode, std::error_code& ec);
   // Creates a new file for writing in `dir` (the temporary directory when
   // empty), named `prefix`, a random part and `suffix`.
-  static File CreateTemp(const std::string& dir, std::string_view prefix, std::string_view suffix,
-                         std::error_code& ec);
+  static File CreateTemp(const std::string& dir, std::string_view prefix, std::string_view suffix, std::error_code& ec);
 
   bool IsOpen() const;
   const std::string& Path() const { return path_; }
@@ -108,8 +107,7 @@ struct ProgramResult {
 // Starts `program` with `args`, standard input empty, and waits for it to end,
 // capturing its standard output and standard error together. `ec` is set when
 // it cannot be started.
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         std::error_code& ec);
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, std::error_code& ec);
 
 // The local time zone's offset from UTC at `t`, in seconds east of UTC.
 long UtcOffsetSeconds(std::time_t t);

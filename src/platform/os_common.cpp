@@ -10,9 +10,7 @@ namespace platform {
 // The handle is a file descriptor or a HANDLE, -1 when none; moving it is the same on every system.
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = -1;
-}
+File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) { other.handle_ = -1; }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {

@@ -118,8 +118,7 @@ File File::Create(const std::string& path, unsigned mode, std::error_code& ec) {
   return f;
 }
 
-File File::CreateTemp(const std::string& dir, std::string_view prefix, std::string_view suffix,
-                      std::error_code& ec) {
+File File::CreateTemp(const std::string& dir, std::string_view prefix, std::string_view suffix, std::error_code& ec) {
   ec.clear();
   File f;
   std::string name = JoinPath(dir.empty() ? TempDir() : dir, std::string(prefix) + "XXXXXX" + std::string(suffix));
@@ -216,8 +215,7 @@ std::string ResolveSymlinks(const std::string& path, std::error_code& ec) {
   return out;
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         std::error_code& ec) {
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, std::error_code& ec) {
   ec.clear();
   ProgramResult result;
   int fds[2];

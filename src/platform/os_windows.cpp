@@ -11,9 +11,7 @@ namespace platform {
 
 namespace {
 
-std::error_code lastError() {
-  return std::error_code(static_cast<int>(GetLastError()), std::system_category());
-}
+std::error_code lastError() { return std::error_code(static_cast<int>(GetLastError()), std::system_category()); }
 
 std::string environment(const wchar_t* name) {
   const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
@@ -111,8 +109,8 @@ File File::OpenRead(const std::string& path, std::error_code& ec) {
   ec.clear();
   File f;
   f.path_ = path;
-  HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     ec = lastError();
     return f;
@@ -126,8 +124,7 @@ File File::Create(const std::string& path, unsigned mode, std::error_code& ec) {
   File f;
   f.path_ = path;
   const DWORD attrs = (mode & 0200) != 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
-  HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                         CREATE_ALWAYS, attrs, nullptr);
+  HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, attrs, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     ec = lastError();
     return f;
@@ -136,16 +133,15 @@ File File::Create(const std::string& path, unsigned mode, std::error_code& ec) {
   return f;
 }
 
-File File::CreateTemp(const std::string& dir, std::string_view prefix, std::string_view suffix,
-                      std::error_code& ec) {
+File File::CreateTemp(const std::string& dir, std::string_view prefix, std::string_view suffix, std::error_code& ec) {
   ec.clear();
   File f;
   const std::string base = dir.empty() ? TempDir() : dir;
   std::random_device rd;
   for (int attempt = 0; attempt < 10000; ++attempt) {
     const std::string name = JoinPath(base, std::string(prefix) + std::to_string(rd()) + std::string(suffix));
-    HANDLE h = CreateFileW(Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       f.handle_ = reinterpret_cast<std::intptr_t>(h);
       f.path_ = name;
@@ -225,15 +221,15 @@ std::string ExecutablePath(std::error_code& ec) {
 
 std::string ResolveSymlinks(const std::string& path, std::error_code& ec) {
   ec.clear();
-  HANDLE h = CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     ec = lastError();
     return "";
   }
   std::wstring buf(MAX_PATH, L'\0');
-  DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
-                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  DWORD n =
+      GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (n >= buf.size()) {
     buf.resize(n + 1);
     n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
@@ -255,8 +251,7 @@ std::string ResolveSymlinks(const std::string& path, std::error_code& ec) {
   return Narrow(buf);
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         std::error_code& ec) {
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, std::error_code& ec) {
   ec.clear();
   ProgramResult result;
   SECURITY_ATTRIBUTES inherit{static_cast<DWORD>(sizeof(SECURITY_ATTRIBUTES)), nullptr, TRUE};
@@ -268,8 +263,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   }
   // Only the write end goes to the child.
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
 
   const std::wstring app = Widen(program);
   std::wstring cmd = WindowsCommandLine(program, args);
@@ -281,8 +276,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   si.hStdOutput = writeEnd;
   si.hStdError = writeEnd;
   PROCESS_INFORMATION pi{};
-  const BOOL started = CreateProcessW(app.c_str(), cmd.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+  const BOOL started =
+      CreateProcessW(app.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
   const std::error_code startError = started ? std::error_code() : lastError();
   CloseHandle(writeEnd);
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);

@@ -62,22 +62,15 @@ std::optional<std::string> ReadSecretLine(const std::function<void()>& showPromp
     if (n <= 0) return std::nullopt;
     switch (c) {
       case '\n':
-      case '\r':
-        return line;
-      case kCtrlC:
-        return std::nullopt;
+      case '\r': return line;
+      case kCtrlC: return std::nullopt;
       case kCtrlD:
         if (line.empty()) return std::nullopt;
         return line;
       case kBackspace:
-      case kDelete:
-        dropLastCharacter(line);
-        break;
-      case kCtrlU:
-        line.clear();
-        break;
-      default:
-        line.push_back(c);
+      case kDelete: dropLastCharacter(line); break;
+      case kCtrlU: line.clear(); break;
+      default: line.push_back(c);
     }
   }
 }

@@ -8,9 +8,7 @@ std::string orNone(std::string_view s) { return s.empty() ? "(none)" : std::stri
 std::string boolStr(bool b) { return b ? "true" : "false"; }
 std::string yesNo(bool b) { return b ? "yes" : "no"; }
 std::string formatDate(std::string_view s) { return std::string(s.substr(0, 10)); }
-std::string orName(std::string_view label, std::string_view name) {
-  return std::string(label.empty() ? name : label);
-}
+std::string orName(std::string_view label, std::string_view name) { return std::string(label.empty() ? name : label); }
 std::string coalesce(std::initializer_list<std::string_view> values) {
   for (auto v : values) {
     if (!v.empty()) return std::string(v);

@@ -23,7 +23,9 @@ std::string Options::wrap(std::initializer_list<std::string_view> codes, std::st
   return out + util::EscapeControls(s) + util::ansi::kReset;
 }
 
-std::string Options::colorDoubleLine() const { return wrap({util::ansi::kBrightCyan}, repeat("\xe2\x95\x90", kRuleWidth)); }
+std::string Options::colorDoubleLine() const {
+  return wrap({util::ansi::kBrightCyan}, repeat("\xe2\x95\x90", kRuleWidth));
+}
 std::string Options::colorSingleLine() const { return wrap({util::ansi::kCyan}, repeat("\xe2\x94\x80", kRuleWidth)); }
 
 std::string Options::colorValueWithPills(std::string_view s) const {

@@ -11,9 +11,7 @@ namespace render {
 
 using model::StepKind;
 
-std::string stepNumber(const model::Step& s) {
-  return s.Order.empty() ? std::to_string(s.OrderNum) : s.Order;
-}
+std::string stepNumber(const model::Step& s) { return s.Order.empty() ? std::to_string(s.OrderNum) : s.Order; }
 
 std::string stepKindTag(const model::Step& s) {
   switch (s.Kind) {
@@ -36,17 +34,20 @@ std::string stepKindTag(const model::Step& s) {
 
 std::string stepIcon(StepKind kind, std::string_view name) {
   switch (kind) {
-    case StepKind::Subflow: return "\xe2\xa7\xab";                    // ⧫
-    case StepKind::If: case StepKind::ElseIf: return "\xe2\x97\x87";  // ◇
-    case StepKind::Else: return "\xe2\x97\x86";                       // ◆
-    case StepKind::ForEach: case StepKind::DoUntil: return "\xe2\x86\xbb";  // ↻
-    case StepKind::Parallel: return "\xe2\x95\x90";                   // ═
-    case StepKind::Wait: return "\xe2\x8f\xb3";                       // ⏳
-    case StepKind::Try: return "\xe2\x8e\xa1";                        // ⎡
-    case StepKind::Catch: return "\xe2\x8e\xa3";                      // ⎣
-    case StepKind::End: return "\xe2\x8f\xb9";                        // ⏹
-    case StepKind::Decision: return "\xe2\x97\x88";                   // ◈
-    case StepKind::SetFlowVariables: case StepKind::AssignOutputs: return "\xe2\x89\xa1";  // ≡
+    case StepKind::Subflow: return "\xe2\xa7\xab";  // ⧫
+    case StepKind::If:
+    case StepKind::ElseIf: return "\xe2\x97\x87";  // ◇
+    case StepKind::Else: return "\xe2\x97\x86";    // ◆
+    case StepKind::ForEach:
+    case StepKind::DoUntil: return "\xe2\x86\xbb";   // ↻
+    case StepKind::Parallel: return "\xe2\x95\x90";  // ═
+    case StepKind::Wait: return "\xe2\x8f\xb3";      // ⏳
+    case StepKind::Try: return "\xe2\x8e\xa1";       // ⎡
+    case StepKind::Catch: return "\xe2\x8e\xa3";     // ⎣
+    case StepKind::End: return "\xe2\x8f\xb9";       // ⏹
+    case StepKind::Decision: return "\xe2\x97\x88";  // ◈
+    case StepKind::SetFlowVariables:
+    case StepKind::AssignOutputs: return "\xe2\x89\xa1";  // ≡
     default: return actionIcon(name);
   }
 }
@@ -59,34 +60,34 @@ std::string actionIcon(std::string_view name) {
   auto is = [&](std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&](const char* p) { return n == p; });
   };
-  if (has({"look up record"})) return "\xf0\x9f\x94\x8d";                               // 🔍
-  if (has({"create record", "create task", "insert"})) return "\xe2\x9c\x9a";           // ✚
-  if (has({"update record", "update field"})) return "\xe2\x9c\x8e";                    // ✎
-  if (has({"delete record", "delete attachment"})) return "\xe2\x9c\x96";               // ✖
-  if (has({"send email", "send notification", "email"})) return "\xe2\x9c\x89";         // ✉
-  if (has({"create event"})) return "\xe2\x9a\xa1";                                     // ⚡
-  if (has({"approval", "approve"})) return "\xe2\x9c\x94";                              // ✔
-  if (has({"run script", "script", "transform"})) return "\xe2\x9a\x99";                // ⚙
-  if (has({"rest", "http", "web service"})) return "\xe2\x87\x84";                      // ⇄
-  if (has({"end flow", "end_flow"}) || is({"end"})) return "\xe2\x8f\xb9";              // ⏹
-  if (has({"log", "log message"})) return "\xf0\x9f\x93\x8b";                           // 📋
+  if (has({"look up record"})) return "\xf0\x9f\x94\x8d";                        // 🔍
+  if (has({"create record", "create task", "insert"})) return "\xe2\x9c\x9a";    // ✚
+  if (has({"update record", "update field"})) return "\xe2\x9c\x8e";             // ✎
+  if (has({"delete record", "delete attachment"})) return "\xe2\x9c\x96";        // ✖
+  if (has({"send email", "send notification", "email"})) return "\xe2\x9c\x89";  // ✉
+  if (has({"create event"})) return "\xe2\x9a\xa1";                              // ⚡
+  if (has({"approval", "approve"})) return "\xe2\x9c\x94";                       // ✔
+  if (has({"run script", "script", "transform"})) return "\xe2\x9a\x99";         // ⚙
+  if (has({"rest", "http", "web service"})) return "\xe2\x87\x84";               // ⇄
+  if (has({"end flow", "end_flow"}) || is({"end"})) return "\xe2\x8f\xb9";       // ⏹
+  if (has({"log", "log message"})) return "\xf0\x9f\x93\x8b";                    // 📋
   if (has({"set flow variable", "assign subflow output", "append to flow variable", "get flow output"})) {
-    return "\xe2\x89\xa1";                                                              // ≡
+    return "\xe2\x89\xa1";  // ≡
   }
-  if (has({"add attachment"})) return "\xf0\x9f\x93\x8e";                               // 📎
-  if (has({"try", "catch"})) return "\xe2\x9a\xa0";                                     // ⚠
-  if (has({"call a workflow", "dynamic flow"})) return "\xe2\x86\x97";                  // ↗
-  if (has({"decision"})) return "\xe2\x97\x88";                                         // ◈
-  if (is({"skip iteration", "exit loop", "go back to"})) return "\xe2\x86\xa9";         // ↩
-  if (has({"update flow template"})) return "\xf0\x9f\x93\x8b";                         // 📋
-  if (has({"catalog", "request item"})) return "\xf0\x9f\x9b\x92";                      // 🛒
-  if (has({"cmdb", "configuration item"})) return "\xf0\x9f\x97\x84";                   // 🗄
-  if (has({"timer", "wait", "pause"})) return "\xe2\x8f\xb3";                           // ⏳
-  return "\xe2\x97\x8f";                                                                // ●
+  if (has({"add attachment"})) return "\xf0\x9f\x93\x8e";                        // 📎
+  if (has({"try", "catch"})) return "\xe2\x9a\xa0";                              // ⚠
+  if (has({"call a workflow", "dynamic flow"})) return "\xe2\x86\x97";           // ↗
+  if (has({"decision"})) return "\xe2\x97\x88";                                  // ◈
+  if (is({"skip iteration", "exit loop", "go back to"})) return "\xe2\x86\xa9";  // ↩
+  if (has({"update flow template"})) return "\xf0\x9f\x93\x8b";                  // 📋
+  if (has({"catalog", "request item"})) return "\xf0\x9f\x9b\x92";               // 🛒
+  if (has({"cmdb", "configuration item"})) return "\xf0\x9f\x97\x84";            // 🗄
+  if (has({"timer", "wait", "pause"})) return "\xe2\x8f\xb3";                    // ⏳
+  return "\xe2\x97\x8f";                                                         // ●
 }
 
-void renderStepValues(std::ostream& w, const std::vector<model::StepValue>& values,
-                      const std::string& prefix, const Options& o) {
+void renderStepValues(std::ostream& w, const std::vector<model::StepValue>& values, const std::string& prefix,
+                      const Options& o) {
   w << prefix << o.colorLabel("Values:") << "\n";
   for (const auto& v : values) {
     const std::string& raw = v.Value.empty() ? v.DisplayValue : v.Value;
@@ -132,8 +133,7 @@ void renderChoices(std::ostream& w, const std::vector<model::Choice>& choices, c
   w << prefix << o.colorLabel("Values:") << " " << o.dim(util::Join(items, ", ")) << "\n";
 }
 
-void renderUsedBy(std::ostream& w, const model::UsedByMap& usedBy, const std::string& prefix,
-                  const Options& o) {
+void renderUsedBy(std::ostream& w, const model::UsedByMap& usedBy, const std::string& prefix, const Options& o) {
   std::vector<std::string> items;
   for (const auto& [key, names] : usedBy) {  // std::map: ascending byte order
     items.push_back(key.substr(0, 8) + "(" + util::Join(names, ",") + ")");
@@ -148,11 +148,10 @@ void writeReference(std::ostream& w, const std::string& ref, const std::string& 
 }
 }  // namespace
 
-void renderStep(std::ostream& w, const model::Step& s, const std::string& indent, int depth,
-                const Options& o) {
+void renderStep(std::ostream& w, const model::Step& s, const std::string& indent, int depth, const Options& o) {
   const std::string detail = indent + "      ";
-  w << indent << stepIcon(s.Kind, s.Name) << " " << o.colorStepOrder(stepNumber(s) + ".") << " [" << o.colorStepTag(stepKindTag(s))
-    << "]";
+  w << indent << stepIcon(s.Kind, s.Name) << " " << o.colorStepOrder(stepNumber(s) + ".") << " ["
+    << o.colorStepTag(stepKindTag(s)) << "]";
   if (!s.Comment.empty()) w << " " << o.dim(s.Comment);
   w << "\n";
 
@@ -198,8 +197,8 @@ void renderStep(std::ostream& w, const model::Step& s, const std::string& indent
   if (!s.RecordDotWalks.empty()) {
     w << detail << o.colorLabel("Record dot-walks:") << "\n";
     for (const auto& d : s.RecordDotWalks) {
-      w << detail << "  - " << util::EscapeControls(d.OutputName) << " \xe2\x86\x92 " << util::EscapeControls(d.FieldName) << " "
-        << o.dim("(" + typeDisplay(d.Type, ""));
+      w << detail << "  - " << util::EscapeControls(d.OutputName) << " \xe2\x86\x92 "
+        << util::EscapeControls(d.FieldName) << " " << o.dim("(" + typeDisplay(d.Type, ""));
       if (!d.Reference.empty()) writeReference(w, d.Reference, d.RefDisplay, o);
       w << o.dim(")") << "\n";
     }

@@ -19,7 +19,8 @@ void renderTrigger(std::ostream& w, const model::Trigger& t, const Options& o) {
     if (!t.TableDisplay.empty()) w << " " << o.dim("(" + t.TableDisplay + ")");
     w << "\n";
   }
-  if (!t.Definition.empty()) w << "  " << o.colorLabel("Definition:") << " " << util::EscapeControls(t.Definition) << "\n";
+  if (!t.Definition.empty())
+    w << "  " << o.colorLabel("Definition:") << " " << util::EscapeControls(t.Definition) << "\n";
   if (!t.Comment.empty()) w << "  " << o.colorLabel("Comment:") << " " << util::EscapeControls(t.Comment) << "\n";
   if (!t.Fields.empty()) {
     w << "  " << o.colorLabel("Available Fields:") << "\n";
@@ -39,10 +40,9 @@ void renderTrigger(std::ostream& w, const model::Trigger& t, const Options& o) {
   w << "\n";
 }
 
-void renderVariable(std::ostream& w, int index, const std::string& kind, const Options& o,
-                    const model::Variable& v) {
-  w << "  " << o.colorStepOrder(std::to_string(index) + ".") << " " << util::EscapeControls(orName(v.Label, v.Name)) << " "
-    << o.dim("(" + v.TypeLabel);
+void renderVariable(std::ostream& w, int index, const std::string& kind, const Options& o, const model::Variable& v) {
+  w << "  " << o.colorStepOrder(std::to_string(index) + ".") << " " << util::EscapeControls(orName(v.Label, v.Name))
+    << " " << o.dim("(" + v.TypeLabel);
   if (v.Mandatory) w << ", " << o.red("mandatory");
   if (v.MaxLength > 0) w << ", max: " << v.MaxLength;
   w << o.dim(")");
@@ -67,7 +67,8 @@ void renderVariable(std::ostream& w, int index, const std::string& kind, const O
   if (kind == "output" && !v.InternalLink.empty()) detail("Form:", util::EscapeControls(v.InternalLink));
   if (kind == "input") {
     if (auto it = v.Attributes.find("_data_flow"); it != v.Attributes.end()) {
-      w << "     \xe2\x86\x92 " << o.colorLabel("Data flow:") << " consumed by " << util::EscapeControls(it->second) << "\n";
+      w << "     \xe2\x86\x92 " << o.colorLabel("Data flow:") << " consumed by " << util::EscapeControls(it->second)
+        << "\n";
     }
   }
 }
@@ -117,15 +118,17 @@ void Text(std::ostream& w, const model::Flow& f, const Options& o) {
     w << o.colorSection("INPUTS:") << "\n" << o.colorSingleLine() << "\n";
     for (size_t i = 0; i < f.Inputs.size(); ++i) renderVariable(w, static_cast<int>(i + 1), "input", o, f.Inputs[i]);
   } else {
-    w << o.colorSection("INPUTS:") << " " << o.dim(f.Type == "flow" ? "(none - triggered flow)" : "(none)")
-      << "\n" << o.colorSingleLine() << "\n";
+    w << o.colorSection("INPUTS:") << " " << o.dim(f.Type == "flow" ? "(none - triggered flow)" : "(none)") << "\n"
+      << o.colorSingleLine() << "\n";
   }
   if (!f.Outputs.empty()) {
     w << "\n" << o.colorSingleLine() << "\n" << o.colorSection("OUTPUTS:") << "\n" << o.colorSingleLine() << "\n";
     for (size_t i = 0; i < f.Outputs.size(); ++i) renderVariable(w, static_cast<int>(i + 1), "output", o, f.Outputs[i]);
   }
   if (!f.Variables.empty()) {
-    w << "\n" << o.colorSingleLine() << "\n" << o.colorSection("FLOW VARIABLES:") << "\n"
+    w << "\n"
+      << o.colorSingleLine() << "\n"
+      << o.colorSection("FLOW VARIABLES:") << "\n"
       << o.colorSingleLine() << "\n";
     for (size_t i = 0; i < f.Variables.size(); ++i) {
       renderVariable(w, static_cast<int>(i + 1), "variable", o, f.Variables[i]);

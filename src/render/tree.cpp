@@ -14,7 +14,7 @@ namespace {
 void renderTreeStep(std::ostream& w, const model::Step& step, const std::string& prefix, const Options& opts);
 
 constexpr const char* kTee = "\xe2\x94\x9c\xe2\x94\x80\xe2\x94\x80 ";  // "├── "
-constexpr const char* kBar = "\xe2\x94\x82";                            // "│"
+constexpr const char* kBar = "\xe2\x94\x82";                           // "│"
 }  // namespace
 
 void Tree(std::ostream& w, const model::Flow& f, const Options& o) {

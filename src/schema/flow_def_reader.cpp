@@ -52,12 +52,12 @@ struct Path {
 };
 
 using Keys = std::vector<std::string_view>;
-const Keys kFlowKeys = {"schema", "sys_id", "name", "type", "status", "description", "run_as", "access", "priority",
-                        "active", "scope", "trigger", "inputs", "outputs", "variables", "stages", "steps",
-                        "_metadata"};
+const Keys kFlowKeys = {"schema", "sys_id",  "name",      "type",   "status", "description",
+                        "run_as", "access",  "priority",  "active", "scope",  "trigger",
+                        "inputs", "outputs", "variables", "stages", "steps",  "_metadata"};
 const Keys kTriggerKeys = {"type", "table", "conditions", "comment"};
-const Keys kVariableKeys = {"name", "label", "type", "mandatory", "default", "reference", "max_length", "array",
-                            "help", "hint"};
+const Keys kVariableKeys = {"name",      "label",      "type",  "mandatory", "default",
+                            "reference", "max_length", "array", "help",      "hint"};
 const Keys kStageKeys = {"label", "value", "steps", "always_show"};
 // A step's keys in the order they are written; the type keys come from the
 // table of step types.
@@ -69,8 +69,8 @@ Keys stepKeys() {
 }
 const Keys kStepKeys = stepKeys();
 const Keys kElseIfKeys = {"condition", "inputs", "then"};
-const Keys kMetaKeys = {"updated_on", "updated_by", "trigger_sys_id", "top_level_try_uiid", "steps", "containers", "inputs", "outputs",
-                        "variables", "stages"};
+const Keys kMetaKeys = {"updated_on", "updated_by", "trigger_sys_id", "top_level_try_uiid", "steps",
+                        "containers", "inputs",     "outputs",        "variables",          "stages"};
 const Keys kStepMetaKeys = {"sys_id", "type"};
 const Keys kContainerKeys = {"kind", "uiid", "sys_id", "connected_to", "parent_uiid"};
 const Keys kScriptKeys = {"script"};
@@ -642,8 +642,7 @@ util::Result<FlowDef> ParseFile(const std::string& path, std::vector<std::string
     platform::File file = platform::File::OpenRead(path, ec);
     if (ec) return util::Error("read file: " + ec.message());
     FileInput input(file, limit);
-    YamlEventReader reader(
-        [&input](char* buffer, size_t size, size_t& got) { return input.read(buffer, size, got); });
+    YamlEventReader reader([&input](char* buffer, size_t size, size_t& got) { return input.read(buffer, size, got); });
     bool readWhole = false;
     util::Result<FlowDef> def = util::Error("");
     try {

@@ -117,19 +117,19 @@ YNode metadata(const FlowMeta& meta) {
   str(m, "top_level_try_uiid", meta.TopLevelTryUIID);
   if (!meta.Steps.empty()) {
     m.Add("steps", naturalMap(meta.Steps, [](const StepMeta& s) {
-      return YNode::Map().Add("sys_id", YNode::Str(s.SysID)).Add("type", YNode::Str(s.Type));
-    }));
+            return YNode::Map().Add("sys_id", YNode::Str(s.SysID)).Add("type", YNode::Str(s.Type));
+          }));
   }
   if (!meta.Containers.empty()) {
     m.Add("containers", naturalMap(meta.Containers, [](const ContainerMeta& c) {
-      YNode cm = YNode::Map();
-      cm.Add("kind", YNode::Str(c.Kind));
-      cm.Add("uiid", YNode::Str(c.UIID));
-      str(cm, "sys_id", c.SysID);
-      str(cm, "connected_to", c.ConnectedTo);
-      str(cm, "parent_uiid", c.ParentUIID);
-      return cm;
-    }));
+            YNode cm = YNode::Map();
+            cm.Add("kind", YNode::Str(c.Kind));
+            cm.Add("uiid", YNode::Str(c.UIID));
+            str(cm, "sys_id", c.SysID);
+            str(cm, "connected_to", c.ConnectedTo);
+            str(cm, "parent_uiid", c.ParentUIID);
+            return cm;
+          }));
   }
   if (!meta.Inputs.empty()) m.Add("inputs", stringMap(meta.Inputs));
   if (!meta.Outputs.empty()) m.Add("outputs", stringMap(meta.Outputs));

@@ -37,7 +37,7 @@ enum class StepBlocks : uint8_t {
 // One row of the table of step types.
 struct StepTypeInfo {
   StepType type;
-  std::string_view key;    // the document key: "for_each"
+  std::string_view key;  // the document key: "for_each"
   // The words for the type ("For Each"), which are also the name the flow
   // model gives the step kind it stands for (model::String); a test holds
   // the two to each other, since schema does not see the model.

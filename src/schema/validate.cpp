@@ -53,8 +53,8 @@ void validateTrigger(const TriggerDef& t, Errors& errs) {
   const std::string key = ResolveTriggerAlias(t.Type);
   const auto& v = Vocab();
   if (v.triggerDefinitionIDs.count(key) == 0) {
-    errs.add(t.pos, "trigger.type " + Quote(t.Type) + " is not a known trigger type; valid types: " +
-                   SortedKeys(v.triggerAliases));
+    errs.add(t.pos, "trigger.type " + Quote(t.Type) +
+                        " is not a known trigger type; valid types: " + SortedKeys(v.triggerAliases));
   }
   if ((v.tableRequiredTriggers.count(t.Type) > 0 || v.tableRequiredTriggers.count(key) > 0) && t.Table.empty()) {
     errs.add(t.pos, "trigger.table is required for trigger type " + Quote(t.Type));
@@ -74,7 +74,7 @@ void validateVariables(const std::vector<VariableDef>& vars, const std::string& 
     if (!names.insert(v.Name).second) errs.add(v.pos, at + ": duplicate name " + Quote(v.Name));
     if (!v.Type.empty() && Vocab().variableTypes.count(v.Type) == 0) {
       errs.add(v.pos, at + ": unknown type " + Quote(v.Type) + " for " + Quote(v.Name) +
-                     "; valid types: " + SortedKeys(Vocab().variableTypes));
+                          "; valid types: " + SortedKeys(Vocab().variableTypes));
     }
   }
 }
@@ -97,7 +97,7 @@ void validateStages(const FlowDef& d, Errors& errs) {
     const std::string at = idx("stages", j);
     if (st.Label.empty()) errs.add(st.pos, at + ": label is required");
     if (!st.Value.empty()) {
-      if (!seen.insert(st.Value).second)  errs.add(st.pos, at + ": duplicate value " + Quote(st.Value));
+      if (!seen.insert(st.Value).second) errs.add(st.pos, at + ": duplicate value " + Quote(st.Value));
     } else {
       errs.add(st.pos, at + ": value is required");
     }
@@ -106,8 +106,8 @@ void validateStages(const FlowDef& d, Errors& errs) {
       const std::string ref = idx(at + ".steps", k);
       if (!r.ID.empty()) {
         if (topLevel.count(r.ID) == 0) {
-          errs.add(r.pos, ref + ": step id " + Quote(r.ID) + " not found in top-level steps; available IDs: " +
-                         available());
+          errs.add(r.pos,
+                   ref + ": step id " + Quote(r.ID) + " not found in top-level steps; available IDs: " + available());
         }
       } else if (r.Index < 1) {
         errs.add(r.pos, ref + ": step index must be >= 1, got " + std::to_string(r.Index));
@@ -116,8 +116,8 @@ void validateStages(const FlowDef& d, Errors& errs) {
   }
 }
 
-void validateConditionOperator(const std::map<std::string, InputValue>& inputs, const Where& path,
-                               const SourcePos& pos, Errors& errs) {
+void validateConditionOperator(const std::map<std::string, InputValue>& inputs, const Where& path, const SourcePos& pos,
+                               Errors& errs) {
   auto it = inputs.find("operator");
   if (it == inputs.end() || it->second.String.empty()) return;
   std::string_view op = it->second.String;
@@ -125,13 +125,13 @@ void validateConditionOperator(const std::map<std::string, InputValue>& inputs, 
   while (!op.empty() && (op.back() == '"' || op.back() == '\'')) op.remove_suffix(1);
   if (Vocab().conditionOperators.count(std::string(op)) > 0) return;
   errs.add(pos, path.str() + ": unknown operator " + Quote(op) +
-                 "; valid operators: =, !=, >, <, >=, <=, LIKE, NOT LIKE, STARTSWITH, ENDSWITH, IN, NOT IN, "
-                 "ISEMPTY, ISNOTEMPTY, BETWEEN, SAMEAS, CHANGESFROM, CHANGESTO");
+                    "; valid operators: =, !=, >, <, >=, <=, LIKE, NOT LIKE, STARTSWITH, ENDSWITH, IN, NOT IN, "
+                    "ISEMPTY, ISNOTEMPTY, BETWEEN, SAMEAS, CHANGESFROM, CHANGESTO");
 }
 
 // `owner`: where the list's owner is, for an error about the list as a whole.
-void validateSteps(const std::vector<StepDef>& steps, IdSet& ids, const Where& path, int depth,
-                   const SourcePos& owner, Errors& errs) {
+void validateSteps(const std::vector<StepDef>& steps, IdSet& ids, const Where& path, int depth, const SourcePos& owner,
+                   Errors& errs) {
   if (depth > kMaxNestingDepth) {
     errs.add(owner, path.str() + ": maximum nesting depth (" + std::to_string(kMaxNestingDepth) + ") exceeded");
     return;
@@ -181,7 +181,7 @@ void validateSteps(const std::vector<StepDef>& steps, IdSet& ids, const Where& p
           const std::string alias = closestAlias(s.TypeText, Vocab().actionAliases);
           if (!alias.empty()) {
             errs.add(s.pos, at() + ": unknown action " + Quote(s.TypeText) + "; did you mean " + Quote(alias) +
-                           "? Known aliases: " + SortedKeys(Vocab().actionAliases));
+                                "? Known aliases: " + SortedKeys(Vocab().actionAliases));
           }
         }
         break;
@@ -208,14 +208,13 @@ void validateSteps(const std::vector<StepDef>& steps, IdSet& ids, const Where& p
       case StepType::SetFlowVariables:
         if (s.Inputs.empty()) errs.add(s.pos, at() + ": 'set_flow_variables' requires 'inputs' map");
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
 
-void checkPillRef(const std::string& text, const std::string& input, const IdSet& defined,
-                  const SourcePos& pos, Errors& errs) {
+void checkPillRef(const std::string& text, const std::string& input, const IdSet& defined, const SourcePos& pos,
+                  Errors& errs) {
   if (text.empty()) return;
   for (const auto& name : detail::extractStepPillRefs(text)) {
     if (defined.count(name) == 0) {
@@ -224,8 +223,7 @@ void checkPillRef(const std::string& text, const std::string& input, const IdSet
   }
 }
 
-void validatePillRefsInSteps(const std::vector<StepDef>& steps, IdSet& defined, int depth,
-                             Errors& errs) {
+void validatePillRefsInSteps(const std::vector<StepDef>& steps, IdSet& defined, int depth, Errors& errs) {
   if (depth > kMaxNestingDepth) return;
   for (const auto& s : steps) {
     if (!s.ID.empty()) defined.insert(s.ID);
@@ -247,8 +245,8 @@ void validatePillRefsInSteps(const std::vector<StepDef>& steps, IdSet& defined, 
 Errors structural(const FlowDef& d) {
   Errors errs;
   if (!d.Schema.empty() && !SchemaSupported(d.Schema)) {
-    errs.add(d.pos, "unknown schema version " + Quote(d.Schema) + "; upgrade tavrine or use a supported version: " +
-                   schemaNames());
+    errs.add(d.pos, "unknown schema version " + Quote(d.Schema) +
+                        "; upgrade tavrine or use a supported version: " + schemaNames());
   }
   if (!d.SysID.empty() && !MatchesSysIDPattern(d.SysID)) {
     errs.add(d.pos, "sys_id must be a 32-character hex string, got " + Quote(d.SysID));

@@ -28,10 +28,9 @@ Vocabulary build() {
       {"run_once", "run_once", "Run_1", "0a76e504c32222002841b63b12d3aeac", false},
       {"service_catalog", "service_catalog", "Service Catalog_1", "c43a1011c36813002841b63b12d3ae15", false},
       {"inbound_email", "email", "Inbound Email_1", "6f0180400b320300f4eb8bf637673ad4", false},
-      {"knowledge_management", "knowledge_management", "Knowledge Management_1",
-       "9bdb2c0483331210730e5b43c22bc071", false},
-      {"remote_table_query", "remote_table_query", "Remote Table Query_1", "778cf3bf37232110aba6473174924b7c",
+      {"knowledge_management", "knowledge_management", "Knowledge Management_1", "9bdb2c0483331210730e5b43c22bc071",
        false},
+      {"remote_table_query", "remote_table_query", "Remote Table Query_1", "778cf3bf37232110aba6473174924b7c", false},
       {"sla_task", "sla_task", "SLA Task_1", "f5ce00a873723300d70877186bf6a759", false},
   };
   for (const auto& t : triggers) {
@@ -81,19 +80,17 @@ Vocabulary build() {
       {"Send Email.table", "table_name"},
       {"Send Notification.table", "table_name"},
   };
-  v.variableTypes = {"string",        "integer",     "boolean",   "decimal",      "float",
-                     "reference",     "table_name",  "glide_date_time", "glide_date", "html",
-                     "journal",       "journal_input", "url",     "email",        "phone_number",
-                     "script",        "conditions",  "document_id", "choice",     "currency",
-                     "price",         "sys_class_name", "translated_text", "ip_addr"};
-  v.conditionOperators = {"=",          "!=",          ">",           "<",           ">=",
-                          "<=",         "LIKE",        "NOT LIKE",    "NOTLIKE",     "STARTSWITH",
-                          "ENDSWITH",   "IN",          "NOT IN",      "NOTIN",       "ISEMPTY",
-                          "ISNOTEMPTY", "VALCHANGES",  "ANYTHING",    "EMPTYSTRING", "CHANGESFROM",
-                          "CHANGESTO",  "GT_FIELD",    "LT_FIELD",    "BETWEEN",     "SAMEAS",
-                          "NSAMEAS",    "DYNAMIC",     "is empty",    "is not empty", "changes",
-                          "like",       "not like",    "starts with", "ends with",   "in",
-                          "not in",     "between",     "same as"};
+  v.variableTypes = {
+      "string",     "integer",         "boolean",      "decimal",        "float",           "reference",
+      "table_name", "glide_date_time", "glide_date",   "html",           "journal",         "journal_input",
+      "url",        "email",           "phone_number", "script",         "conditions",      "document_id",
+      "choice",     "currency",        "price",        "sys_class_name", "translated_text", "ip_addr"};
+  v.conditionOperators = {
+      "=",           "!=",         ">",           "<",           ">=",           "<=",       "LIKE",     "NOT LIKE",
+      "NOTLIKE",     "STARTSWITH", "ENDSWITH",    "IN",          "NOT IN",       "NOTIN",    "ISEMPTY",  "ISNOTEMPTY",
+      "VALCHANGES",  "ANYTHING",   "EMPTYSTRING", "CHANGESFROM", "CHANGESTO",    "GT_FIELD", "LT_FIELD", "BETWEEN",
+      "SAMEAS",      "NSAMEAS",    "DYNAMIC",     "is empty",    "is not empty", "changes",  "like",     "not like",
+      "starts with", "ends with",  "in",          "not in",      "between",      "same as"};
   return v;
 }
 

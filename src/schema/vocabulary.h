@@ -14,13 +14,13 @@ struct Vocabulary {
   std::map<std::string, std::string> triggerLabels;         // internal key -> pill label prefix
   std::map<std::string, std::string> triggerDefinitionIDs;  // internal key -> definition sys_id
   std::set<std::string> tableRequiredTriggers;
-  std::map<std::string, std::string> actionAliases;         // alias -> ServiceNow action name
-  std::map<std::string, std::string> inputAliases;          // "Action.alias" -> input name
+  std::map<std::string, std::string> actionAliases;  // alias -> ServiceNow action name
+  std::map<std::string, std::string> inputAliases;   // "Action.alias" -> input name
   std::set<std::string> variableTypes;
   std::set<std::string> conditionOperators;
   // Reverse views for export.
-  std::map<std::string, std::string> actionAliasByName;     // lower-cased action name -> alias
-  std::map<std::string, std::string> triggerAliasByKey;     // internal key -> document name
+  std::map<std::string, std::string> actionAliasByName;  // lower-cased action name -> alias
+  std::map<std::string, std::string> triggerAliasByKey;  // internal key -> document name
 };
 
 const Vocabulary& Vocab();

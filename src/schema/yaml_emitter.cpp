@@ -111,9 +111,7 @@ class Emitter {
           sequence(v, nestedColumn(col), false);
         }
         return;
-      default:
-        out += " ";
-        scalarValue(v, col, col);
+      default: out += " "; scalarValue(v, col, col);
     }
   }
 
@@ -131,17 +129,10 @@ class Emitter {
     }
     const std::string& s = v.text;
     switch (ChooseStringStyle(s)) {
-      case ScalarStyle::Plain:
-        out += s + "\n";
-        return;
-      case ScalarStyle::SingleQuoted:
-        out += SingleQuoted(s) + "\n";
-        return;
-      case ScalarStyle::DoubleQuoted:
-        out += DoubleQuoted(s) + "\n";
-        return;
-      case ScalarStyle::Literal:
-        break;
+      case ScalarStyle::Plain: out += s + "\n"; return;
+      case ScalarStyle::SingleQuoted: out += SingleQuoted(s) + "\n"; return;
+      case ScalarStyle::DoubleQuoted: out += DoubleQuoted(s) + "\n"; return;
+      case ScalarStyle::Literal: break;
     }
     // The indentation hint must name the real offset for the block to read
     // back: 4 below a key in column 0, 4, 8..., 2 below a key in a list item.

@@ -154,8 +154,9 @@ struct YamlEventReader::State {
 
 YamlEventReader::YamlEventReader(std::string_view text) : s_(std::make_unique<State>()) {
   if (!s_->separators.prepare(text)) {
-    s_->error = "yaml: the document holds U+0085, U+2028 or U+2029 and every private-use character; "
-                "write the separators as the escapes \\N, \\L, \\P in double quotes";
+    s_->error =
+        "yaml: the document holds U+0085, U+2028 or U+2029 and every private-use character; "
+        "write the separators as the escapes \\N, \\L, \\P in double quotes";
     return;
   }
   if (s_->separators.active()) text = s_->separators.text();
@@ -211,8 +212,8 @@ bool YamlEventReader::next(YamlEvent& ev, std::string& error) {
     if (!yaml_parser_parse(&s.parser, &e)) {
       const yaml_parser_t& p = s.parser;
       const std::string msg = p.problem != nullptr ? p.problem : "unknown error";
-      const size_t line =
-          (p.problem_mark.line > 0 || p.problem_mark.column > 0 || !p.context) ? p.problem_mark.line : p.context_mark.line;
+      const size_t line = (p.problem_mark.line > 0 || p.problem_mark.column > 0 || !p.context) ? p.problem_mark.line
+                                                                                               : p.context_mark.line;
       s.error = "yaml: line " + std::to_string(line + 1) + ": " + msg;
       error = s.error;
       return false;
@@ -255,8 +256,7 @@ bool YamlEventReader::next(YamlEvent& ev, std::string& error) {
         ev.kind = YamlEvent::Kind::Alias;
         ev.anchor = text(e.data.alias.anchor);
         return true;
-      default:
-        break;
+      default: break;
     }
     s.dropEvent();
   }
@@ -300,8 +300,8 @@ void RepeatedKeys::key(std::string_view text, int line) {
   if (!f.error.empty()) return;
   constexpr size_t kLinearScan = 16;  // keys compared pairwise up to this many
   auto report = [&](int first) {
-    f.error = "yaml: line " + std::to_string(line) + ": mapping key " + util::Quote(text) + " already defined at line " +
-              std::to_string(first);
+    f.error = "yaml: line " + std::to_string(line) + ": mapping key " + util::Quote(text) +
+              " already defined at line " + std::to_string(first);
   };
   if (f.count < kLinearScan) {
     for (size_t i = 0; i < f.count; ++i) {
@@ -323,8 +323,6 @@ void RepeatedKeys::key(std::string_view text, int line) {
   ++f.count;
 }
 
-std::string RepeatedKeys::close() {
-  return std::move(frames_[--depth_].error);
-}
+std::string RepeatedKeys::close() { return std::move(frames_[--depth_].error); }
 
 }  // namespace schema

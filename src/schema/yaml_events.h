@@ -19,9 +19,9 @@ constexpr int kMaxYamlDepth = 1000;
 
 struct YamlEvent {
   enum class Kind { Scalar, SequenceStart, MappingStart, CollectionEnd, Alias, DocumentEnd } kind = Kind::DocumentEnd;
-  std::string_view text;    // a scalar's text; valid until the next event is read
-  std::string_view anchor;  // the anchor a node defines, or the name an alias refers to
-  bool plain = true;        // an untagged plain scalar, whose meaning depends on its text
+  std::string_view text;     // a scalar's text; valid until the next event is read
+  std::string_view anchor;   // the anchor a node defines, or the name an alias refers to
+  bool plain = true;         // an untagged plain scalar, whose meaning depends on its text
   int line = 0, column = 0;  // where the node starts, 1-based; the column counts characters
 };
 

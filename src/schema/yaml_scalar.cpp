@@ -156,7 +156,8 @@ bool isBase60Float(std::string_view s) {
 }
 
 bool isOldBool(std::string_view s) {
-  for (const char* w : {"y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO", "on", "On", "ON", "off", "Off", "OFF"}) {
+  for (const char* w :
+       {"y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO", "on", "On", "ON", "off", "Off", "OFF"}) {
     if (s == w) return true;
   }
   return false;
@@ -204,7 +205,8 @@ Analysis analyze(std::string_view s) {
     const bool followedByWhitespace = isBlankOrEnd(i + 1 < cps.size() ? cps[i + 1] : -1);
     const bool first = i == 0, last = i + 1 == cps.size();
     if (first) {
-      if (c >= 0 && c < 0x80 && std::string_view("#,[]{}&*!|>'\"%@`").find(static_cast<char>(c)) != std::string_view::npos) {
+      if (c >= 0 && c < 0x80 &&
+          std::string_view("#,[]{}&*!|>'\"%@`").find(static_cast<char>(c)) != std::string_view::npos) {
         flowIndicators = blockIndicators = true;
       }
       if (c == '?' || c == ':') {
@@ -257,8 +259,8 @@ PlainKind resolvePlain(std::string_view s) {
   for (const char* b : {"true", "True", "TRUE", "false", "False", "FALSE"}) {
     if (s == b) return PlainKind::Bool;
   }
-  for (const char* f : {".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF", "-.inf", "-.Inf", "-.INF", ".nan",
-                        ".NaN", ".NAN"}) {
+  for (const char* f :
+       {".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF", "-.inf", "-.Inf", "-.INF", ".nan", ".NaN", ".NAN"}) {
     if (s == f) return PlainKind::Float;
   }
   const char c = s.front();

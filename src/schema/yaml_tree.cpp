@@ -65,8 +65,7 @@ int YamlTreeBuilder::add(YamlNode n, std::string_view anchor) {
 
 bool YamlTreeBuilder::add(const YamlEvent& ev, std::string& error) {
   switch (ev.kind) {
-    case YamlEvent::Kind::DocumentEnd:
-      return true;
+    case YamlEvent::Kind::DocumentEnd: return true;
     case YamlEvent::Kind::Scalar: {
       YamlNode n;
       n.line = ev.line;

@@ -18,9 +18,9 @@ namespace schema {
 // nodes form a graph; children are indexes into YamlTree::nodes.
 struct YamlNode {
   enum class Kind { Scalar, Sequence, Mapping } kind = Kind::Scalar;
-  bool plain = true;  // an untagged plain scalar, whose meaning depends on its text
+  bool plain = true;         // an untagged plain scalar, whose meaning depends on its text
   int line = 0, column = 0;  // where the node starts, 1-based
-  std::string_view text;  // scalars: into the tree's text arena
+  std::string_view text;     // scalars: into the tree's text arena
   // Collections: their items (sequence items, or mapping keys and values
   // alternating) are children[first, first + count) of the tree.
   uint32_t first = 0, count = 0;
@@ -28,7 +28,7 @@ struct YamlNode {
 
 struct YamlTree {
   std::deque<YamlNode> nodes;  // a deque: nodes never move as the document grows
-  int root = -1;  // -1: an empty document
+  int root = -1;               // -1: an empty document
   std::vector<int> children;
   // Scalar texts, in chunks that never move, so nodes can refer to them.
   std::vector<std::unique_ptr<char[]>> arena;

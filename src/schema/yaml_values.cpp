@@ -148,8 +148,7 @@ std::string mapToEncodedQuery(const YamlTree& t, int mapping) {
     }
     entries.emplace_back(keyText(t, kv[i]), escaped);
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> parts;
   for (const auto& [k, v] : entries) parts.push_back(k + "=" + v);
   return util::Join(parts, "^");

@@ -14,8 +14,7 @@ namespace sn {
 std::string BasicAuthHeader(const std::string& user, const std::string& password) {
   const std::string plain = user + ":" + password;
   std::string out(sodium_base64_encoded_len(plain.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(),
-                    reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
                     sodium_base64_VARIANT_ORIGINAL);
   out.resize(out.find('\0'));
   return "Basic " + out;
@@ -73,16 +72,15 @@ util::Result<OAuthAuth::Token> OAuthAuth::fetchToken(const std::optional<util::C
   if (!doc) return doc.error().Wrap("decode OAuth2 token response");
   const nlohmann::json& j = *doc;
   if (!j.is_object()) {
-    return util::Error("decode OAuth2 token response: cannot unmarshal " +
-                       std::string(j.type_name()) + " into token response");
+    return util::Error("decode OAuth2 token response: cannot unmarshal " + std::string(j.type_name()) +
+                       " into token response");
   }
   std::string accessToken;
   int64_t expiresIn = 0;
   for (const char* key : {"access_token", "token_type", "scope"}) {
     auto it = j.find(key);
     if (it != j.end() && !it->is_null() && !it->is_string()) {
-      return util::Error(std::string("decode OAuth2 token response: member \"") + key +
-                         "\" is not a string");
+      return util::Error(std::string("decode OAuth2 token response: member \"") + key + "\" is not a string");
     }
   }
   if (auto it = j.find("access_token"); it != j.end() && it->is_string()) {
@@ -93,9 +91,8 @@ util::Result<OAuthAuth::Token> OAuthAuth::fetchToken(const std::optional<util::C
       return util::Error("decode OAuth2 token response: member \"expires_in\" is not an integer");
     }
     // Above the signed range only an unsigned 64-bit value fits; it is cut below.
-    expiresIn = it->is_number_unsigned() && it->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)
-                    ? INT64_MAX
-                    : it->get<int64_t>();
+    expiresIn = it->is_number_unsigned() && it->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX
+                                                                                                   : it->get<int64_t>();
   }
   if (accessToken.empty()) return util::Error("OAuth2 token response missing access_token field");
 
@@ -109,8 +106,7 @@ util::Result<OAuthAuth::Token> OAuthAuth::fetchToken(const std::optional<util::C
   const auto now = now_();
   Token t;
   t.accessToken = std::move(accessToken);
-  t.expiresAt = lifetime > kTokenExpiryMargin ? now + lifetime - kTokenExpiryMargin
-                                              : now + lifetime / 2;
+  t.expiresAt = lifetime > kTokenExpiryMargin ? now + lifetime - kTokenExpiryMargin : now + lifetime / 2;
   return t;
 }
 

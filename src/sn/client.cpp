@@ -10,12 +10,9 @@ std::string NormalizeInstanceURL(std::string url) {
   return url;
 }
 
-Client::Client(std::string baseURL, std::shared_ptr<Authenticator> auth,
-               std::shared_ptr<net::HttpTransport> http, ClientOptions options)
-    : baseURL_(std::move(baseURL)),
-      auth_(std::move(auth)),
-      http_(std::move(http)),
-      options_(std::move(options)) {}
+Client::Client(std::string baseURL, std::shared_ptr<Authenticator> auth, std::shared_ptr<net::HttpTransport> http,
+               ClientOptions options)
+    : baseURL_(std::move(baseURL)), auth_(std::move(auth)), http_(std::move(http)), options_(std::move(options)) {}
 
 util::Status Client::SetAuth(net::HttpRequest& request) const { return auth_->ApplyAuth(request); }
 
@@ -37,19 +34,17 @@ void Client::RetryWait(const util::Context& ctx, std::chrono::seconds d) const {
   }
 }
 
-Client NewClient(const std::string& instance, const std::string& user,
-                 const std::string& password, ClientOptions options) {
+Client NewClient(const std::string& instance, const std::string& user, const std::string& password,
+                 ClientOptions options) {
   auto http = std::make_shared<net::HttpTransport>(options.http);
-  return Client(NormalizeInstanceURL(instance), std::make_shared<BasicAuth>(user, password),
-                http, std::move(options));
+  return Client(NormalizeInstanceURL(instance), std::make_shared<BasicAuth>(user, password), http, std::move(options));
 }
 
-Client NewOAuthClient(const std::string& instance, const std::string& clientID,
-                      const std::string& clientSecret, ClientOptions options) {
+Client NewOAuthClient(const std::string& instance, const std::string& clientID, const std::string& clientSecret,
+                      ClientOptions options) {
   auto http = std::make_shared<net::HttpTransport>(options.http);
   std::string base = NormalizeInstanceURL(instance);
-  auto auth = std::make_shared<OAuthAuth>(base + "/oauth_token.do", clientID, clientSecret, http,
-                                          options.now);
+  auto auth = std::make_shared<OAuthAuth>(base + "/oauth_token.do", clientID, clientSecret, http, options.now);
   return Client(std::move(base), std::move(auth), std::move(http), std::move(options));
 }
 

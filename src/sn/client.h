@@ -23,8 +23,8 @@ struct ClientOptions {
 // read-only by the fetch tasks.
 class Client {
  public:
-  Client(std::string baseURL, std::shared_ptr<Authenticator> auth,
-         std::shared_ptr<net::HttpTransport> http, ClientOptions options);
+  Client(std::string baseURL, std::shared_ptr<Authenticator> auth, std::shared_ptr<net::HttpTransport> http,
+         ClientOptions options);
 
   const std::string& BaseURL() const { return baseURL_; }
   // Applies the client's credentials to a request.
@@ -42,11 +42,11 @@ class Client {
 };
 
 // A client with HTTP Basic credentials.
-Client NewClient(const std::string& instance, const std::string& user,
-                 const std::string& password, ClientOptions options = {});
+Client NewClient(const std::string& instance, const std::string& user, const std::string& password,
+                 ClientOptions options = {});
 // A client with OAuth2 client credentials; the first token is fetched on first use.
-Client NewOAuthClient(const std::string& instance, const std::string& clientID,
-                      const std::string& clientSecret, ClientOptions options = {});
+Client NewOAuthClient(const std::string& instance, const std::string& clientID, const std::string& clientSecret,
+                      ClientOptions options = {});
 
 // The instance URL with every trailing "/" removed.
 std::string NormalizeInstanceURL(std::string url);

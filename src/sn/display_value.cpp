@@ -10,9 +10,9 @@ namespace sn {
 
 namespace {
 util::Error cannotUnmarshal(const nlohmann::json& j) {
-  return util::Error("DisplayValue: cannot unmarshal " +
-                     util::CutWithEllipsis(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                                           kAPIErrorBodyLimit));
+  return util::Error(
+      "DisplayValue: cannot unmarshal " +
+      util::CutWithEllipsis(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kAPIErrorBodyLimit));
 }
 
 // A member that is missing or null stays empty; anything but a string is an error.

@@ -81,13 +81,8 @@ util::Status fetchStepsAndTriggers(FlowFetch& f) {
   runConcurrently({
       [&] { snapshot = FetchFlowSnapshotCtx(ctx, client, f.latestSnapshot); },
       [&] { triggers = FetchTriggersCtx(ctx, client, f.sysID, remoteTrigger, f.extraIDs); },
-      [&] {
-        data.ActionInstances = FetchActionInstancesCtx(ctx, client, f.sysID, f.extraIDs, &actionFailures);
-      },
-      [&] {
-        data.SubFlowInstances =
-            FetchSubFlowInstancesCtx(ctx, client, f.sysID, f.extraIDs, &subFlowFailures);
-      },
+      [&] { data.ActionInstances = FetchActionInstancesCtx(ctx, client, f.sysID, f.extraIDs, &actionFailures); },
+      [&] { data.SubFlowInstances = FetchSubFlowInstancesCtx(ctx, client, f.sysID, f.extraIDs, &subFlowFailures); },
       [&] { data.FlowLogic = FetchFlowLogicCtx(ctx, client, f.sysID, f.extraIDs, &logicFailures); },
       // Cancelled with the command like every other request of the stage.
       [&] { processFlow = FetchProcessFlowCtx(ctx, client, f.sysID); },
@@ -177,8 +172,8 @@ void fetchDefinitions(FlowFetch& f, ActionIO actionIO) {
   std::vector<std::function<void()>> tasks{
       [&] { actionTypes = FetchActionTypeDefinitionsCtx(ctx, client, typeIDs); },
       [&] {
-        logicDefs = queryAllPages<SNFlowLogicDefinition>(
-            ctx, client, "sys_hub_flow_logic_definition", {{"sysparm_limit", "100"}});
+        logicDefs = queryAllPages<SNFlowLogicDefinition>(ctx, client, "sys_hub_flow_logic_definition",
+                                                         {{"sysparm_limit", "100"}});
       },
   };
   if (withIO) {

@@ -26,9 +26,8 @@ std::string modelClause(const std::string& flowID, const std::string& snapshotID
 }
 
 template <class T>
-std::vector<T> fetchTwoGenerations(const util::Context& ctx, const Client& c,
-                                   const char* newTable, const char* oldTable,
-                                   const std::string& flowID, const IDList& extraFlowIDs,
+std::vector<T> fetchTwoGenerations(const util::Context& ctx, const Client& c, const char* newTable,
+                                   const char* oldTable, const std::string& flowID, const IDList& extraFlowIDs,
                                    TableFailures* failures) {
   const QueryParams params{{"sysparm_query", flowClause(flowID, extraFlowIDs) + "^ORDERBYorder"},
                            {"sysparm_limit", "500"}};
@@ -48,9 +47,8 @@ std::vector<T> fetchTwoGenerations(const util::Context& ctx, const Client& c,
 }
 
 template <class T>
-util::Result<std::vector<T>> fetchByIDs(const util::Context& ctx, const Client& c,
-                                        const char* table, const char* field, const IDList& ids,
-                                        size_t batchSize, bool ordered) {
+util::Result<std::vector<T>> fetchByIDs(const util::Context& ctx, const Client& c, const char* table, const char* field,
+                                        const IDList& ids, size_t batchSize, bool ordered) {
   std::vector<T> rows;
   for (size_t start = 0; start < ids.size(); start += batchSize) {
     std::string q = std::string(field) + "IN";
@@ -72,29 +70,24 @@ util::Result<std::vector<T>> fetchByIDs(const util::Context& ctx, const Client& 
 
 }  // namespace
 
-util::Result<SNFlow> FetchFlowCtx(const util::Context& ctx, const Client& c,
-                                  const std::string& flowID) {
-  auto rows = query<SNFlow>(ctx, c, "sys_hub_flow",
-                            {{"sysparm_query", "sys_id=" + flowID}, {"sysparm_limit", "1"}});
+util::Result<SNFlow> FetchFlowCtx(const util::Context& ctx, const Client& c, const std::string& flowID) {
+  auto rows = query<SNFlow>(ctx, c, "sys_hub_flow", {{"sysparm_query", "sys_id=" + flowID}, {"sysparm_limit", "1"}});
   if (!rows) return rows.error();
   if (rows->empty()) return util::ErrNotFound();
   return std::move(rows->front());
 }
 
-util::Result<std::optional<SNFlowSnapshot>> FetchFlowSnapshotCtx(const util::Context& ctx,
-                                                                 const Client& c,
+util::Result<std::optional<SNFlowSnapshot>> FetchFlowSnapshotCtx(const util::Context& ctx, const Client& c,
                                                                  const std::string& snapshotID) {
   if (snapshotID.empty()) return std::optional<SNFlowSnapshot>{};
-  auto rows = query<SNFlowSnapshot>(
-      ctx, c, "sys_hub_flow_snapshot",
-      {{"sysparm_query", "sys_id=" + snapshotID}, {"sysparm_limit", "1"}});
+  auto rows = query<SNFlowSnapshot>(ctx, c, "sys_hub_flow_snapshot",
+                                    {{"sysparm_query", "sys_id=" + snapshotID}, {"sysparm_limit", "1"}});
   if (!rows) return rows.error();
   if (rows->empty()) return std::optional<SNFlowSnapshot>{};
   return std::optional<SNFlowSnapshot>(std::move(rows->front()));
 }
 
-util::Result<std::vector<SNTriggerInstance>> FetchTriggersCtx(const util::Context& ctx,
-                                                              const Client& c,
+util::Result<std::vector<SNTriggerInstance>> FetchTriggersCtx(const util::Context& ctx, const Client& c,
                                                               const std::string& flowID,
                                                               const std::string& remoteTriggerID,
                                                               const IDList& extraFlowIDs) {
@@ -104,74 +97,55 @@ util::Result<std::vector<SNTriggerInstance>> FetchTriggersCtx(const util::Contex
 }
 
 std::vector<SNActionInstance> FetchActionInstancesCtx(const util::Context& ctx, const Client& c,
-                                                      const std::string& flowID,
-                                                      const IDList& extraFlowIDs,
+                                                      const std::string& flowID, const IDList& extraFlowIDs,
                                                       TableFailures* failures) {
-  return fetchTwoGenerations<SNActionInstance>(ctx, c, "sys_hub_action_instance_v2",
-                                               "sys_hub_action_instance", flowID, extraFlowIDs,
-                                               failures);
+  return fetchTwoGenerations<SNActionInstance>(ctx, c, "sys_hub_action_instance_v2", "sys_hub_action_instance", flowID,
+                                               extraFlowIDs, failures);
 }
 
-std::vector<SNSubFlowInstance> FetchSubFlowInstancesCtx(const util::Context& ctx,
-                                                        const Client& c,
-                                                        const std::string& flowID,
-                                                        const IDList& extraFlowIDs,
+std::vector<SNSubFlowInstance> FetchSubFlowInstancesCtx(const util::Context& ctx, const Client& c,
+                                                        const std::string& flowID, const IDList& extraFlowIDs,
                                                         TableFailures* failures) {
-  return fetchTwoGenerations<SNSubFlowInstance>(ctx, c, "sys_hub_sub_flow_instance_v2",
-                                                "sys_hub_sub_flow_instance", flowID,
-                                                extraFlowIDs, failures);
+  return fetchTwoGenerations<SNSubFlowInstance>(ctx, c, "sys_hub_sub_flow_instance_v2", "sys_hub_sub_flow_instance",
+                                                flowID, extraFlowIDs, failures);
 }
 
-std::vector<SNFlowLogic> FetchFlowLogicCtx(const util::Context& ctx, const Client& c,
-                                           const std::string& flowID,
-                                           const IDList& extraFlowIDs,
-                                           TableFailures* failures) {
-  return fetchTwoGenerations<SNFlowLogic>(ctx, c, "sys_hub_flow_logic_instance_v2",
-                                          "sys_hub_flow_logic", flowID, extraFlowIDs, failures);
+std::vector<SNFlowLogic> FetchFlowLogicCtx(const util::Context& ctx, const Client& c, const std::string& flowID,
+                                           const IDList& extraFlowIDs, TableFailures* failures) {
+  return fetchTwoGenerations<SNFlowLogic>(ctx, c, "sys_hub_flow_logic_instance_v2", "sys_hub_flow_logic", flowID,
+                                          extraFlowIDs, failures);
 }
 
-util::Result<std::vector<SNFlowInput>> FetchFlowInputsCtx(const util::Context& ctx,
-                                                          const Client& c,
-                                                          const std::string& flowID,
-                                                          const std::string& snapshotID) {
-  return query<SNFlowInput>(ctx, c, "sys_hub_flow_input",
-                            {{"sysparm_query", modelClause(flowID, snapshotID)}});
+util::Result<std::vector<SNFlowInput>> FetchFlowInputsCtx(const util::Context& ctx, const Client& c,
+                                                          const std::string& flowID, const std::string& snapshotID) {
+  return query<SNFlowInput>(ctx, c, "sys_hub_flow_input", {{"sysparm_query", modelClause(flowID, snapshotID)}});
 }
 
-util::Result<std::vector<SNFlowOutput>> FetchFlowOutputsCtx(const util::Context& ctx,
-                                                            const Client& c,
-                                                            const std::string& flowID,
-                                                            const std::string& snapshotID) {
-  return query<SNFlowOutput>(ctx, c, "sys_hub_flow_output",
-                             {{"sysparm_query", modelClause(flowID, snapshotID)}});
+util::Result<std::vector<SNFlowOutput>> FetchFlowOutputsCtx(const util::Context& ctx, const Client& c,
+                                                            const std::string& flowID, const std::string& snapshotID) {
+  return query<SNFlowOutput>(ctx, c, "sys_hub_flow_output", {{"sysparm_query", modelClause(flowID, snapshotID)}});
 }
 
-util::Result<std::vector<SNFlowVariable>> FetchFlowVariablesCtx(const util::Context& ctx,
-                                                                const Client& c,
+util::Result<std::vector<SNFlowVariable>> FetchFlowVariablesCtx(const util::Context& ctx, const Client& c,
                                                                 const std::string& flowID,
                                                                 const std::string& snapshotID) {
-  return query<SNFlowVariable>(ctx, c, "sys_hub_flow_variable",
-                               {{"sysparm_query", modelClause(flowID, snapshotID)}});
+  return query<SNFlowVariable>(ctx, c, "sys_hub_flow_variable", {{"sysparm_query", modelClause(flowID, snapshotID)}});
 }
 
-util::Result<std::vector<SNActionTypeDefinition>> FetchActionTypeDefinitionsCtx(
-    const util::Context& ctx, const Client& c, const IDList& ids) {
-  return fetchByIDs<SNActionTypeDefinition>(ctx, c, "sys_hub_action_type_definition", "sys_id",
-                                            ids, kActionTypeBatchSize, false);
+util::Result<std::vector<SNActionTypeDefinition>> FetchActionTypeDefinitionsCtx(const util::Context& ctx,
+                                                                                const Client& c, const IDList& ids) {
+  return fetchByIDs<SNActionTypeDefinition>(ctx, c, "sys_hub_action_type_definition", "sys_id", ids,
+                                            kActionTypeBatchSize, false);
 }
 
-util::Result<std::vector<SNActionInput>> FetchActionInputsCtx(const util::Context& ctx,
-                                                              const Client& c,
+util::Result<std::vector<SNActionInput>> FetchActionInputsCtx(const util::Context& ctx, const Client& c,
                                                               const IDList& modelIDs) {
-  return fetchByIDs<SNActionInput>(ctx, c, "sys_hub_action_input", "model_id", modelIDs,
-                                   kActionIOBatchSize, true);
+  return fetchByIDs<SNActionInput>(ctx, c, "sys_hub_action_input", "model_id", modelIDs, kActionIOBatchSize, true);
 }
 
-util::Result<std::vector<SNActionOutput>> FetchActionOutputsCtx(const util::Context& ctx,
-                                                                const Client& c,
+util::Result<std::vector<SNActionOutput>> FetchActionOutputsCtx(const util::Context& ctx, const Client& c,
                                                                 const IDList& modelIDs) {
-  return fetchByIDs<SNActionOutput>(ctx, c, "sys_hub_action_output", "model_id", modelIDs,
-                                    kActionIOBatchSize, true);
+  return fetchByIDs<SNActionOutput>(ctx, c, "sys_hub_action_output", "model_id", modelIDs, kActionIOBatchSize, true);
 }
 
 }  // namespace sn

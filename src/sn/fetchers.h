@@ -20,14 +20,11 @@ struct TableFailure {
 };
 using TableFailures = std::vector<TableFailure>;
 
-util::Result<SNFlow> FetchFlowCtx(const util::Context& ctx, const Client& c,
-                                  const std::string& flowID);
+util::Result<SNFlow> FetchFlowCtx(const util::Context& ctx, const Client& c, const std::string& flowID);
 // No snapshot id, or no row: nothing and no error.
-util::Result<std::optional<SNFlowSnapshot>> FetchFlowSnapshotCtx(const util::Context& ctx,
-                                                                 const Client& c,
+util::Result<std::optional<SNFlowSnapshot>> FetchFlowSnapshotCtx(const util::Context& ctx, const Client& c,
                                                                  const std::string& snapshotID);
-util::Result<std::vector<SNTriggerInstance>> FetchTriggersCtx(const util::Context& ctx,
-                                                              const Client& c,
+util::Result<std::vector<SNTriggerInstance>> FetchTriggersCtx(const util::Context& ctx, const Client& c,
                                                               const std::string& flowID,
                                                               const std::string& remoteTriggerID,
                                                               const IDList& extraFlowIDs);
@@ -35,37 +32,25 @@ util::Result<std::vector<SNTriggerInstance>> FetchTriggersCtx(const util::Contex
 // A table that fails leaves its rows out; unless it is missing (404), the
 // failure is added to `failures` when given.
 std::vector<SNActionInstance> FetchActionInstancesCtx(const util::Context& ctx, const Client& c,
-                                                      const std::string& flowID,
-                                                      const IDList& extraFlowIDs,
+                                                      const std::string& flowID, const IDList& extraFlowIDs,
                                                       TableFailures* failures = nullptr);
-std::vector<SNSubFlowInstance> FetchSubFlowInstancesCtx(const util::Context& ctx,
-                                                        const Client& c,
-                                                        const std::string& flowID,
-                                                        const IDList& extraFlowIDs,
+std::vector<SNSubFlowInstance> FetchSubFlowInstancesCtx(const util::Context& ctx, const Client& c,
+                                                        const std::string& flowID, const IDList& extraFlowIDs,
                                                         TableFailures* failures = nullptr);
-std::vector<SNFlowLogic> FetchFlowLogicCtx(const util::Context& ctx, const Client& c,
-                                           const std::string& flowID,
-                                           const IDList& extraFlowIDs,
-                                           TableFailures* failures = nullptr);
-util::Result<std::vector<SNFlowInput>> FetchFlowInputsCtx(const util::Context& ctx,
-                                                          const Client& c,
-                                                          const std::string& flowID,
-                                                          const std::string& snapshotID);
-util::Result<std::vector<SNFlowOutput>> FetchFlowOutputsCtx(const util::Context& ctx,
-                                                            const Client& c,
-                                                            const std::string& flowID,
-                                                            const std::string& snapshotID);
-util::Result<std::vector<SNFlowVariable>> FetchFlowVariablesCtx(const util::Context& ctx,
-                                                                const Client& c,
+std::vector<SNFlowLogic> FetchFlowLogicCtx(const util::Context& ctx, const Client& c, const std::string& flowID,
+                                           const IDList& extraFlowIDs, TableFailures* failures = nullptr);
+util::Result<std::vector<SNFlowInput>> FetchFlowInputsCtx(const util::Context& ctx, const Client& c,
+                                                          const std::string& flowID, const std::string& snapshotID);
+util::Result<std::vector<SNFlowOutput>> FetchFlowOutputsCtx(const util::Context& ctx, const Client& c,
+                                                            const std::string& flowID, const std::string& snapshotID);
+util::Result<std::vector<SNFlowVariable>> FetchFlowVariablesCtx(const util::Context& ctx, const Client& c,
                                                                 const std::string& flowID,
                                                                 const std::string& snapshotID);
-util::Result<std::vector<SNActionTypeDefinition>> FetchActionTypeDefinitionsCtx(
-    const util::Context& ctx, const Client& c, const IDList& ids);
-util::Result<std::vector<SNActionInput>> FetchActionInputsCtx(const util::Context& ctx,
-                                                              const Client& c,
+util::Result<std::vector<SNActionTypeDefinition>> FetchActionTypeDefinitionsCtx(const util::Context& ctx,
+                                                                                const Client& c, const IDList& ids);
+util::Result<std::vector<SNActionInput>> FetchActionInputsCtx(const util::Context& ctx, const Client& c,
                                                               const IDList& modelIDs);
-util::Result<std::vector<SNActionOutput>> FetchActionOutputsCtx(const util::Context& ctx,
-                                                                const Client& c,
+util::Result<std::vector<SNActionOutput>> FetchActionOutputsCtx(const util::Context& ctx, const Client& c,
                                                                 const IDList& modelIDs);
 
 }  // namespace sn

@@ -25,9 +25,7 @@ std::string_view schemeOf(std::string_view url) {
   return scheme;
 }
 
-util::Error refuse(const std::string& what) {
-  return util::Error(what + ", for example " + kInstanceURLExample);
-}
+util::Error refuse(const std::string& what) { return util::Error(what + ", for example " + kInstanceURLExample); }
 
 }  // namespace
 
@@ -37,8 +35,7 @@ util::Result<InstanceAddress> CheckInstanceURL(const std::string& url) {
     return refuse("instance URL must start with https:// (or http://)");
   }
   if (scheme != "https" && scheme != "http") {
-    return refuse("instance URL scheme " + util::Quote(scheme) +
-                  " is not supported: use https:// (or http://)");
+    return refuse("instance URL scheme " + util::Quote(scheme) + " is not supported: use https:// (or http://)");
   }
   if (url.find_first_of("?#") != std::string::npos) {
     return refuse("instance URL must not contain a query (\"?\") or a fragment (\"#\"): give the address alone");

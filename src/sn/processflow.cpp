@@ -138,8 +138,7 @@ util::Result<ProcessFlowResponse> FetchProcessFlowCtx(const util::Context& ctx, 
                                                       const std::string& flowID) {
   net::HttpRequest req;
   req.method = "GET";
-  req.url = c.BaseURL() + "/api/now/processflow/flow/" + flowID +
-            "?sysparm_transaction_scope=global";
+  req.url = c.BaseURL() + "/api/now/processflow/flow/" + flowID + "?sysparm_transaction_scope=global";
   req.ctx = ctx.WithTimeout(net::kRequestTimeout);
   if (auto st = c.SetAuth(req); !st) return st.error().Wrap("apply auth");
   req.SetHeader("Accept", "application/json");
@@ -153,13 +152,10 @@ util::Result<ProcessFlowResponse> FetchProcessFlowCtx(const util::Context& ctx, 
       if (!decoded) return decoded.error().Wrap("decode processflow JSON");
       return decoded;
     }
-    case 401:
-      return util::ErrUnauthorized();
-    case 404:
-      return util::Error("processflow API not available (404) for flow " + flowID);
+    case 401: return util::ErrUnauthorized();
+    case 404: return util::Error("processflow API not available (404) for flow " + flowID);
     default:
-      return util::Error::Api(static_cast<int>(resp->status),
-                              util::CutWithEllipsis(resp->body, kAPIErrorBodyLimit));
+      return util::Error::Api(static_cast<int>(resp->status), util::CutWithEllipsis(resp->body, kAPIErrorBodyLimit));
   }
 }
 

@@ -56,11 +56,10 @@ std::string queryUnescape(std::string_view s) {
 }  // namespace
 
 util::Result<std::string> detail::buildTableURL(const std::string& baseURL, const std::string& table,
-                                        const QueryParams& params) {
+                                                const QueryParams& params) {
   std::string url = baseURL + "/api/now/table/" + table;
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
-  const CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(),
-                                    CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME);
+  const CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME);
   if (rc != CURLUE_OK) return util::Error(std::string("parse URL: ") + curl_url_strerror(rc));
 
   // Start from the URL's own parameters, then the fixed ones, then the caller's.
@@ -132,29 +131,26 @@ util::Result<std::vector<T>> doQueryWithHeaders(const util::Context& ctx, const 
       if (!rows) return rows.error().Wrap("decode JSON");
       return rows;
     }
-    case 401:
-      return util::ErrUnauthorized();
-    case 404:
-      return util::ErrNotFound();
+    case 401: return util::ErrUnauthorized();
+    case 404: return util::ErrNotFound();
     default:
-      return util::Error::Api(static_cast<int>(resp->status),
-                              util::CutWithEllipsis(resp->body, kAPIErrorBodyLimit));
+      return util::Error::Api(static_cast<int>(resp->status), util::CutWithEllipsis(resp->body, kAPIErrorBodyLimit));
   }
 }
 
 }  // namespace
 
 template <class T>
-util::Result<std::vector<T>> query(const util::Context& ctx, const Client& client,
-                                   const std::string& table, const QueryParams& params) {
+util::Result<std::vector<T>> query(const util::Context& ctx, const Client& client, const std::string& table,
+                                   const QueryParams& params) {
   auto url = detail::buildTableURL(client.BaseURL(), table, params);
   if (!url) return url.error();
   return RetryRateLimited(ctx, client, [&] { return doQueryWithHeaders<T>(ctx, client, *url); });
 }
 
 template <class T>
-util::Result<std::vector<T>> queryAllPages(const util::Context& ctx, const Client& client,
-                                           const std::string& table, const QueryParams& params) {
+util::Result<std::vector<T>> queryAllPages(const util::Context& ctx, const Client& client, const std::string& table,
+                                           const QueryParams& params) {
   size_t limit = 0;
   if (auto it = params.find("sysparm_limit"); it != params.end()) {
     const std::string& text = it->second;
@@ -172,17 +168,17 @@ util::Result<std::vector<T>> queryAllPages(const util::Context& ctx, const Clien
     for (auto& r : *more) rows->push_back(std::move(r));
     if (!full) return rows;
   }
-  return util::Error("more than " + std::to_string(kMaxPages) + " pages of " +
-                     std::to_string(limit) + " rows from " + table + "; stopped reading");
+  return util::Error("more than " + std::to_string(kMaxPages) + " pages of " + std::to_string(limit) + " rows from " +
+                     table + "; stopped reading");
 }
 
 // T is a type, which parentheses would break.
 // NOLINTBEGIN(bugprone-macro-parentheses)
-#define SN_INSTANTIATE_QUERY(T)                                                            \
-  template util::Result<std::vector<T>> query<T>(const util::Context&, const Client&,      \
-                                                 const std::string&, const QueryParams&);  \
-  template util::Result<std::vector<T>> queryAllPages<T>(                                  \
-      const util::Context&, const Client&, const std::string&, const QueryParams&);        \
+#define SN_INSTANTIATE_QUERY(T)                                                                                   \
+  template util::Result<std::vector<T>> query<T>(const util::Context&, const Client&, const std::string&,         \
+                                                 const QueryParams&);                                             \
+  template util::Result<std::vector<T>> queryAllPages<T>(const util::Context&, const Client&, const std::string&, \
+                                                         const QueryParams&);                                     \
   template util::Result<std::vector<T>> DecodeTableResponse<T>(std::string_view);
 // NOLINTEND(bugprone-macro-parentheses)
 

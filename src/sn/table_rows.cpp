@@ -253,8 +253,7 @@ class TableSax : public json::json_sax_t {
 bool readTapeField(simdjson::dom::element v, DisplayValue& field) {
   using Type = simdjson::dom::element_type;
   switch (v.type()) {
-    case Type::NULL_VALUE:
-      return true;
+    case Type::NULL_VALUE: return true;
     case Type::STRING:
       field.Value = util::TapeString(v);
       field.DisplayValue = field.Value;
@@ -272,8 +271,7 @@ bool readTapeField(simdjson::dom::element v, DisplayValue& field) {
         }
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -319,8 +317,7 @@ util::Status detail::decodeTableRowsSax(std::string_view body, RowSink& sink) {
   const std::optional<std::string> repaired = util::RepairLoneSurrogates(body);
   if (repaired) body = *repaired;
   TableSax sax(sink);
-  const bool ok = json::sax_parse(body.begin(), body.end(), &sax, nlohmann::detail::input_format_t::json,
-                                  true, false);
+  const bool ok = json::sax_parse(body.begin(), body.end(), &sax, nlohmann::detail::input_format_t::json, true, false);
   if (sax.error) return *sax.error;
   if (!ok) return util::Error("cannot decode table response");
   return {};

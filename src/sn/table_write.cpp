@@ -11,12 +11,9 @@ namespace {
 
 const char* methodText(WriteMethod m) {
   switch (m) {
-    case WriteMethod::Insert:
-      return "POST";
-    case WriteMethod::Update:
-      return "PATCH";
-    case WriteMethod::Delete:
-      return "DELETE";
+    case WriteMethod::Insert: return "POST";
+    case WriteMethod::Update: return "PATCH";
+    case WriteMethod::Delete: return "DELETE";
   }
   return "POST";
 }
@@ -50,12 +47,9 @@ util::Status writeOnce(const util::Context& ctx, const Client& client, const Tab
   switch (resp->status) {
     case 200:
     case 201:
-    case 204:
-      return {};
-    case 401:
-      return util::ErrUnauthorized();
-    case 404:
-      return util::ErrNotFound();
+    case 204: return {};
+    case 401: return util::ErrUnauthorized();
+    case 404: return util::ErrNotFound();
     default:
       return util::Error::Api(static_cast<int>(resp->status), util::CutWithEllipsis(resp->body, kAPIErrorBodyLimit));
   }

@@ -73,19 +73,19 @@ util::Status download(const std::string& url, const Settings& settings, const ut
     return true;
   };
 
-  auto got = Get(settings, ctx, url, settings.downloadTimeout, settings.maxDownload,
-                 [&](long status, std::string_view piece) {
-                   if (status != 200) return false;
-                   if (!file.IsOpen() && !create()) return false;
-                   std::error_code ec;
-                   file.Write(piece, ec);
-                   if (ec) {
-                     writeFailure = util::Error(ec.message()).Wrap("writing download");
-                     return false;
-                   }
-                   written += piece.size();
-                   return true;
-                 });
+  auto got =
+      Get(settings, ctx, url, settings.downloadTimeout, settings.maxDownload, [&](long status, std::string_view piece) {
+        if (status != 200) return false;
+        if (!file.IsOpen() && !create()) return false;
+        std::error_code ec;
+        file.Write(piece, ec);
+        if (ec) {
+          writeFailure = util::Error(ec.message()).Wrap("writing download");
+          return false;
+        }
+        written += piece.size();
+        return true;
+      });
 
   if (!got) return got.error().Wrap("downloading binary");
   if (got->status != 200) return util::Error("download returned HTTP " + std::to_string(got->status));
@@ -96,8 +96,7 @@ util::Status download(const std::string& url, const Settings& settings, const ut
   file.Close();
   // Reading stops at the limit, so a file of exactly that size is refused too.
   if (got->truncated || written == settings.maxDownload) {
-    return util::Error("download exceeds maximum size (" + std::to_string(settings.maxDownload / kBytesPerMB) +
-                       " MB)");
+    return util::Error("download exceeds maximum size (" + std::to_string(settings.maxDownload / kBytesPerMB) + " MB)");
   }
   return {};
 }
@@ -142,8 +141,8 @@ util::Status tryRun(const std::string& path) {
 }  // namespace
 
 std::string detail::buildDownloadURL(const std::string& baseURL, const std::string& /*latest*/,
-                             const std::string& /*download*/, const std::string& edition,
-                             const ReleasePlatform& platform) {
+                                     const std::string& /*download*/, const std::string& edition,
+                                     const ReleasePlatform& platform) {
   const std::string releaseBase = baseURL + kReleasePath;
   const std::string lower = util::ToLower(edition);
   if (lower == "pro" || lower == "team") {
@@ -153,7 +152,7 @@ std::string detail::buildDownloadURL(const std::string& baseURL, const std::stri
 }
 
 std::string detail::renameCommand(const std::string& staged, const std::string& executable,
-                          const ReleasePlatform& platform) {
+                                  const ReleasePlatform& platform) {
   if (platform.os == "windows") return "move /Y " + util::Quote(staged) + " " + util::Quote(executable);
   return "mv -f " + shellQuote(staged) + " " + shellQuote(executable);
 }

@@ -33,8 +33,8 @@ std::optional<PublicKey> decodePublicKey(std::string_view base64) {
 bool verifySignature(std::string_view message, std::string_view signature, const PublicKey& key) {
   if (signature.size() != crypto_sign_BYTES || !sodiumReady()) return false;
   return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
-                                     reinterpret_cast<const unsigned char*>(message.data()),
-                                     message.size(), key.data()) == 0;
+                                     reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                                     key.data()) == 0;
 }
 
 }  // namespace update

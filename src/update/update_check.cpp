@@ -29,9 +29,7 @@ struct cacheEntry {
   std::string CheckedAt;  // RFC 3339, whole seconds, local offset
 };
 
-TimePoint now(const Settings& settings) {
-  return settings.now ? settings.now() : std::chrono::system_clock::now();
-}
+TimePoint now(const Settings& settings) { return settings.now ? settings.now() : std::chrono::system_clock::now(); }
 
 // Parses a JSON object whose members are all strings; null reads as an empty
 // object. Member names match without regard to letter case.

@@ -1,15 +1,12 @@
 #include "util/context.h"
 
-
 namespace util {
 
 namespace {
 
 // The errors of a context that is done, recognised by their kind.
 Error errCancelled() { return Error("context canceled", ErrorKind::Cancelled); }
-Error errDeadlineExceeded() {
-  return Error("context deadline exceeded", ErrorKind::DeadlineExceeded);
-}
+Error errDeadlineExceeded() { return Error("context deadline exceeded", ErrorKind::DeadlineExceeded); }
 
 }  // namespace
 

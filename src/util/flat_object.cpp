@@ -63,12 +63,8 @@ class FlatSax : public nlohmann::json_sax<json> {
     }
     return value(FlatValue::Kind::Number, std::to_string(v));
   }
-  bool number_unsigned(number_unsigned_t v) override {
-    return value(FlatValue::Kind::Number, std::to_string(v));
-  }
-  bool number_float(number_float_t, const string_t& raw) override {
-    return value(FlatValue::Kind::Number, raw);
-  }
+  bool number_unsigned(number_unsigned_t v) override { return value(FlatValue::Kind::Number, std::to_string(v)); }
+  bool number_float(number_float_t, const string_t& raw) override { return value(FlatValue::Kind::Number, raw); }
   bool string(string_t& s) override { return value(FlatValue::Kind::String, s); }
   bool binary(binary_t&) override { return value(FlatValue::Kind::Null, ""); }
   bool start_object(std::size_t) override {
@@ -94,9 +90,7 @@ class FlatSax : public nlohmann::json_sax<json> {
     if (depth_ == 1) key_ = k;
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
   bool value(FlatValue::Kind kind, std::string text) {
@@ -116,9 +110,9 @@ std::optional<std::map<std::string, FlatValue>> ParseFlatObject(std::string_view
   if (repaired) text = *repaired;
   const char* furthest = text.data();
   FlatSax sax(text, &furthest);
-  const bool ok = json::sax_parse(ReadingPosition(text.data(), &furthest),
-                                  ReadingPosition(text.data() + text.size(), &furthest), &sax,
-                                  nlohmann::detail::input_format_t::json, true, false);
+  const bool ok =
+      json::sax_parse(ReadingPosition(text.data(), &furthest), ReadingPosition(text.data() + text.size(), &furthest),
+                      &sax, nlohmann::detail::input_format_t::json, true, false);
   if (!ok || !sax.topIsObject) return std::nullopt;
   return std::move(sax.members);
 }

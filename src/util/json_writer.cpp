@@ -46,7 +46,9 @@ void AppendJsonString(std::string& out, std::string_view s) {
         case '\t': out += "\\t"; break;
         case '\b': out += "\\b"; break;
         case '\f': out += "\\f"; break;
-        case '<': case '>': case '&':
+        case '<':
+        case '>':
+        case '&':
         default:
           if (c < 0x20 || c == '<' || c == '>' || c == '&') {
             out += "\\u00";
@@ -103,8 +105,7 @@ std::string JsonErrorObject(std::string_view message) {
 
 void JsonWriter::newline(size_t depth) {
   if (indent_ == 0) return;
-  static constexpr std::string_view kBreak =
-      "\n                                                                ";
+  static constexpr std::string_view kBreak = "\n                                                                ";
   size_t spaces = depth * static_cast<size_t>(indent_);
   const size_t first = std::min(spaces, kBreak.size() - 1);
   out_.append(kBreak.data(), first + 1);

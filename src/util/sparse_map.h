@@ -23,8 +23,8 @@ class SparseMap {
   using const_iterator = typename Map::const_iterator;
 
   SparseMap() = default;
-  SparseMap(const Map& m) { assign(Map(m)); }                       // NOLINT: implicit like std::map
-  SparseMap(Map&& m) { assign(std::move(m)); }                      // NOLINT
+  SparseMap(const Map& m) { assign(Map(m)); }                                 // NOLINT: implicit like std::map
+  SparseMap(Map&& m) { assign(std::move(m)); }                                // NOLINT
   SparseMap(std::initializer_list<value_type> items) { assign(Map(items)); }  // NOLINT
   SparseMap(const SparseMap& other) { assign(Map(other.map())); }
   SparseMap(SparseMap&&) noexcept = default;

@@ -15,10 +15,10 @@ namespace util {
 class SparseString {
  public:
   SparseString() = default;
-  SparseString(const std::string& s) { assign(s); }           // NOLINT: implicit like std::string
-  SparseString(std::string&& s) { assign(std::move(s)); }      // NOLINT
+  SparseString(const std::string& s) { assign(s); }             // NOLINT: implicit like std::string
+  SparseString(std::string&& s) { assign(std::move(s)); }       // NOLINT
   SparseString(const char* s) { assign(std::string_view(s)); }  // NOLINT
-  SparseString(std::string_view s) { assign(s); }              // NOLINT
+  SparseString(std::string_view s) { assign(s); }               // NOLINT
   SparseString(const SparseString& other) { assign(other.str()); }
   SparseString(SparseString&&) noexcept = default;
   SparseString& operator=(const SparseString& other) {
@@ -30,7 +30,7 @@ class SparseString {
 
   const std::string& str() const { return text_ ? *text_ : empty_(); }
   operator const std::string&() const { return str(); }  // NOLINT: reads as the string it holds
-  operator std::string_view() const { return str(); }     // NOLINT
+  operator std::string_view() const { return str(); }    // NOLINT
   bool empty() const { return !text_; }
   size_t size() const { return text_ ? text_->size() : 0; }
   size_t length() const { return size(); }
@@ -49,7 +49,6 @@ class SparseString {
   std::string::const_iterator begin() const { return str().begin(); }
   std::string::const_iterator end() const { return str().end(); }
   void clear() { text_.reset(); }
-
 
   friend bool operator==(const SparseString& a, const SparseString& b) { return a.str() == b.str(); }
   friend bool operator==(const SparseString& a, const std::string& b) { return a.str() == b; }

@@ -21,8 +21,8 @@ class SparseVector {
   using const_iterator = typename Vector::const_iterator;
 
   SparseVector() = default;
-  SparseVector(const Vector& v) { assign(Vector(v)); }                  // NOLINT: implicit like std::vector
-  SparseVector(Vector&& v) { assign(std::move(v)); }                    // NOLINT
+  SparseVector(const Vector& v) { assign(Vector(v)); }                     // NOLINT: implicit like std::vector
+  SparseVector(Vector&& v) { assign(std::move(v)); }                       // NOLINT
   SparseVector(std::initializer_list<T> items) { assign(Vector(items)); }  // NOLINT
   SparseVector(const SparseVector& other) { assign(Vector(other.vec())); }
   SparseVector(SparseVector&&) noexcept = default;

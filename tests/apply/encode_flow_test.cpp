@@ -29,16 +29,11 @@ std::string value(const apply::Call& c, const std::string& name) {
 // A placed record as the plan names it: its step's key, or its block's.
 std::string keyOf(const apply::PlacedStep& p) {
   switch (p.block) {
-    case apply::Block::ElseIf:
-      return "else_if";
-    case apply::Block::Else:
-      return "else";
-    case apply::Block::Catch:
-      return "catch";
-    case apply::Block::Branch:
-      return "branch";
-    case apply::Block::Step:
-      break;
+    case apply::Block::ElseIf: return "else_if";
+    case apply::Block::Else: return "else";
+    case apply::Block::Catch: return "catch";
+    case apply::Block::Branch: return "branch";
+    case apply::Block::Step: break;
   }
   return std::string(schema::TypeInfo(p.type).key);
 }
@@ -53,12 +48,31 @@ TEST(LayoutTest, NumbersComponentsAsTheDesignerDoes) {
   const apply::Layout layout = apply::LayOut(*def, *ids);
   std::vector<std::pair<std::string, std::string>> got;
   for (const auto& p : layout.steps) got.emplace_back(keyOf(p), p.order);
-  const std::vector<std::pair<std::string, std::string>> want = {
-      {"action", "1"},   {"if", "2"},      {"action", "3"},   {"subflow", "4"},       {"else_if", "5"},
-      {"action", "6"},   {"else", "7"},    {"action", "8"},   {"for_each", "9"},      {"action", "10"},
-      {"try", "11"},     {"action", "12"}, {"catch", "13"},   {"action", "14"},       {"parallel", "15"},
-      {"branch", "16"},  {"action", "16\xe2\x9e\x9b" "1"},    {"branch", "18"},       {"action", "18\xe2\x9e\x9b" "1"},
-      {"action", "20"},  {"end", "21"}};
+  const std::vector<std::pair<std::string, std::string>> want = {{"action", "1"},
+                                                                 {"if", "2"},
+                                                                 {"action", "3"},
+                                                                 {"subflow", "4"},
+                                                                 {"else_if", "5"},
+                                                                 {"action", "6"},
+                                                                 {"else", "7"},
+                                                                 {"action", "8"},
+                                                                 {"for_each", "9"},
+                                                                 {"action", "10"},
+                                                                 {"try", "11"},
+                                                                 {"action", "12"},
+                                                                 {"catch", "13"},
+                                                                 {"action", "14"},
+                                                                 {"parallel", "15"},
+                                                                 {"branch", "16"},
+                                                                 {"action",
+                                                                  "16\xe2\x9e\x9b"
+                                                                  "1"},
+                                                                 {"branch", "18"},
+                                                                 {"action",
+                                                                  "18\xe2\x9e\x9b"
+                                                                  "1"},
+                                                                 {"action", "20"},
+                                                                 {"end", "21"}};
   EXPECT_EQ(got, want);
 
   // Else If, Else and Catch stand beside their block and point at it; the
@@ -129,13 +143,17 @@ TEST(PillRefsTest, RefusesReferencesToNothing) {
 // wrote it: the trigger's field, the step's order and name, the variable.
 TEST(PillRefsTest, LabelsNameThePillsReadably) {
   std::map<std::string, apply::PillLabel> labels;
-  ASSERT_TRUE(apply::TranslatePills("$trigger.current.caller_id.email $find.record $variable.counter", scope(), labels));
+  ASSERT_TRUE(
+      apply::TranslatePills("$trigger.current.caller_id.email $find.record $variable.counter", scope(), labels));
   EXPECT_EQ(labels.at("Created_1.current").reference, "incident");
   EXPECT_EQ(labels.at("Created_1.current.caller_id.email").label,
-            "Trigger - record_created\xe2\x9e\x9bincident Record\xe2\x9e\x9b" "caller_id\xe2\x9e\x9b" "email");
-  EXPECT_EQ(labels.at("11111111-2222-4333-8444-555555555555.record").label,
-            "3 - Look Up Record\xe2\x9e\x9brecord");
-  EXPECT_EQ(labels.at("flow_variable.counter").label, "Flow Variables\xe2\x9e\x9b" "counter");
+            "Trigger - record_created\xe2\x9e\x9bincident Record\xe2\x9e\x9b"
+            "caller_id\xe2\x9e\x9b"
+            "email");
+  EXPECT_EQ(labels.at("11111111-2222-4333-8444-555555555555.record").label, "3 - Look Up Record\xe2\x9e\x9brecord");
+  EXPECT_EQ(labels.at("flow_variable.counter").label,
+            "Flow Variables\xe2\x9e\x9b"
+            "counter");
 }
 
 TEST(StoredValuesTest, ReadsBackAsTheShowCommandDecodesThem) {

@@ -100,10 +100,14 @@ TEST(FlowDiffTest, NamesEachKindOfEdit) {
       {"add a step", base + added, {"+ step steps[4]"}},
       {"remove a step", kHead + kFind + kCheck + kClose, {"- step steps[2]"}},
       {"move a step into an If", moved, {"~ step steps[1].then[1] place"}},
-      {"reorder two steps", kHead + kFind + kCheck + kClose + kTell, {"~ step steps[2] order", "~ step steps[3] order"}},
-      {"change the trigger table", replaced(base, "    table: incident\nsteps", "    table: problem\nsteps"),
+      {"reorder two steps",
+       kHead + kFind + kCheck + kClose + kTell,
+       {"~ step steps[2] order", "~ step steps[3] order"}},
+      {"change the trigger table",
+       replaced(base, "    table: incident\nsteps", "    table: problem\nsteps"),
        {"~ trigger  table"}},
-      {"a combined edit", replaced(kHead + kFind + kCheck + kClose + added, "message: hi", "message: hello"),
+      {"a combined edit",
+       replaced(kHead + kFind + kCheck + kClose + added, "message: hi", "message: hello"),
        {"- step steps[2]", "~ step steps[1].then[0] inputs.message", "+ step steps[3]"}},
   };
   for (const auto& c : cases) {
@@ -114,20 +118,24 @@ TEST(FlowDiffTest, NamesEachKindOfEdit) {
 // What does not change meaning shows nothing: key order, quoting, comments.
 TEST(FlowDiffTest, IgnoresLayout) {
   const std::string base = kHead + kFind;
-  const std::string relaid = "# a comment\n" + replaced(replaced(base, "name: Base", "name: \"Base\""),
-                                                        "      action: lookup_record\n      name: Look Up Record\n",
-                                                        "      name: 'Look Up Record'  # shown\n      action: lookup_record\n");
+  const std::string relaid =
+      "# a comment\n" + replaced(replaced(base, "name: Base", "name: \"Base\""),
+                                 "      action: lookup_record\n      name: Look Up Record\n",
+                                 "      name: 'Look Up Record'  # shown\n      action: lookup_record\n");
   EXPECT_EQ(describe(base, relaid), std::vector<std::string>{});
 }
 
 TEST(FlowDiffTest, ShowsFieldsOldToNewAndLongTextsAsLines) {
-  auto b = schema::Parse(kHead + kFind + replaced(kCheck, "message: hi", "message: |-\n              one\n              two"));
-  auto a = schema::Parse(kHead + kFind + replaced(kCheck, "message: hi", "message: |-\n              one\n              three"));
+  auto b = schema::Parse(kHead + kFind +
+                         replaced(kCheck, "message: hi", "message: |-\n              one\n              two"));
+  auto a = schema::Parse(kHead + kFind +
+                         replaced(kCheck, "message: hi", "message: |-\n              one\n              three"));
   ASSERT_TRUE(b && a);
   auto changed = schema::Parse(replaced(kHead + kFind, "        table: incident\n", "        table: problem\n"));
   ASSERT_TRUE(changed);
-  const std::string text = apply::DiffText(apply::DiffFlows(*b, *a), apply::Colour::Off) +
-                           apply::DiffText(apply::DiffFlows(*schema::Parse(kHead + kFind), *changed), apply::Colour::Off);
+  const std::string text =
+      apply::DiffText(apply::DiffFlows(*b, *a), apply::Colour::Off) +
+      apply::DiffText(apply::DiffFlows(*schema::Parse(kHead + kFind), *changed), apply::Colour::Off);
   EXPECT_EQ(text,
             "~ step steps[1].then[0] \"Log\" (action: log)\n"
             "    inputs.message: \n"

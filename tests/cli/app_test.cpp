@@ -35,11 +35,10 @@ TEST(AppTest, VersionAndParserExitCodes) {
 
 // A positional argument other than "update" first is refused, naming it.
 TEST(AppTest, StrayArgumentsAreRefused) {
-  for (const auto& args : {std::vector<std::string>{"--instance", "x", "--sys-id", kID, "extra"},
-                           std::vector<std::string>{"--init", "extra"},
-                           std::vector<std::string>{"--version", "extra"},
-                           std::vector<std::string>{"extra", "--validate", "f.yaml"},
-                           std::vector<std::string>{"--", "extra"}}) {
+  for (const auto& args :
+       {std::vector<std::string>{"--instance", "x", "--sys-id", kID, "extra"},
+        std::vector<std::string>{"--init", "extra"}, std::vector<std::string>{"--version", "extra"},
+        std::vector<std::string>{"extra", "--validate", "f.yaml"}, std::vector<std::string>{"--", "extra"}}) {
     auto r = RunCli(args);
     EXPECT_EQ(r.code, 2) << args.back();
     EXPECT_EQ(r.out, "");
@@ -48,8 +47,8 @@ TEST(AppTest, StrayArgumentsAreRefused) {
 }
 
 TEST(AppTest, PositionalUpdateRunsSelfUpdateFirst) {
-  for (const auto& args : {std::vector<std::string>{"update", "--version"},
-                           std::vector<std::string>{"--version", "update"}}) {
+  for (const auto& args :
+       {std::vector<std::string>{"update", "--version"}, std::vector<std::string>{"--version", "update"}}) {
     auto r = RunCli(args);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
@@ -64,17 +63,24 @@ TEST(AppTest, ShowChecksInOrder) {
     std::string message;
   } cases[] = {
       {{"--sys-id", "ABC", "--format", "bad"}, {}, "sys-id must be a 32-character hex string, got \"ABC\""},
-      {{"--sys-id", "0123456789ABCDEF0123456789ABCDEF"}, {}, "sys-id must be a 32-character hex string, got \"0123456789ABCDEF0123456789ABCDEF\""},
-      {{"--sys-id", kID, "--format", "bad"}, {},
+      {{"--sys-id", "0123456789ABCDEF0123456789ABCDEF"},
+       {},
+       "sys-id must be a 32-character hex string, got \"0123456789ABCDEF0123456789ABCDEF\""},
+      {{"--sys-id", kID, "--format", "bad"},
+       {},
        "authentication required. Provide either:\n"
        "  OAuth2: --client-id + --client-secret (or SN_CLIENT_ID + SN_CLIENT_SECRET env vars)\n"
        "  Basic:  --user + --pass (or SN_PASSWORD env var)"},
       {{"--sys-id", kID, "--client-id", "c"}, {}, "both --client-id and --client-secret are required for OAuth2"},
       {{"--sys-id", kID}, {{"SN_CLIENT_SECRET", "s"}}, "both --client-id and --client-secret are required for OAuth2"},
-      {{"--sys-id", kID, "--user", "u"}, {{"SN_PASSWORD", ""}}, "password required via --pass flag or SN_PASSWORD environment variable"},
-      {{"--sys-id", kID, "--user", "u", "--pass", "p", "--format", "html"}, {},
+      {{"--sys-id", kID, "--user", "u"},
+       {{"SN_PASSWORD", ""}},
+       "password required via --pass flag or SN_PASSWORD environment variable"},
+      {{"--sys-id", kID, "--user", "u", "--pass", "p", "--format", "html"},
+       {},
        "invalid format \"html\" (must be full, text, tree, or yaml)"},
-      {{"--sys-id", kID, "--client-id", "c", "--format", "<x>"}, {{"SN_CLIENT_SECRET", "s"}},
+      {{"--sys-id", kID, "--client-id", "c", "--format", "<x>"},
+       {{"SN_CLIENT_SECRET", "s"}},
        "invalid format \"<x>\" (must be full, text, tree, or yaml)"},
   };
   for (const auto& c : cases) {

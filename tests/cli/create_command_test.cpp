@@ -125,7 +125,8 @@ struct CreateFixture : ::testing::Test {
     auto logic = inst->Tables().at("sys_hub_flow_logic_definition");
     inst->SetTable("sys_hub_flow_logic_definition", withLogicDefinitions(logic));
     auto actions = inst->Tables().at("sys_hub_action_type_definition");
-    actions.push_back({{"sys_id", "b7c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5"}, {"name", "Send Email"}, {"internal_name", "send_email"}});
+    actions.push_back(
+        {{"sys_id", "b7c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5"}, {"name", "Send Email"}, {"internal_name", "send_email"}});
     inst->SetTable("sys_hub_action_type_definition", actions);
     inst->ResetCounters();
   }
@@ -211,8 +212,8 @@ TEST_F(CreateFixture, TheStarterTemplateBecomesAFlowThatShowsAndExports) {
     EXPECT_EQ(nlohmann::json::parse(w.body)["sys_id"].get<std::string>().size(), 32u);
   }
 
-  auto shown = RunCli({"--instance", inst->BaseURL(), "--user", "admin", "--pass", "admin", "--sys-id", id, "--no-color",
-                       "--values"});
+  auto shown = RunCli(
+      {"--instance", inst->BaseURL(), "--user", "admin", "--pass", "admin", "--sys-id", id, "--no-color", "--values"});
   ASSERT_EQ(shown.code, 0) << shown.err;
   EXPECT_NE(shown.out.find("Look Up Record"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("\xe2\x80\xb9Trigger: number\xe2\x80\xba"), std::string::npos) << shown.out;
@@ -277,20 +278,21 @@ TEST_F(CreateFixture, EveryStepTypeKeepsItsKindNestingAndOrder) {
   ASSERT_EQ(e.code, 0) << e.err;
   auto def = schema::Parse(e.out);
   ASSERT_TRUE(def) << def.error().message();
-  std::function<std::string(const std::vector<schema::StepDef>&)> shape = [&](const std::vector<schema::StepDef>& steps) {
-    std::string out = "[";
-    for (const auto& s : steps) {
-      out += std::string(s.TypeName());
-      if (!s.Then.empty()) out += " then" + shape(s.Then);
-      for (const auto& ei : s.ElseIfs) out += " elif" + shape(ei.Then);
-      if (!s.Else.empty()) out += " else" + shape(s.Else);
-      if (!s.Do.empty()) out += " do" + shape(s.Do);
-      if (!s.Catch.empty()) out += " catch" + shape(s.Catch);
-      for (const auto& b : s.Branches) out += " branch" + shape(b);
-      out += ";";
-    }
-    return out + "]";
-  };
+  std::function<std::string(const std::vector<schema::StepDef>&)> shape =
+      [&](const std::vector<schema::StepDef>& steps) {
+        std::string out = "[";
+        for (const auto& s : steps) {
+          out += std::string(s.TypeName());
+          if (!s.Then.empty()) out += " then" + shape(s.Then);
+          for (const auto& ei : s.ElseIfs) out += " elif" + shape(ei.Then);
+          if (!s.Else.empty()) out += " else" + shape(s.Else);
+          if (!s.Do.empty()) out += " do" + shape(s.Do);
+          if (!s.Catch.empty()) out += " catch" + shape(s.Catch);
+          for (const auto& b : s.Branches) out += " branch" + shape(b);
+          out += ";";
+        }
+        return out + "]";
+      };
   auto source = schema::Parse(kEveryStep);
   ASSERT_TRUE(source);
   EXPECT_EQ(shape(def->Steps), shape(source->Steps));
@@ -315,8 +317,9 @@ TEST_F(CreateFixture, ADryRunPrintsThePlanAndWritesNothing) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(inst->Writes().empty());
   EXPECT_NE(r.out.find("+ POST sys_hub_flow  \"Every Step\"\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("+ POST sys_hub_action_instance_v2  \"Update Record\" (update_record) in If \"priority is 1\"\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("+ POST sys_hub_action_instance_v2  \"Update Record\" (update_record) in If \"priority is 1\"\n"),
+      std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("\nPlan: 24 records to create (1 flow, 1 trigger, 20 steps, 1 variable, 1 stage).\n"),
             std::string::npos)
@@ -338,7 +341,8 @@ TEST_F(CreateFixture, AnInvalidDocumentSendsNoRequest) {
   EXPECT_NE(r.err.find("trigger is required when type is 'flow'"), std::string::npos) << r.err;
   EXPECT_EQ(inst->RequestCount(), 0u);
   // A pill naming nothing of the document is found before any request too.
-  auto pill = create(writeTemp("name: x\ntype: subflow\nsteps:\n  - action: log\n    inputs:\n      message: $trigger.current.number\n"));
+  auto pill = create(writeTemp(
+      "name: x\ntype: subflow\nsteps:\n  - action: log\n    inputs:\n      message: $trigger.current.number\n"));
   EXPECT_EQ(pill.code, 1);
   EXPECT_NE(pill.err.find("needs a trigger"), std::string::npos) << pill.err;
   EXPECT_EQ(inst->RequestCount(), 0u);
@@ -423,8 +427,8 @@ TEST_F(CreateFixture, ASecondFlowOfTheSameNameIsNamedInThePlan) {
   const std::string path = writeTemp(RunCli({"--init", "--init-name", "Incident Escalation"}).out);
   auto r = create(path, {"--dry-run"});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("Warning: a flow named \"Incident Escalation\" already exists (" + std::string(testsupport::kFlow1) +
-                       "); this creates another one\n"),
+  EXPECT_NE(r.err.find("Warning: a flow named \"Incident Escalation\" already exists (" +
+                       std::string(testsupport::kFlow1) + "); this creates another one\n"),
             std::string::npos)
       << r.err;
 }

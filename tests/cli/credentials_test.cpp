@@ -91,16 +91,15 @@ TEST_F(CredentialsTest, EnvironmentSuppliesInstanceAndUserAndOptionsWin) {
 }
 
 TEST_F(CredentialsTest, BasicOptionsWinOverOAuthFromTheEnvironment) {
-  const std::map<std::string, std::string> oauthEnv{{"SN_CLIENT_ID", "wrong-id"},
-                                                    {"SN_CLIENT_SECRET", "wrong-secret"}};
-  auto r = run({"--instance", url_, "--user", "admin", "--pass", "pw-1", "--sys-id", kFlow1, "--output", "json"},
-               oauthEnv);
+  const std::map<std::string, std::string> oauthEnv{{"SN_CLIENT_ID", "wrong-id"}, {"SN_CLIENT_SECRET", "wrong-secret"}};
+  auto r =
+      run({"--instance", url_, "--user", "admin", "--pass", "pw-1", "--sys-id", kFlow1, "--output", "json"}, oauthEnv);
   EXPECT_EQ(r.code, 0) << r.out;
   for (const auto& a : authorizations()) EXPECT_EQ(a, kBasicAdmin);
 
   // OAuth2 options still win over Basic options, as before.
-  auto oauth = run({"--instance", url_, "--client-id", "tavrine-client", "--client-secret", "tavrine-secret",
-                    "--user", "admin", "--pass", "wrong", "--sys-id", kFlow1, "--output", "json"},
+  auto oauth = run({"--instance", url_, "--client-id", "tavrine-client", "--client-secret", "tavrine-secret", "--user",
+                    "admin", "--pass", "wrong", "--sys-id", kFlow1, "--output", "json"},
                    {});
   EXPECT_EQ(oauth.code, 0) << oauth.out;
   EXPECT_EQ(authorizations().back().rfind("Bearer ", 0), 0u);
@@ -187,12 +186,11 @@ class PasswordPromptPtyTest : public CredentialsTest {
     if (pid == 0) {
       const std::string homeVar = "HOME=" + home;
       char* const argv[] = {const_cast<char*>(TAVRINE_BINARY), const_cast<char*>("--instance"),
-                            const_cast<char*>(url_.c_str()),    const_cast<char*>("--user"),
-                            const_cast<char*>("admin"),          const_cast<char*>("--sys-id"),
-                            const_cast<char*>(kFlow1),           const_cast<char*>("--output"),
-                            const_cast<char*>("json"),           nullptr};
-      char* const envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"), const_cast<char*>(homeVar.c_str()),
-                            nullptr};
+                            const_cast<char*>(url_.c_str()),   const_cast<char*>("--user"),
+                            const_cast<char*>("admin"),        const_cast<char*>("--sys-id"),
+                            const_cast<char*>(kFlow1),         const_cast<char*>("--output"),
+                            const_cast<char*>("json"),         nullptr};
+      char* const envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"), const_cast<char*>(homeVar.c_str()), nullptr};
       execve(TAVRINE_BINARY, argv, envp);
       _exit(127);
     }
@@ -236,8 +234,7 @@ TEST_F(PasswordPromptPtyTest, TypedPasswordIsUsedAndNotEchoed) {
 TEST_F(PasswordPromptPtyTest, CtrlCAtThePromptGivesUpAndRestoresEcho) {
   auto s = runOnPty("pw\x03");
   EXPECT_EQ(s.code, 1) << s.screen;
-  EXPECT_NE(s.screen.find("password required via --pass flag or SN_PASSWORD environment variable"),
-            std::string::npos)
+  EXPECT_NE(s.screen.find("password required via --pass flag or SN_PASSWORD environment variable"), std::string::npos)
       << s.screen;
   EXPECT_TRUE(s.echoAfter);
   EXPECT_TRUE(instance_->Requests().empty());

@@ -62,17 +62,18 @@ TEST_F(ExportFixture, SampleFlowsMatchTheirGoldenDocuments) {
   };
   for (const auto& [sysID, withUUID, golden, summary] : cases) {
     auto r = RunCliOnTerminal(80, args(sysID, withUUID ? std::vector<std::string>{"--with-uuid", "--no-color"}
-                                                        : std::vector<std::string>{"--no-color"}));
+                                                       : std::vector<std::string>{"--no-color"}));
     ASSERT_EQ(r.code, 0) << r.err;
     checkGolden(r.out, golden);
     // Standard error on a terminal: the erased bar, an empty line, what the
     // document leaves out, the summary.
     std::string tail = summary;
     if (std::string(sysID) == kFlow1) {
-      tail = "Warning: step \"Else If\": \"comment\": the comment of this block has no place in the document\n"
-             "Warning: \"stages\": stage \"Triage\" refers to component 0, which is not an order number (they count "
-             "from 1); the document keeps the number and will not validate\n" +
-             tail;
+      tail =
+          "Warning: step \"Else If\": \"comment\": the comment of this block has no place in the document\n"
+          "Warning: \"stages\": stage \"Triage\" refers to component 0, which is not an order number (they count "
+          "from 1); the document keeps the number and will not validate\n" +
+          tail;
     }
     ASSERT_GE(r.err.size(), tail.size());
     EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
@@ -92,8 +93,8 @@ TEST_F(ExportFixture, SampleFlowsMatchTheirGoldenDocuments) {
 // which is kept, said in a warning, and is the only error.
 TEST_F(ExportFixture, ExportedSamplesValidate) {
   for (const bool withUUID : {false, true}) {
-    const std::vector<std::string> extra = withUUID ? std::vector<std::string>{"--with-uuid"}
-                                                    : std::vector<std::string>{};
+    const std::vector<std::string> extra =
+        withUUID ? std::vector<std::string>{"--with-uuid"} : std::vector<std::string>{};
     auto sub = RunCli(args(kFlow2, extra));
     ASSERT_EQ(sub.code, 0) << sub.err;
     std::string path = writeTemp(sub.out);

@@ -26,8 +26,8 @@ Parsed parse(const std::vector<std::string>& args) {
 
 TEST(FlagSetTest, AcceptedForms) {
   using O = cli::FlagSet::Outcome;
-  auto p = parse({"-instance", "https://x", "--sys-id=abc", "--values", "-inputs=false", "--no-color=T",
-                  "--user", "--pass", "rest", "--format", "tree"});
+  auto p = parse({"-instance", "https://x", "--sys-id=abc", "--values", "-inputs=false", "--no-color=T", "--user",
+                  "--pass", "rest", "--format", "tree"});
   ASSERT_EQ(p.outcome, O::Ok);
   EXPECT_EQ(p.options.instance, "https://x");
   EXPECT_EQ(p.options.sysID, "abc");
@@ -88,8 +88,7 @@ TEST(FlagSetTest, HelpListing) {
             std::string::npos);
   EXPECT_NE(p.err.find("  -init-name string\n    \tFlow name for --init template (default \"My Flow\")\n"),
             std::string::npos);
-  const std::string last =
-      "  -with-uuid\n    \tInclude identity metadata in export (sys_id, step UUIDs, _metadata)\n";
+  const std::string last = "  -with-uuid\n    \tInclude identity metadata in export (sys_id, step UUIDs, _metadata)\n";
   EXPECT_EQ(p.err.substr(p.err.size() - last.size()), last);
 }
 

@@ -26,7 +26,8 @@ const std::string kClearWarning =
     "network is trusted\n";
 
 std::vector<std::string> showArgs(const std::string& instance) {
-  return {"--instance", instance, "--sys-id", kFlow1, "--user", "admin", "--pass", "admin", "--no-color", "--format", "tree"};
+  return {"--instance", instance, "--sys-id",   kFlow1,     "--user", "admin",
+          "--pass",     "admin",  "--no-color", "--format", "tree"};
 }
 
 size_t count(const std::string& text, const std::string& piece) {
@@ -53,8 +54,10 @@ TEST(InstanceAddressTest, OnlyHttpAndHttpsAddressesReachTheInstance) {
   } cases[] = {
       {"dev12345.example.com", "", kNoScheme},
       {hostPort, "", kNoScheme},
-      {"ftp://" + hostPort, "", "Error: instance URL scheme \"ftp\" is not supported: use https:// (or http://)" + kExample},
-      {"file:///etc/hostname", "", "Error: instance URL scheme \"file\" is not supported: use https:// (or http://)" + kExample},
+      {"ftp://" + hostPort, "",
+       "Error: instance URL scheme \"ftp\" is not supported: use https:// (or http://)" + kExample},
+      {"file:///etc/hostname", "",
+       "Error: instance URL scheme \"file\" is not supported: use https:// (or http://)" + kExample},
       {"http://" + hostPort + "/?sysparm_limit=1", "", kQuery},
       {"http://" + hostPort + "#top", "", kQuery},
       {"https://", "", "Error: instance URL has no host" + kExample},
@@ -82,8 +85,8 @@ TEST(InstanceAddressTest, OnlyHttpAndHttpsAddressesReachTheInstance) {
     EXPECT_EQ(count(r.err, "Warning:"), c.warns ? 1u : 0u) << r.err;
   }
   // The refusal is the same as a JSON error object.
-  auto json = RunBinary({"--instance", "ftp://" + hostPort, "--sys-id", kFlow1, "--user", "u", "--pass", "p",
-                         "--output", "json"});
+  auto json = RunBinary(
+      {"--instance", "ftp://" + hostPort, "--sys-id", kFlow1, "--user", "u", "--pass", "p", "--output", "json"});
   EXPECT_EQ(json.code, 1);
   EXPECT_EQ(json.out.rfind("{\"error\":\"instance URL scheme \\\"ftp\\\" is not supported", 0), 0u) << json.out;
 }

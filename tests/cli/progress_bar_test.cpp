@@ -14,14 +14,14 @@ TEST(ProgressBarTest, PlainThemeAndCount) {
   cli::ProgressBar bar(out, 5, "[2/5] Fetching", false);
   bar.Set(2);
   const std::string line = bar.Render();
-  EXPECT_EQ(line.substr(0, line.find(" [0s]")),
-            "[2/5] Fetching [" + [] {
-              std::string s;
-              for (int i = 0; i < 11; ++i) s += "\xe2\x94\x81";
-              s += ">";
-              for (int i = 0; i < 18; ++i) s += "\xe2\x96\x91";
-              return s;
-            }() + "] (2/5)");
+  EXPECT_EQ(
+      line.substr(0, line.find(" [0s]")), "[2/5] Fetching [" + [] {
+        std::string s;
+        for (int i = 0; i < 11; ++i) s += "\xe2\x94\x81";
+        s += ">";
+        for (int i = 0; i < 18; ++i) s += "\xe2\x96\x91";
+        return s;
+      }() + "] (2/5)");
   EXPECT_EQ(out.str().find('\x1b'), std::string::npos);
   bar.Finish();
   const std::string all = out.str();
@@ -39,9 +39,8 @@ TEST(ProgressBarTest, ColorMarkup) {
 // this bar one.
 size_t columnsOf(const std::string& line) {
   const std::string plain = std::regex_replace(line, std::regex("\x1b\\[[0-9]+m"), "");
-  return static_cast<size_t>(std::count_if(plain.begin(), plain.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-  }));
+  return static_cast<size_t>(
+      std::count_if(plain.begin(), plain.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
 }
 
 TEST(ProgressBarTest, FitsTheTerminalByShorteningTheDescription) {
@@ -50,8 +49,7 @@ TEST(ProgressBarTest, FitsTheTerminalByShorteningTheDescription) {
     for (const int columns : {200, 100, 80, 60, 50, 46, 45, 30, 20, 1, 0}) {
       SCOPED_TRACE(testing::Message() << columns << " columns" << (color ? ", colour" : ""));
       std::ostringstream out;
-      const std::string shown =
-          color ? "[cyan][2/5][reset]" + description.substr(5) : description;
+      const std::string shown = color ? "[cyan][2/5][reset]" + description.substr(5) : description;
       cli::ProgressBar bar(out, 5, shown, color, [columns] { return columns; });
       bar.Set(2);
       const std::string line = bar.Render();

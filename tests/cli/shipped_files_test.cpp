@@ -52,8 +52,7 @@ TEST(ShippedFilesTest, ManPageAndCompletionsNameEveryOption) {
     for (const auto& name : names) {
       // A whole option: "--format" must not pass on the strength of "--format-x".
       bool found = false;
-      for (size_t at = text.find("--" + name); at != std::string::npos && !found;
-           at = text.find("--" + name, at + 1)) {
+      for (size_t at = text.find("--" + name); at != std::string::npos && !found; at = text.find("--" + name, at + 1)) {
         const size_t end = at + 2 + name.size();
         found = end == text.size() || !(std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-');
       }

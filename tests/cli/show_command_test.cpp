@@ -83,9 +83,8 @@ TEST_F(ShowFixture, HumanPathShowsProgressSummaryAndErrors) {
 // every code point of this output one column.
 size_t columnsOf(const std::string& line) {
   const std::string plain = std::regex_replace(line, std::regex("\x1b\\[[0-9]+m"), "");
-  return static_cast<size_t>(std::count_if(plain.begin(), plain.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-  }));
+  return static_cast<size_t>(
+      std::count_if(plain.begin(), plain.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
 }
 
 TEST_F(ShowFixture, NoProgressBarUnlessStandardErrorIsATerminal) {
@@ -93,8 +92,9 @@ TEST_F(ShowFixture, NoProgressBarUnlessStandardErrorIsATerminal) {
     auto r = RunCli(args(kFlow1, {"--pass", "admin", color}));
     EXPECT_EQ(r.code, 0);
     // Nothing of the bar, but the empty line it leaves, the summary and its empty line stay.
-    EXPECT_EQ(r.err, "\nFlow: Incident Escalation (flow, published)\n"
-                     "Steps: 10 top-level, Inputs: 0, Outputs: 0, Variables: 2\n\n");
+    EXPECT_EQ(r.err,
+              "\nFlow: Incident Escalation (flow, published)\n"
+              "Steps: 10 top-level, Inputs: 0, Outputs: 0, Variables: 2\n\n");
   }
   auto missing = RunCli(args(std::string(32, 'e'), {"--pass", "admin"}));
   EXPECT_EQ(missing.err, "\nError: fetch flow record: not found (404)\n");
@@ -118,9 +118,9 @@ TEST_F(ShowFixture, ProgressBarFitsTheTerminal) {
       // The count is never cut; the long stage descriptions are.
       for (int stage = 0; stage <= 5; ++stage) {
         const std::string count = "(" + std::to_string(stage) + "/5)";
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                                [&](const std::string& l) { return l.find(count) != std::string::npos; }))
-            << count;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+          return l.find(count) != std::string::npos;
+        })) << count;
       }
       if (columns == 80 && color == std::string("--no-color")) {
         EXPECT_NE(r.err.find("[1/5] Fetching flow record..."), std::string::npos);
@@ -205,7 +205,9 @@ TEST_F(ShowFixture, InstanceTextWithControlCharactersIsShownEscaped) {
 
 TEST_F(ShowFixture, ErrorsQuotingTheInstanceAreShownEscaped) {
   inst->MutableConfig().tableStatus["sys_hub_flow"] = 500;
-  inst->MutableConfig().tableStatusBody = "\x1b]52;c;Y2xpcA==\x07" "boom\r\n";
+  inst->MutableConfig().tableStatusBody =
+      "\x1b]52;c;Y2xpcA==\x07"
+      "boom\r\n";
   auto r = RunCli(args(kFlow1, {"--pass", "admin"}));
   EXPECT_EQ(r.code, 1);
   EXPECT_FALSE(hasRawControl(r.err)) << r.err;

@@ -13,16 +13,17 @@ TEST(StepTableWarningsTest, RefusedStepTablesWarnAndTheFlowIsStillShown) {
   auto inst = testsupport::StartSampleInstance(cfg);
   ASSERT_TRUE(inst);
   for (const bool json : {false, true}) {
-    std::vector<std::string> args{"--instance", inst->BaseURL(), "--sys-id", testsupport::kFlow1,
-                                  "--user", "admin", "--pass", "admin", "--no-color"};
+    std::vector<std::string> args{"--instance", inst->BaseURL(), "--sys-id", testsupport::kFlow1, "--user",
+                                  "admin",      "--pass",        "admin",    "--no-color"};
     if (json) args.insert(args.end(), {"--output", "json"});
     auto r = testsupport::RunCli(args);
     SCOPED_TRACE(json ? "json" : "text");
     EXPECT_EQ(r.code, 0) << r.err;
     const std::string body(500, 'e');
-    const std::string warnings =
-        "Warning: sys_hub_action_instance_v2 fetch error: ServiceNow API error 403: " + body + "...\n"
-        "Warning: sys_hub_flow_logic_instance_v2 fetch error: ServiceNow API error 500: " + body + "...\n";
+    const std::string warnings = "Warning: sys_hub_action_instance_v2 fetch error: ServiceNow API error 403: " + body +
+                                 "...\n"
+                                 "Warning: sys_hub_flow_logic_instance_v2 fetch error: ServiceNow API error 500: " +
+                                 body + "...\n";
     const size_t at = r.err.find(warnings);
     ASSERT_NE(at, std::string::npos) << r.err;
     // The older table missing on this instance (404) and the processflow view stay silent.

@@ -11,9 +11,8 @@ namespace {
 struct ValidateFixture : ::testing::Test {
   std::filesystem::path dir;
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("tavrine-validate-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = std::filesystem::temp_directory_path() / ("tavrine-validate-" + std::to_string(::getpid()) + "-" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
@@ -36,28 +35,32 @@ steps:
   auto r = testsupport::RunCli({"--validate", path, "--no-color"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "\n  Validating " + path + "...\n\n  ✓ YAML syntax valid\n  ✓ Required fields present\n"
-                   "  ✓ Trigger configuration valid\n  ✓ Step structure valid\n  ✓ Pill references valid\n"
-                   "  ✓ Stage definitions valid\n\n  Valid! Flow \"Demo\" (flow, 4 steps, 2 stages)\n\n");
+  EXPECT_EQ(r.err, "\n  Validating " + path +
+                       "...\n\n  ✓ YAML syntax valid\n  ✓ Required fields present\n"
+                       "  ✓ Trigger configuration valid\n  ✓ Step structure valid\n  ✓ Pill references valid\n"
+                       "  ✓ Stage definitions valid\n\n  Valid! Flow \"Demo\" (flow, 4 steps, 2 stages)\n\n");
   auto json = testsupport::RunCli({"--validate", path, "--output", "json"});
   EXPECT_EQ(json.code, 0);
   EXPECT_EQ(json.err, "");
   EXPECT_EQ(json.out, "{\"valid\":true,\"name\":\"Demo\",\"type\":\"flow\",\"steps\":4}\n");
-  auto colored = testsupport::RunCli({"--validate", file("one.yaml", "name: One\ntrigger: {type: daily}\nsteps: [{end: e}]\n")});
+  auto colored =
+      testsupport::RunCli({"--validate", file("one.yaml", "name: One\ntrigger: {type: daily}\nsteps: [{end: e}]\n")});
   EXPECT_NE(colored.err.find("\x1b[32mValid!\x1b[0m Flow \"One\" (flow, 1 steps)\n"), std::string::npos);
 }
 
 TEST_F(ValidateFixture, ErrorsWithSuggestions) {
-  const std::string path = file("bad.yaml", "trigger: {type: daily}\nstages: [{label: S, value: s, steps: [0]}]\n"
-                                            "steps: [{wait: w}]\nsys_id: bad\n");
+  const std::string path = file("bad.yaml",
+                                "trigger: {type: daily}\nstages: [{label: S, value: s, steps: [0]}]\n"
+                                "steps: [{wait: w}]\nsys_id: bad\n");
   auto r = testsupport::RunCli({"--validate", path}, {{"NO_COLOR", "1"}});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "\n  Validating " + path + "...\n\n  ✓ YAML syntax valid\n"
-                   "  ✗ sys_id must be a 32-character hex string, got \"bad\"\n"
-                   "  ✗ name is required\n    → Add a 'name' field at the top level [§1]\n"
-                   "  ✗ stages[0].steps[0]: step index must be >= 1, got 0\n"
-                   "    → Stage step indices are 1-based order numbers [§4]\n"
-                   "\n  3 validation error(s) found. See FLOW_SPEC.md for the full specification.\n\n");
+  EXPECT_EQ(r.err, "\n  Validating " + path +
+                       "...\n\n  ✓ YAML syntax valid\n"
+                       "  ✗ sys_id must be a 32-character hex string, got \"bad\"\n"
+                       "  ✗ name is required\n    → Add a 'name' field at the top level [§1]\n"
+                       "  ✗ stages[0].steps[0]: step index must be >= 1, got 0\n"
+                       "    → Stage step indices are 1-based order numbers [§4]\n"
+                       "\n  3 validation error(s) found. See FLOW_SPEC.md for the full specification.\n\n");
   auto json = testsupport::RunCli({"--validate", path, "--output", "json"});
   EXPECT_EQ(json.code, 1);
   EXPECT_EQ(json.out,
@@ -81,7 +84,8 @@ TEST_F(ValidateFixture, UnreadableFiles) {
   const std::string missing = (dir / "missing.yaml").string();
   auto json = testsupport::RunCli({"--validate", missing, "--output", "json"});
   EXPECT_EQ(json.code, 1);
-  EXPECT_EQ(json.out, "{\"valid\":false,\"errors\":[{\"message\":\"YAML syntax: stat file: No such file or directory\"}]}\n");
+  EXPECT_EQ(json.out,
+            "{\"valid\":false,\"errors\":[{\"message\":\"YAML syntax: stat file: No such file or directory\"}]}\n");
   auto binary = testsupport::RunBinary({"--validate", missing, "--output", "json"});
   EXPECT_EQ(binary.code, 1);
   EXPECT_EQ(binary.out, json.out);
@@ -125,12 +129,19 @@ TEST_F(ValidateFixture, SeveralFiles) {
     for (size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 2)) path.insert(at, 1, '\\');
     return path;
   };
-  EXPECT_EQ(json.out, "{\"valid\":false,\"files\":["
-                      "{\"file\":\"" + inJson(good) + "\",\"valid\":true,\"name\":\"One\",\"type\":\"flow\",\"steps\":1},"
-                      "{\"file\":\"" + inJson(broken) + "\",\"valid\":false,\"errors\":[{\"message\":\"YAML syntax: parse YAML: "
-                      "yaml: line 3: mapping key \\\"steps\\\" already defined at line 2\"}]},"
-                      "{\"file\":\"" + inJson(bad) + "\",\"valid\":false,\"errors\":[{\"message\":\"name is required\","
-                      "\"suggestion\":\"Add a 'name' field at the top level [§1]\"}]}]}\n");
+  EXPECT_EQ(json.out,
+            "{\"valid\":false,\"files\":["
+            "{\"file\":\"" +
+                inJson(good) +
+                "\",\"valid\":true,\"name\":\"One\",\"type\":\"flow\",\"steps\":1},"
+                "{\"file\":\"" +
+                inJson(broken) +
+                "\",\"valid\":false,\"errors\":[{\"message\":\"YAML syntax: parse YAML: "
+                "yaml: line 3: mapping key \\\"steps\\\" already defined at line 2\"}]},"
+                "{\"file\":\"" +
+                inJson(bad) +
+                "\",\"valid\":false,\"errors\":[{\"message\":\"name is required\","
+                "\"suggestion\":\"Add a 'name' field at the top level [§1]\"}]}]}\n");
   auto jsonGood = testsupport::RunCli({"--validate", good, good, "--output", "json"});
   EXPECT_EQ(jsonGood.code, 0);
   EXPECT_EQ(jsonGood.out.rfind("{\"valid\":true,\"files\":[{\"file\":", 0), 0u);
@@ -163,41 +174,47 @@ TEST_F(ValidateFixture, OptionsAfterTheFiles) {
 // Keys the document's records do not have are warnings: after the errors in
 // text, a "warnings" array in JSON; --strict counts them as errors.
 TEST_F(ValidateFixture, UnknownKeyWarnings) {
-  const std::string valid = file("valid.yaml", "name: One\ntrigger: {type: daily, tabel: incident}\n"
-                                               "steps:\n  - action: log\n    inptus: {message: hi}\n");
+  const std::string valid = file("valid.yaml",
+                                 "name: One\ntrigger: {type: daily, tabel: incident}\n"
+                                 "steps:\n  - action: log\n    inptus: {message: hi}\n");
   const std::string invalid = file("invalid.yaml", "trigger: {type: daily}\nsteps:\n  - action: log\n    inptus: {}\n");
   auto text = testsupport::RunCli({"--validate", valid, "--no-color"});
   EXPECT_EQ(text.code, 0);
-  EXPECT_EQ(text.err, "\n  Validating " + valid + "...\n\n  ✓ YAML syntax valid\n  ✓ Required fields present\n"
-                      "  ✓ Trigger configuration valid\n  ✓ Step structure valid\n  ✓ Pill references valid\n"
-                      "  ✓ Stage definitions valid\n"
-                      "  ! unknown key \"tabel\" in trigger; did you mean \"table\"?\n"
-                      "  ! unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?\n"
-                      "\n  Valid! Flow \"One\" (flow, 1 steps)\n\n");
+  EXPECT_EQ(text.err, "\n  Validating " + valid +
+                          "...\n\n  ✓ YAML syntax valid\n  ✓ Required fields present\n"
+                          "  ✓ Trigger configuration valid\n  ✓ Step structure valid\n  ✓ Pill references valid\n"
+                          "  ✓ Stage definitions valid\n"
+                          "  ! unknown key \"tabel\" in trigger; did you mean \"table\"?\n"
+                          "  ! unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?\n"
+                          "\n  Valid! Flow \"One\" (flow, 1 steps)\n\n");
   auto colored = testsupport::RunCli({"--validate", valid});
   EXPECT_NE(colored.err.find("  \x1b[33m!\x1b[0m unknown key \"tabel\""), std::string::npos);
   auto textErrors = testsupport::RunCli({"--validate", invalid, "--no-color"});
   EXPECT_EQ(textErrors.code, 1);
-  EXPECT_EQ(textErrors.err, "\n  Validating " + invalid + "...\n\n  ✓ YAML syntax valid\n"
-                            "  ✗ name is required\n    → Add a 'name' field at the top level [§1]\n"
-                            "  ! unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?\n"
-                            "\n  1 validation error(s) found. See FLOW_SPEC.md for the full specification.\n\n");
+  EXPECT_EQ(textErrors.err, "\n  Validating " + invalid +
+                                "...\n\n  ✓ YAML syntax valid\n"
+                                "  ✗ name is required\n    → Add a 'name' field at the top level [§1]\n"
+                                "  ! unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?\n"
+                                "\n  1 validation error(s) found. See FLOW_SPEC.md for the full specification.\n\n");
   auto json = testsupport::RunCli({"--validate", valid, "--output", "json"});
   EXPECT_EQ(json.code, 0);
-  EXPECT_EQ(json.out, "{\"valid\":true,\"name\":\"One\",\"type\":\"flow\",\"steps\":1,\"warnings\":["
-                      "\"unknown key \\\"tabel\\\" in trigger; did you mean \\\"table\\\"?\","
-                      "\"unknown key \\\"inptus\\\" in steps[0]; did you mean \\\"inputs\\\"?\"]}\n");
+  EXPECT_EQ(json.out,
+            "{\"valid\":true,\"name\":\"One\",\"type\":\"flow\",\"steps\":1,\"warnings\":["
+            "\"unknown key \\\"tabel\\\" in trigger; did you mean \\\"table\\\"?\","
+            "\"unknown key \\\"inptus\\\" in steps[0]; did you mean \\\"inputs\\\"?\"]}\n");
   auto jsonErrors = testsupport::RunCli({"--validate", invalid, "--output", "json"});
   EXPECT_EQ(jsonErrors.code, 1);
-  EXPECT_EQ(jsonErrors.out, "{\"valid\":false,\"errors\":[{\"message\":\"name is required\",\"suggestion\":"
-                            "\"Add a 'name' field at the top level [§1]\"}],\"warnings\":["
-                            "\"unknown key \\\"inptus\\\" in steps[0]; did you mean \\\"inputs\\\"?\"]}\n");
+  EXPECT_EQ(jsonErrors.out,
+            "{\"valid\":false,\"errors\":[{\"message\":\"name is required\",\"suggestion\":"
+            "\"Add a 'name' field at the top level [§1]\"}],\"warnings\":["
+            "\"unknown key \\\"inptus\\\" in steps[0]; did you mean \\\"inputs\\\"?\"]}\n");
   // --strict: the warnings are errors, so the verdict and exit code change.
   auto strict = testsupport::RunBinary({"--validate", valid, "--strict", "--output", "json"});
   EXPECT_EQ(strict.code, 1);
-  EXPECT_EQ(strict.out, "{\"valid\":false,\"name\":\"One\",\"errors\":["
-                        "{\"message\":\"unknown key \\\"tabel\\\" in trigger; did you mean \\\"table\\\"?\"},"
-                        "{\"message\":\"unknown key \\\"inptus\\\" in steps[0]; did you mean \\\"inputs\\\"?\"}]}\n");
+  EXPECT_EQ(strict.out,
+            "{\"valid\":false,\"name\":\"One\",\"errors\":["
+            "{\"message\":\"unknown key \\\"tabel\\\" in trigger; did you mean \\\"table\\\"?\"},"
+            "{\"message\":\"unknown key \\\"inptus\\\" in steps[0]; did you mean \\\"inputs\\\"?\"}]}\n");
   auto strictText = testsupport::RunCli({"--strict", "--validate", valid, "--no-color"});
   EXPECT_EQ(strictText.code, 1);
   EXPECT_NE(strictText.err.find("  ✗ unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?\n"

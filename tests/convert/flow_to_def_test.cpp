@@ -31,7 +31,10 @@ StepPtr step(StepKind kind, std::string name, std::string uiid = "", std::vector
 }
 
 StepPtr linked(StepKind kind, std::string uiid, std::string connectedTo, std::vector<StepPtr> children) {
-  auto s = step(kind, kind == StepKind::Else ? "Else" : kind == StepKind::Catch ? "Catch" : "Else If",
+  auto s = step(kind,
+                kind == StepKind::Else    ? "Else"
+                : kind == StepKind::Catch ? "Catch"
+                                          : "Else If",
                 std::move(uiid), std::move(children));
   s->ConnectedTo = std::move(connectedTo);
   return s;
@@ -122,10 +125,8 @@ TEST(InferTriggerTest, FromPillReferencesInStepValues) {
 
 TEST(ConvertStepTest, ActionAliasesByLowerCasedName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Look Up Record", "lookup_record"},
-      {"look up record", "lookup_record"},
-      {"Lookup Records", "Lookup Records"},
-      {"PowerShell", "power_shell"},
+      {"Look Up Record", "lookup_record"},      {"look up record", "lookup_record"},
+      {"Lookup Records", "Lookup Records"},     {"PowerShell", "power_shell"},
       {"My Custom Action", "My Custom Action"},
   };
   for (const auto& [name, want] : cases) {
@@ -156,10 +157,10 @@ TEST(ConvertStepValuesTest, ValueForms) {
   script.Script = "var x = 1;\nreturn x;";
   StepValue inactive = value("code", "plain text");
   inactive.Script = "unused();";
-  const auto got = convert::convertStepValues(
-      {script, inactive, value("shown", "", "Display only"), value("empty", ""), value("values", "state=6^active=true"),
-       value("other", "state=6^active=true")},
-      "");
+  const auto got =
+      convert::convertStepValues({script, inactive, value("shown", "", "Display only"), value("empty", ""),
+                                  value("values", "state=6^active=true"), value("other", "state=6^active=true")},
+                                 "");
   ASSERT_TRUE(got);
   EXPECT_TRUE(got->at("script").IsComplex);
   EXPECT_EQ(got->at("script").Forms->Script, "var x = 1;\nreturn x;");
@@ -222,14 +223,18 @@ TEST(ConvertStepTest, KindsAndTheirTypeKeys) {
   EXPECT_EQ(typeKey(convert::detail::convertStep(*sub, c)), "subflow: 0123");
 
   // An unnamed For Each has no type key left.
-  const auto unnamed = convert::detail::convertStep(*step(StepKind::ForEach, "", "", {step(StepKind::Action, "Log")}), c);
+  const auto unnamed =
+      convert::detail::convertStep(*step(StepKind::ForEach, "", "", {step(StepKind::Action, "Log")}), c);
   EXPECT_EQ(unnamed.TypeKeyCount(), 0);
   EXPECT_EQ(unnamed.Do.size(), 1u);
 
   const std::tuple<StepKind, const char*> keyed[] = {
-      {StepKind::Wait, "wait"},   {StepKind::End, "end"},
-      {StepKind::Decision, "decision"}, {StepKind::SetFlowVariables, "set_flow_variables"},
-      {StepKind::AssignOutputs, "assign_outputs"}, {StepKind::DoUntil, "do_until"},
+      {StepKind::Wait, "wait"},
+      {StepKind::End, "end"},
+      {StepKind::Decision, "decision"},
+      {StepKind::SetFlowVariables, "set_flow_variables"},
+      {StepKind::AssignOutputs, "assign_outputs"},
+      {StepKind::DoUntil, "do_until"},
   };
   for (const auto& [kind, type] : keyed) {
     EXPECT_EQ(typeKey(convert::detail::convertStep(*step(kind, "N"), c)), std::string(type) + ": N");
@@ -238,7 +243,8 @@ TEST(ConvertStepTest, KindsAndTheirTypeKeys) {
 }
 
 TEST(ConvertStepsTest, SyntheticContainersDissolve) {
-  auto container = step(StepKind::Action, "Container", "c", {step(StepKind::Action, "Log"), step(StepKind::End, "End")});
+  auto container =
+      step(StepKind::Action, "Container", "c", {step(StepKind::Action, "Log"), step(StepKind::End, "End")});
   container->IsSynthetic = true;
   auto nested = step(StepKind::Parallel, "Parallel Branch", "n", {step(StepKind::Wait, "Wait")});
   nested->IsSynthetic = true;
@@ -341,8 +347,8 @@ TEST(IfBlocksTest, OrphanBlocks) {
   convert::detail::Conversion c;
   c.notes = &notes;
   const auto out = convert::detail::convertSteps(
-      {linked(StepKind::Else, "x", "gone", {step(StepKind::Action, "Lost")}),
-       linked(StepKind::Catch, "y", "", {}), linked(StepKind::ElseIf, "z", "", {step(StepKind::Action, "Kept")})},
+      {linked(StepKind::Else, "x", "gone", {step(StepKind::Action, "Lost")}), linked(StepKind::Catch, "y", "", {}),
+       linked(StepKind::ElseIf, "z", "", {step(StepKind::Action, "Kept")})},
       c);
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(typeKey(out[0]), "action: Else");
@@ -376,9 +382,11 @@ TEST(TryBlocksTest, CatchOfANestedTryAndALaterCatchReplacing) {
 
 TEST(ParallelTest, OneBranchPerChildContainer) {
   auto b1 = step(StepKind::Parallel, "Parallel Branch", "b1", {step(StepKind::Action, "A")});
-  auto b2 = step(StepKind::Parallel, "Parallel Branch", "b2", {step(StepKind::Action, "B"), step(StepKind::Action, "C")});
+  auto b2 =
+      step(StepKind::Parallel, "Parallel Branch", "b2", {step(StepKind::Action, "B"), step(StepKind::Action, "C")});
   convert::detail::Conversion c;
-  const auto d = convert::detail::convertStep(*step(StepKind::Parallel, "Do the following in Parallel", "p", {b1, b2}), c);
+  const auto d =
+      convert::detail::convertStep(*step(StepKind::Parallel, "Do the following in Parallel", "p", {b1, b2}), c);
   EXPECT_EQ(typeKey(d), "parallel: Do the following in Parallel");
   ASSERT_EQ(d.Branches.size(), 2u);
   EXPECT_EQ(d.Branches[0].size(), 1u);
@@ -387,8 +395,9 @@ TEST(ParallelTest, OneBranchPerChildContainer) {
 
 TEST(FlowToDefTest, HeaderVariablesAndStages) {
   // A (an If with then B and an else with C), then D.
-  auto a = step(StepKind::If, "A", "ua", {step(StepKind::Action, "B", "ub"),
-                                          linked(StepKind::Else, "ue", "ua", {step(StepKind::Action, "C", "uc")})});
+  auto a = step(
+      StepKind::If, "A", "ua",
+      {step(StepKind::Action, "B", "ub"), linked(StepKind::Else, "ue", "ua", {step(StepKind::Action, "C", "uc")})});
   model::Flow f = flowWith({a, step(StepKind::Action, "D", "ud")});
   f.SysID = "5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60";
   f.Active = false;

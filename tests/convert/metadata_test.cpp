@@ -28,10 +28,10 @@ std::vector<std::string> keys(const std::map<std::string, schema::ContainerMeta>
 TEST(ContainerMetadataTest, IfBlocks) {
   auto nestedElse = step(StepKind::Else, "NE", {}, "N");
   auto nested = step(StepKind::If, "N", {nestedElse});
-  auto u = step(StepKind::If, "U",
-                {step(StepKind::ElseIf, "E0", {}, "U"), step(StepKind::ElseIf, "", {}, "U"),
-                 step(StepKind::ElseIf, "E1", {nested}, "U"), step(StepKind::Else, "X", {}, "U"),
-                 step(StepKind::Action, "A")});
+  auto u = step(
+      StepKind::If, "U",
+      {step(StepKind::ElseIf, "E0", {}, "U"), step(StepKind::ElseIf, "", {}, "U"),
+       step(StepKind::ElseIf, "E1", {nested}, "U"), step(StepKind::Else, "X", {}, "U"), step(StepKind::Action, "A")});
   std::map<std::string, schema::ContainerMeta> got;
   convert::detail::collectContainerMetadata({u}, got);
   EXPECT_EQ(keys(got), (std::vector<std::string>{"N:else", "U:else", "U:else_if:0", "U:else_if:1"}));
@@ -49,7 +49,8 @@ TEST(ContainerMetadataTest, IfBlocks) {
 // continue, as the document places them.
 TEST(ContainerMetadataTest, BlocksAreKeyedUnderTheBlockTheyContinue) {
   auto nested = step(StepKind::If, "N");
-  auto outer = step(StepKind::If, "O", {nested, step(StepKind::Else, "NE", {}, "N"), step(StepKind::Else, "OE", {}, "O")});
+  auto outer =
+      step(StepKind::If, "O", {nested, step(StepKind::Else, "NE", {}, "N"), step(StepKind::Else, "OE", {}, "O")});
   auto t = step(StepKind::Try, "T");
   std::map<std::string, schema::ContainerMeta> got;
   convert::detail::collectContainerMetadata(
@@ -86,9 +87,10 @@ TEST(StepMetadataTest, TypesAndSkippedSteps) {
   auto noSys = step(StepKind::Action, "NS");
   noSys->SysID.clear();
   std::map<std::string, schema::StepMeta> got;
-  convert::detail::collectStepMetadata({step(StepKind::Action, "A"), step(StepKind::If, "I", {step(StepKind::Catch, "C")}),
-                                step(static_cast<StepKind>(20), "W"), step(StepKind::Action, ""), synthetic, noSys},
-                               got);
+  convert::detail::collectStepMetadata(
+      {step(StepKind::Action, "A"), step(StepKind::If, "I", {step(StepKind::Catch, "C")}),
+       step(static_cast<StepKind>(20), "W"), step(StepKind::Action, ""), synthetic, noSys},
+      got);
   ASSERT_EQ(got.size(), 5u);
   EXPECT_EQ(got.at("A").Type, "action");
   EXPECT_EQ(got.at("I").Type, "flowLogic");

@@ -67,8 +67,7 @@ TEST(ReadBackTest, OddTextTravelsUnchanged) {
       auto back = schema::Parse(written);
       ASSERT_TRUE(back) << back.error().message() << "\n" << written;
       const auto notes = convert::CompareReadBack(doc, *back);
-      EXPECT_TRUE(notes.empty()) << "text " << testing::PrintToString(text) << " script " << script << "\n"
-                                 << written;
+      EXPECT_TRUE(notes.empty()) << "text " << testing::PrintToString(text) << " script " << script << "\n" << written;
       EXPECT_EQ(schema::Write(*back), written);
     }
   }

@@ -19,9 +19,13 @@ TEST(SlugifyIDTest, Table) {
       {"ÄÖÜ", ""},
       {"", ""},
       {"Look Up  Record!!", "look_up_record"},
-      {"\xE2\x84\xAA" "ey", "key"},   // KELVIN SIGN lower-cases to an ASCII k
+      {"\xE2\x84\xAA"
+       "ey",
+       "key"},  // KELVIN SIGN lower-cases to an ASCII k
       {"STEP_1", "step_1"},
-      {"a\xff" "b", "a_b"},             // a byte that is not UTF-8 is a separator
+      {"a\xff"
+       "b",
+       "a_b"},  // a byte that is not UTF-8 is a separator
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(slugifyID(in), want) << in;
 }
@@ -42,9 +46,9 @@ TEST(IdNamerTest, SuffixesAreUniqueAcrossTheDocument) {
 
 TEST(StepNameSeedTest, UnnamedStepsUseTheirKind) {
   const std::tuple<StepKind, const char*, const char*> cases[] = {
-      {StepKind::ForEach, "", "for_each"},          {StepKind::Subflow, "Notify Team", "notify_team"},
-      {StepKind::Subflow, "", "subflow"},           {StepKind::Action, "", "action"},
-      {StepKind::ElseIf, "", "else_if"},            {StepKind::AssignOutputs, "", "assign_outputs"},
+      {StepKind::ForEach, "", "for_each"},     {StepKind::Subflow, "Notify Team", "notify_team"},
+      {StepKind::Subflow, "", "subflow"},      {StepKind::Action, "", "action"},
+      {StepKind::ElseIf, "", "else_if"},       {StepKind::AssignOutputs, "", "assign_outputs"},
       {static_cast<StepKind>(99), "", "step"},
   };
   for (const auto& [kind, subflow, want] : cases) {
@@ -97,7 +101,7 @@ TEST(OrderMapTest, ElseIfsCatchBranchesAndStepsWithoutIDs) {
   loop.SetType(schema::StepType::ForEach, "each");
   loop.Do = {def("inner")};
   const convert::OrderToID got = convert::buildOrderToIDMap({i, t, p, loop});
-  const convert::OrderToID want{{2, "t"},    {4, "e1"},   {6, "e2"},  {7, "try"},  {8, "body"},
+  const convert::OrderToID want{{2, "t"},        {4, "e1"},   {6, "e2"},  {7, "try"}, {8, "body"},
                                 {10, "handler"}, {11, "par"}, {13, "b1"}, {15, "b2"}, {18, "inner"}};
   EXPECT_EQ(got, want);
 }

@@ -105,10 +105,10 @@ TEST(RepairInvalidUTF8Test, EveryTextIsRepairedAndNoted) {
 
   const std::string r = " | bytes that are not UTF-8 are written as U+FFFD";
   const std::vector<std::string> want = {
-      " | flow header" + r,     " | trigger" + r,       " | variable v\xFF" + r,
-      " | variable v" + kFFFD + r, " | stage s" + r,     "If | " + r,
+      " | flow header" + r,         " | trigger" + r,   " | variable v\xFF" + r,
+      " | variable v" + kFFFD + r,  " | stage s" + r,   "If | " + r,
       "If | else_if condition" + r, "If | k" + r,       "n" + kFFFD + " | name" + r,
-      "n" + kFFFD + " | " + r,  " | _metadata" + r,
+      "n" + kFFFD + " | " + r,      " | _metadata" + r,
   };
   EXPECT_EQ(texts(notes), want);
   EXPECT_EQ(d.Description, "d" + kFFFD);

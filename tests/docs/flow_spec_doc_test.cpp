@@ -50,8 +50,8 @@ TEST(FlowSpecDocTest, EverySectionASuggestionCitesIsAHeading) {
   for (const auto& text : suggestions) {
     for (const auto& section : citedSections(text)) {
       ++citations;
-      EXPECT_TRUE(headings.count(section)) << "§" << section << " cited by \"" << text
-                                           << "\" is not a heading of " << kReference;
+      EXPECT_TRUE(headings.count(section))
+          << "§" << section << " cited by \"" << text << "\" is not a heading of " << kReference;
     }
   }
   EXPECT_GT(citations, 0u);

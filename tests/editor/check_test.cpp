@@ -11,12 +11,12 @@ namespace {
 using nlohmann::json;
 
 TEST(CheckDocumentTest, ProblemsWithPlaceAndFix) {
-  const json r = json::parse(editor::CheckDocument(
-      "name: Demo\n"
-      "trigger: {type: record_created}\n"
-      "steps:\n"
-      "  - action: lookup_recrd\n"
-      "  - if: cond\n"));
+  const json r =
+      json::parse(editor::CheckDocument("name: Demo\n"
+                                        "trigger: {type: record_created}\n"
+                                        "steps:\n"
+                                        "  - action: lookup_recrd\n"
+                                        "  - if: cond\n"));
   EXPECT_FALSE(r["valid"].get<bool>());
   ASSERT_EQ(r["problems"].size(), 3u);
   EXPECT_EQ(r["problems"][0]["message"], "trigger.table is required for trigger type \"record_created\"");
@@ -55,20 +55,20 @@ TEST(CheckDocumentTest, TemplatesAreValidAndOutlined) {
 }
 
 TEST(CheckDocumentTest, OutlineNestsBlocksAndPlacesStages) {
-  const json r = json::parse(editor::CheckDocument(
-      "name: n\n"
-      "trigger: {type: daily}\n"
-      "stages:\n"
-      "  - {label: One, value: one, steps: [1, last]}\n"
-      "steps:\n"
-      "  - if: a\n"
-      "    then: [{action: log}]\n"
-      "    else_if: [{condition: b, then: [{end: e}]}]\n"
-      "    else: [{wait: w}]\n"
-      "  - parallel: p\n"
-      "    branches: [[{action: log}], [{try: t, do: [{end: e}], catch: [{end: e}]}]]\n"
-      "  - {id: last, for_each: items, do: [{action: My Own Action}]}\n"
-      "  - {comment: no type}\n"));
+  const json r = json::parse(
+      editor::CheckDocument("name: n\n"
+                            "trigger: {type: daily}\n"
+                            "stages:\n"
+                            "  - {label: One, value: one, steps: [1, last]}\n"
+                            "steps:\n"
+                            "  - if: a\n"
+                            "    then: [{action: log}]\n"
+                            "    else_if: [{condition: b, then: [{end: e}]}]\n"
+                            "    else: [{wait: w}]\n"
+                            "  - parallel: p\n"
+                            "    branches: [[{action: log}], [{try: t, do: [{end: e}], catch: [{end: e}]}]]\n"
+                            "  - {id: last, for_each: items, do: [{action: My Own Action}]}\n"
+                            "  - {comment: no type}\n"));
   const json& steps = r["outline"]["steps"];
   ASSERT_EQ(steps.size(), 4u);
   std::vector<std::string> labels;

@@ -23,8 +23,7 @@ sn::SNFlowInput input(const std::string& sys, const std::string& element, const 
 
 TEST(VariablesTest, FirstRecordOfAKeyWinsAndOrderSorts) {
   auto vars = model::detail::buildVariablesFromInputs(
-      {input("1", "b", "20"), input("2", "a", "x"), input("3", "b", "1"), input("4", "", "5"),
-       input("5", "", "6")});
+      {input("1", "b", "20"), input("2", "a", "x"), input("3", "b", "1"), input("4", "", "5"), input("5", "", "6")});
   ASSERT_EQ(vars.size(), 4u);
   EXPECT_EQ(vars[0].SysID, "2");  // order "x" reads as 0
   EXPECT_EQ(vars[0].Order, 0);
@@ -127,8 +126,8 @@ TEST(WireActionInputsTest, ByTypeThenCompiledSnapshotSortedByOrder) {
     r.InternalType = VD("string", "String");
     return r;
   };
-  model::detail::wireActionInputs(roots, {rec("t1", "second", "2"), rec("t1", "first", "1"), rec("cs", "snap", "1"),
-                                  rec("", "dropped", "1")});
+  model::detail::wireActionInputs(
+      roots, {rec("t1", "second", "2"), rec("t1", "first", "1"), rec("cs", "snap", "1"), rec("", "dropped", "1")});
   ASSERT_EQ(a->Inputs.size(), 2u);
   EXPECT_EQ(a->Inputs[0].Name, "first");
   EXPECT_EQ(a->Inputs[0].Label, "first");

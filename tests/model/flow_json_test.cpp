@@ -38,7 +38,8 @@ TEST(FlowJsonTest, NestedMembersFollowTheirRules) {
   EXPECT_NE(json.find("\"name\": \"\\u003cb\\u003e\\u0026\""), std::string::npos);
   EXPECT_NE(json.find("\"order\": 100\n"), std::string::npos);
   EXPECT_NE(json.find("\"used_by\": {\n            \"s2\": [\n              \"in1\",\n              \"in2\"\n"),
-            std::string::npos) << json;
+            std::string::npos)
+      << json;
   EXPECT_EQ(json.find("\"children\""), std::string::npos);
   EXPECT_EQ(json.find("\"trigger\""), std::string::npos);
 }

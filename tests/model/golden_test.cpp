@@ -21,7 +21,7 @@ void checkGolden(const std::string& sysID, bool inputs, const std::string& golde
   auto client = sn::NewClient(inst->BaseURL(), "admin", "admin", testsupport::TestClientOptions());
   std::ostringstream warnings;
   auto data = sn::FetchAllCtx(util::Context::Background(), client, sysID,
-                             inputs ? sn::ActionIO::Fetch : sn::ActionIO::Skip, nullptr, warnings);
+                              inputs ? sn::ActionIO::Fetch : sn::ActionIO::Skip, nullptr, warnings);
   ASSERT_TRUE(data.ok()) << data.error().message();
   auto flow = model::BuildFlow(*data);
   ASSERT_TRUE(flow.ok());

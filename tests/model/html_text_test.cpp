@@ -15,7 +15,8 @@ TEST(CleanHtmlTest, Table) {
 
 TEST(UnescapeHtmlTest, Html5References) {
   EXPECT_EQ(model::detail::unescapeHTML("&amp;&AMP;&ampx;&notit;&notin;"), "&&&x;\xc2\xacit;\xe2\x88\x89");
-  EXPECT_EQ(model::detail::unescapeHTML("&#128;&#0;&#x110000;&#xD800;"), "\xe2\x82\xac\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
+  EXPECT_EQ(model::detail::unescapeHTML("&#128;&#0;&#x110000;&#xD800;"),
+            "\xe2\x82\xac\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
   EXPECT_EQ(model::detail::unescapeHTML("&#65&#x42;x"), "ABx");
   EXPECT_EQ(model::detail::unescapeHTML("&unknown; & &#;"), "&unknown; & &#;");
   EXPECT_EQ(model::detail::unescapeHTML("&NotNestedGreaterGreater;"), "\xe2\xaa\xa2\xcc\xb8");

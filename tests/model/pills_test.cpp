@@ -52,8 +52,8 @@ TEST(LabelCacheTest, EmptyAndBadTexts) {
     EXPECT_FALSE(model::ParseLabelCache(bad).ok()) << bad;
   }
   // Damaged caches from an instance: nested far too deep, or cut off.
-  for (const std::string& bad : {std::string(100000, '[') + std::string(100000, ']'),
-                                std::string(R"([{"name":"a","label":"b")")}) {
+  for (const std::string& bad :
+       {std::string(100000, '[') + std::string(100000, ']'), std::string(R"([{"name":"a","label":"b")")}) {
     EXPECT_FALSE(model::ParseLabelCache(bad).ok()) << bad;
   }
 }
@@ -204,9 +204,11 @@ TEST(BuildPillDisplayMapTest, SkipsUnlabelledAndLaterWins) {
 
 TEST(PillResolverTest, DisplaysMadeOnFirstUseMatchTheDisplayMap) {
   const std::string id = "4b1f9c52-7d3e-4a8b-9c61-2e5f8d0a7b13";
-  const std::pair<std::string, std::string> namesAndLabels[] = {
-      {id + ".Record", "1 - Look Up" + kSep + "Record"}, {"subflow.caller", "Input" + kSep + "Caller"},
-      {"subflow.caller", "Subflow Inputs" + kSep + "Caller"}, {"flow_variable.n", ""}, {"{a", "Braced"}};
+  const std::pair<std::string, std::string> namesAndLabels[] = {{id + ".Record", "1 - Look Up" + kSep + "Record"},
+                                                                {"subflow.caller", "Input" + kSep + "Caller"},
+                                                                {"subflow.caller", "Subflow Inputs" + kSep + "Caller"},
+                                                                {"flow_variable.n", ""},
+                                                                {"{a", "Braced"}};
   std::vector<model::DataPill> pills;
   for (const auto& [name, label] : namesAndLabels) {
     pills.emplace_back().Name = name;
@@ -215,8 +217,9 @@ TEST(PillResolverTest, DisplaysMadeOnFirstUseMatchTheDisplayMap) {
   const model::PillResolver lazy(pills);
   const model::PillDisplayMap displays = model::detail::buildPillDisplayMap(pills);
   const model::PillResolver eager(displays);
-  for (const std::string& text : std::vector<std::string>{"{{" + id + ".Record}} and {{subflow.caller}}", "{{flow_variable.n}}",
-                                 "{{{a}} {{subflow.caller}}{{" + id + ".Record}}", "{{subflow.callers}}", ""}) {
+  for (const std::string& text :
+       std::vector<std::string>{"{{" + id + ".Record}} and {{subflow.caller}}", "{{flow_variable.n}}",
+                                "{{{a}} {{subflow.caller}}{{" + id + ".Record}}", "{{subflow.callers}}", ""}) {
     EXPECT_EQ(lazy.Resolve(text), eager.Resolve(text)) << text;
   }
   EXPECT_EQ(lazy.Resolve("{{subflow.caller}}"), "‹Input: Caller›");  // the later pill

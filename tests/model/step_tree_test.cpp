@@ -22,8 +22,8 @@ sn::SNActionInstance action(const std::string& sys, const std::string& ui, const
   return a;
 }
 
-sn::SNFlowLogic logic(const std::string& sys, const std::string& ui, const std::string& order,
-                      const std::string& def, const std::string& parent = "") {
+sn::SNFlowLogic logic(const std::string& sys, const std::string& ui, const std::string& order, const std::string& def,
+                      const std::string& parent = "") {
   sn::SNFlowLogic l;
   l.SysID = V(sys);
   l.UIID = V(ui);
@@ -49,15 +49,32 @@ TEST(ClassifyTest, ExactNamesThenRules) {
     const char* name;
     K kind;
   } cases[] = {
-      {"If", K::If},           {"Make a decision", K::Decision}, {"Parallel Branch", K::Parallel},
-      {"Assign Output Values", K::AssignOutputs},  {"else if x", K::ElseIf}, {"Else later", K::Else},
-      {"Check if", K::If},     {"if then", K::If},  {"Notify", K::Action}, {"Verify", K::Action},
-      {"If else", K::Action},  {"foreach row", K::ForEach}, {"Loop until done", K::DoUntil},
-      {"Run in PARALLEL", K::Parallel}, {"Please wait", K::Wait}, {"Await", K::Wait},
-      {"try again", K::Try},   {"catch all", K::Catch}, {"end flow", K::End}, {"Endless", K::Action},
-      {"decision table", K::Decision}, {"Set Flow Variable", K::SetFlowVariables},
-      {"assign the outputs", K::AssignOutputs}, {"Get Flow Outputs", K::Action},
-      {"Dynamic Flow", K::Action}, {"", K::Action},
+      {"If", K::If},
+      {"Make a decision", K::Decision},
+      {"Parallel Branch", K::Parallel},
+      {"Assign Output Values", K::AssignOutputs},
+      {"else if x", K::ElseIf},
+      {"Else later", K::Else},
+      {"Check if", K::If},
+      {"if then", K::If},
+      {"Notify", K::Action},
+      {"Verify", K::Action},
+      {"If else", K::Action},
+      {"foreach row", K::ForEach},
+      {"Loop until done", K::DoUntil},
+      {"Run in PARALLEL", K::Parallel},
+      {"Please wait", K::Wait},
+      {"Await", K::Wait},
+      {"try again", K::Try},
+      {"catch all", K::Catch},
+      {"end flow", K::End},
+      {"Endless", K::Action},
+      {"decision table", K::Decision},
+      {"Set Flow Variable", K::SetFlowVariables},
+      {"assign the outputs", K::AssignOutputs},
+      {"Get Flow Outputs", K::Action},
+      {"Dynamic Flow", K::Action},
+      {"", K::Action},
   };
   for (const auto& c : cases) EXPECT_EQ(model::detail::classifyLogicDefinition(c.name), c.kind) << c.name;
 }

@@ -178,10 +178,9 @@ TEST(DecodeValuesTest, FastPathReadsAsTheDocumentReader) {
     for (size_t i = 0; i < fast->size(); ++i) {
       const auto& a = (*fast)[i];
       const auto& b = (*document)[i];
-      EXPECT_EQ(std::tie(a.Name, a.Label, a.Value, a.DisplayValue, a.Type, a.Mandatory, a.ScriptActive, a.Script,
-                         a.Category),
-                std::tie(b.Name, b.Label, b.Value, b.DisplayValue, b.Type, b.Mandatory, b.ScriptActive, b.Script,
-                         b.Category))
+      EXPECT_EQ(
+          std::tie(a.Name, a.Label, a.Value, a.DisplayValue, a.Type, a.Mandatory, a.ScriptActive, a.Script, a.Category),
+          std::tie(b.Name, b.Label, b.Value, b.DisplayValue, b.Type, b.Mandatory, b.ScriptActive, b.Script, b.Category))
           << text;
     }
   }

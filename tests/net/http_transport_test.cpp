@@ -110,8 +110,7 @@ net::HttpRequest tableRequest(const std::string& baseURL, const std::string& tab
 TEST(HttpTransportTest, SpareConnectionsCarryTheNextRequestsWithTheSameAnswers) {
   auto inst = testsupport::StartSampleInstance();
   ASSERT_TRUE(inst);
-  const std::vector<std::string> tables{"sys_hub_flow", "sys_hub_trigger_instance",
-                                        "sys_hub_flow_variable"};
+  const std::vector<std::string> tables{"sys_hub_flow", "sys_hub_trigger_instance", "sys_hub_flow_variable"};
   // The answers of a transport without spares.
   std::vector<std::string> expected;
   {
@@ -257,7 +256,7 @@ TEST(HttpTransportTest, OnlyHttpAndHttpsAreSpokenOnRedirectsToo) {
 #ifdef _WIN32
     // The Windows libcurl is built for HTTP and HTTPS only and knows no other scheme.
     EXPECT_NE(rows.error().message().find(std::string(table) == "sys_hub_flow" ? "bad/illegal format"
-                                                                              : "Unsupported URL scheme"),
+                                                                               : "Unsupported URL scheme"),
               std::string::npos)
         << rows.error().message();
 #else
@@ -267,7 +266,8 @@ TEST(HttpTransportTest, OnlyHttpAndHttpsAreSpokenOnRedirectsToo) {
   EXPECT_EQ(inst->RequestCount(), 0u);
 
   net::HttpTransport http;
-  for (const std::string& url : std::vector<std::string>{"ftp://" + self + "/", "file:///etc/hostname", self + "/api/now/table/sys_hub_flow"}) {
+  for (const std::string& url :
+       std::vector<std::string>{"ftp://" + self + "/", "file:///etc/hostname", self + "/api/now/table/sys_hub_flow"}) {
     net::HttpRequest req;
     req.url = url;
     auto resp = http.Send(req);

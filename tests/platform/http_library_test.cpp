@@ -10,14 +10,12 @@ TEST(HttpLibraryTest, TheProgramsLibraryLoads) { EXPECT_EQ(platform::HttpLibrary
 
 TEST(HttpLibraryTest, AMissingLibraryIsNamedInsteadOfCrashing) {
   const std::string why = platform::detail::LoadHttpLibrary("libtavrine-no-such-library.so.0");
-  EXPECT_NE(why.find("cannot load the HTTP library libtavrine-no-such-library.so.0: "), std::string::npos)
-      << why;
+  EXPECT_NE(why.find("cannot load the HTTP library libtavrine-no-such-library.so.0: "), std::string::npos) << why;
 }
 
 TEST(HttpLibraryTest, ALibraryWithoutTheCurlFunctionsIsRefused) {
   // zlib is loaded in every build of the program, and is not libcurl.
-  EXPECT_EQ(platform::detail::LoadHttpLibrary("libz.so.1"),
-            "the HTTP library libz.so.1 lacks curl_easy_cleanup");
+  EXPECT_EQ(platform::detail::LoadHttpLibrary("libz.so.1"), "the HTTP library libz.so.1 lacks curl_easy_cleanup");
 }
 
 }  // namespace

@@ -125,8 +125,8 @@ TEST(WindowsUpdateTest, StagedFileCommandRunsInCmd) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                             &si, &pi));
+  ASSERT_TRUE(
+      CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
   WaitForSingleObject(pi.hProcess, INFINITE);
   DWORD code = 1;
   GetExitCodeProcess(pi.hProcess, &code);
@@ -222,8 +222,8 @@ TEST(WindowsProgramTest, ShowAndExportMatchTheGoldenFiles) {
       {kFlow2, {"--format", "yaml"}, "flow2.yaml"},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> args{"--instance", inst->BaseURL(), "--sys-id", c.sysID, "--user", "admin",
-                                  "--pass", "admin"};
+    std::vector<std::string> args{"--instance", inst->BaseURL(), "--sys-id", c.sysID,
+                                  "--user",     "admin",         "--pass",   "admin"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const auto r = testsupport::RunBinary(args);
     EXPECT_EQ(r.code, 0) << r.err;
@@ -248,8 +248,8 @@ TEST(WindowsProgramTest, ExportedSampleFlowsMatchAndValidate) {
       {kFlow2, true, "flow2-export-uuid.yaml"},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> args{"--instance", inst->BaseURL(), "--export", c.sysID, "--user", "admin",
-                                  "--pass", "admin", "--no-color"};
+    std::vector<std::string> args{"--instance", inst->BaseURL(), "--export", c.sysID,     "--user",
+                                  "admin",      "--pass",        "admin",    "--no-color"};
     if (c.withUUID) args.push_back("--with-uuid");
     const auto r = testsupport::RunBinary(args);
     EXPECT_EQ(r.code, 0) << r.err;

@@ -17,25 +17,29 @@ using model::StepKind;
 
 // An OSC title sequence, an SGR colour, BEL, CSI as a C1 code point, DEL,
 // carriage return, tab and a line feed.
-const std::string kHostile = "A\x1b]0;owned\x07" "B\x1b[31mC\xc2\x9b" "D\x7f" "E\rF\tG\nH";
+const std::string kHostile =
+    "A\x1b]0;owned\x07"
+    "B\x1b[31mC\xc2\x9b"
+    "D\x7f"
+    "E\rF\tG\nH";
 
 model::Flow flowWith(const std::string& t, bool subflow) {
   model::Flow f;
-  for (std::string* s : {&f.Name, &f.Status, &f.RunAs, &f.InternalName, &f.Access, &f.Scope, &f.Package,
-                         &f.Priority, &f.CreatedBy, &f.CreatedOn, &f.UpdatedBy, &f.UpdatedOn, &f.CopiedFrom,
-                         &f.Category, &f.RunWithRoles}) {
+  for (std::string* s :
+       {&f.Name, &f.Status, &f.RunAs, &f.InternalName, &f.Access, &f.Scope, &f.Package, &f.Priority, &f.CreatedBy,
+        &f.CreatedOn, &f.UpdatedBy, &f.UpdatedOn, &f.CopiedFrom, &f.Category, &f.RunWithRoles}) {
     *s = t;
   }
   f.Type = subflow ? "subflow" : "flow";
   if (!subflow) {
     model::Trigger tr;
-    for (std::string* s : {&tr.Type, &tr.TypeLabel, &tr.Name, &tr.Definition, &tr.Comment, &tr.Table,
-                           &tr.TableDisplay}) {
+    for (std::string* s :
+         {&tr.Type, &tr.TypeLabel, &tr.Name, &tr.Definition, &tr.Comment, &tr.Table, &tr.TableDisplay}) {
       *s = t;
     }
     model::TriggerField field;
-    for (std::string* s : {&field.Path, &field.Label, &field.Type, &field.BaseType, &field.Reference,
-                           &field.RefDisplay, &field.ParentTable, &field.ColumnName, &field.CatalogLabel}) {
+    for (std::string* s : {&field.Path, &field.Label, &field.Type, &field.BaseType, &field.Reference, &field.RefDisplay,
+                           &field.ParentTable, &field.ColumnName, &field.CatalogLabel}) {
       *s = t;
     }
     tr.Fields = {field};

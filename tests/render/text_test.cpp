@@ -170,7 +170,8 @@ TEST(TreeTest, Example) {
   std::ostringstream withInputs;
   render::Tree(withInputs, f, render::Options{.ShowInputs = true});
   EXPECT_NE(withInputs.str().find("│     Table = incident\n│     Conditions (Conditions)\n│     Outputs:"),
-            std::string::npos) << withInputs.str();
+            std::string::npos)
+      << withInputs.str();
 }
 
 TEST(TreeTest, HeadsAndEmptyFlows) {
@@ -195,7 +196,9 @@ TEST(TreeTest, HeadsAndEmptyFlows) {
   f.Steps = {outer};
   std::ostringstream c;
   render::Tree(c, f, render::Options{});
-  EXPECT_EQ(c.str(), "FLOW DIAGRAM:\n├── ◇ 1. [If]\n│   ├── ↻ 1. [For Each]\n│   │   ├── 📋 2. [Log]\n└── ⏹ END\n");
+  EXPECT_EQ(c.str(),
+            "FLOW DIAGRAM:\n├── ◇ 1. [If]\n│   ├── ↻ 1. [For Each]\n│   │   ├── 📋 2. [Log]\n└── ⏹ "
+            "END\n");
 }
 
 TEST(TextReportTest, SectionsAndNotes) {
@@ -223,7 +226,8 @@ TEST(TextReportTest, SectionsAndNotes) {
   EXPECT_NE(text.find("INPUTS: (none)\n"), std::string::npos);
   EXPECT_NE(text.find("OUTPUTS:\n────────────────────────────────────────────────────────────────\n  1. o (String)\n"
                       "     Depends on: d\n     Form: form\n\n"),
-            std::string::npos) << text;
+            std::string::npos)
+      << text;
   EXPECT_EQ(text.find("Data flow"), std::string::npos);
   EXPECT_EQ(text.find("FLOW VARIABLES"), std::string::npos);
 }
@@ -254,7 +258,7 @@ TEST(StepValuesTest, ScriptsAndSkips) {
   values[0].Name = "s";
   values[0].ScriptActive = true;
   values[0].Script = "  one\n\nthree\n";  // three lines and a final line feed: a fourth, empty piece
-  values[1].Name = "empty";             // skipped
+  values[1].Name = "empty";               // skipped
   values[2].Name = "d";
   values[2].DisplayValue = "shown";
   values[2].Category = "dynamic";
@@ -297,8 +301,7 @@ TEST(IconTest, RulesInOrder) {
 TEST(HelpersTest, WrapAndTypes) {
   EXPECT_EQ(render::wrapText("a  b\n\n   \nc", 60), (std::vector<std::string>{"a b", "", "", "c"}));
   const std::string longWord(61, 'x');
-  EXPECT_EQ(render::wrapText("short " + longWord + " end", 60),
-            (std::vector<std::string>{"short", longWord, "end"}));
+  EXPECT_EQ(render::wrapText("short " + longWord + " end", 60), (std::vector<std::string>{"short", longWord, "end"}));
   EXPECT_EQ(render::wrapText(std::string(28, 'a') + " " + std::string(31, 'b') + " c", 60),
             (std::vector<std::string>{std::string(28, 'a') + " " + std::string(31, 'b'), "c"}));
   EXPECT_EQ(render::typeDisplay("reference", ""), "Reference");

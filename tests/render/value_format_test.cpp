@@ -30,9 +30,11 @@ TEST(HumanizeValueTest, Table) {
       {"a!=1^b>=2^c>3", "", "a != 1 AND b >= 2 AND c > 3"},
       {"=x^a=1", "", "=x AND a = 1"},  // an operator at the very start does not count
       {"{\"duration\":1,\"duration_type\":\"hours\"}", "", "1 hour"},
-      {"{\"duration\":\"2\",\"duration_type\":\"days\",\"date\":\"{{x}}\",\"date_type\":\"relative\",\"action\":\"none\"}",
+      {"{\"duration\":\"2\",\"duration_type\":\"days\",\"date\":\"{{x}}\",\"date_type\":\"relative\",\"action\":"
+       "\"none\"}",
        "", "2 days from x (relative time)"},
-      {"{\"duration\":1.50,\"duration_type\":\"days\",\"schedule\":\"s1\",\"schedule_label\":\"8-5\",\"action\":\"reject\"}",
+      {"{\"duration\":1.50,\"duration_type\":\"days\",\"schedule\":\"s1\",\"schedule_label\":\"8-5\",\"action\":"
+       "\"reject\"}",
        "", "1.50 days (schedule: 8-5, action: reject)"},
       {"{\"display_value\":\"x\"}", "", "x"},
   };
@@ -56,8 +58,9 @@ TEST(TokenizeTest, Kinds) {
 }
 
 TEST(FlattenDisplayValueObjectsTest, ReplacesObjectsInsideText) {
-  EXPECT_EQ(render::FlattenDisplayValueObjects(R"(Assigned to {"display":"","display_value":"Beth","value":"b1"} today)"),
-            "Assigned to Beth today");
+  EXPECT_EQ(
+      render::FlattenDisplayValueObjects(R"(Assigned to {"display":"","display_value":"Beth","value":"b1"} today)"),
+      "Assigned to Beth today");
   EXPECT_EQ(render::FlattenDisplayValueObjects(R"(x {"display":"a \"}\" b"} y)"), "x a \"}\" b y");
   EXPECT_EQ(render::FlattenDisplayValueObjects(R"({"display_value":""} and {"display": "open)"),
             R"({"display_value":""} and {"display": "open)");

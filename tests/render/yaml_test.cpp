@@ -170,7 +170,9 @@ TEST(YamlQuoteTest, Table) {
       // Other control characters are quoted too, so none reaches the terminal raw.
       {"\xc3\xa9t\xc3\xa9\x01", "\"\xc3\xa9t\xc3\xa9\\x01\""},
       {"red \x1b[31m", "\"red \\x1b[31m\""},
-      {"csi \xc2\x9b" "2J del \x7f", "\"csi \\u009b2J del \\x7f\""},
+      {"csi \xc2\x9b"
+       "2J del \x7f",
+       "\"csi \\u009b2J del \\x7f\""},
   };
   for (const auto& c : cases) EXPECT_EQ(render::detail::yQuote(c.in), c.want) << c.in;
 }
@@ -195,7 +197,8 @@ TEST(YamlViewTest, ValueEntries) {
   auto s = std::make_shared<model::Step>();
   s->Order = "1";
   s->Values = {
-      model::StepValue{"ref", "", R"({"display_value":"Beth","value":"b1"})", "", "reference", true, false, "", "variable"},
+      model::StepValue{"ref", "", R"({"display_value":"Beth","value":"b1"})", "", "reference", true, false, "",
+                       "variable"},
       model::StepValue{"same", "same", "x", "", "", false, false, "", "input"},
       model::StepValue{"skipped", "", "", "", "", false, false, "", "input"},
       model::StepValue{"scr", "Script", "", "", "", false, true, "a\nb", "output"},
@@ -241,8 +244,8 @@ TEST(YamlViewTest, SampleFlowsParseAsYaml) {
   auto inst = testsupport::StartSampleInstance();
   ASSERT_TRUE(inst);
   for (const char* id : {testsupport::kFlow1, testsupport::kFlow2}) {
-    auto r = testsupport::RunCli({"--instance", inst->BaseURL(), "--sys-id", id, "--user", "admin", "--pass",
-                                  "admin", "--format", "yaml"});
+    auto r = testsupport::RunCli(
+        {"--instance", inst->BaseURL(), "--sys-id", id, "--user", "admin", "--pass", "admin", "--format", "yaml"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos);

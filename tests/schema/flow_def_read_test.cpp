@@ -85,9 +85,10 @@ TEST(ParseTest, InputValueForms) {
 }
 
 TEST(ParseTest, StepTypeAndCounts) {
-  auto d = parse("steps:\n  - action: \"\"\n    wait: w\n  - if: c\n    then: [{action: a}]\n"
-                 "    else_if: [{condition: x, then: [{action: b}, {action: c}]}]\n"
-                 "    else: [{action: d}]\n  - parallel: p\n    branches: [[{action: e}], [{action: f}]]\n");
+  auto d = parse(
+      "steps:\n  - action: \"\"\n    wait: w\n  - if: c\n    then: [{action: a}]\n"
+      "    else_if: [{condition: x, then: [{action: b}, {action: c}]}]\n"
+      "    else: [{action: d}]\n  - parallel: p\n    branches: [[{action: e}], [{action: f}]]\n");
   EXPECT_EQ(d.Steps[0].Type, schema::StepType::Wait);
   EXPECT_EQ(d.Steps[0].TypeText, "w");
   EXPECT_EQ(d.Steps[0].TypeKeyCount(), 1);
@@ -103,8 +104,9 @@ TEST(ParseTest, StepTypeAndCounts) {
 }
 
 TEST(ParseTest, TypesOfScalarFields) {
-  auto d = parse("name: 5\nactive: false\ninputs:\n  - name: n\n    mandatory: True\n    max_length: 0x10\n"
-                 "    array: TRUE\n");
+  auto d = parse(
+      "name: 5\nactive: false\ninputs:\n  - name: n\n    mandatory: True\n    max_length: 0x10\n"
+      "    array: TRUE\n");
   EXPECT_EQ(d.Name, "5");
   ASSERT_TRUE(d.Active.has_value());
   EXPECT_FALSE(*d.Active);
@@ -127,8 +129,7 @@ TEST(ParseTest, BooleanFieldsShareOneRule) {
     std::string (*doc)(const std::string& value);
     std::optional<bool> (*get)(const FlowDef& d);
   } fields[] = {
-      {"active", [](const std::string& v) { return "active: " + v + "\n"; },
-       [](const FlowDef& d) { return d.Active; }},
+      {"active", [](const std::string& v) { return "active: " + v + "\n"; }, [](const FlowDef& d) { return d.Active; }},
       {"always_show", [](const std::string& v) { return "stages:\n  - always_show: " + v + "\n"; },
        [](const FlowDef& d) { return d.Stages.at(0).AlwaysShow; }},
       {"mandatory", [](const std::string& v) { return "inputs:\n  - mandatory: " + v + "\n"; },
@@ -164,9 +165,19 @@ TEST(ParseTest, IntegerFields) {
     const char* value;
     std::optional<int64_t> want;  // none: refused
   } cases[] = {
-      {"42", 42}, {"0x10", 16}, {"0o17", 15}, {"-3", -3}, {"2.9", 2}, {"~", 0},
-      {"9223372036854775807", INT64_MAX}, {"9223372036854775808", {}}, {"1_000", {}}, {"0b11", {}},
-      {".inf", {}}, {"\"5\"", {}}, {"yes", {}},
+      {"42", 42},
+      {"0x10", 16},
+      {"0o17", 15},
+      {"-3", -3},
+      {"2.9", 2},
+      {"~", 0},
+      {"9223372036854775807", INT64_MAX},
+      {"9223372036854775808", {}},
+      {"1_000", {}},
+      {"0b11", {}},
+      {".inf", {}},
+      {"\"5\"", {}},
+      {"yes", {}},
   };
   for (const auto& c : cases) {
     auto d = schema::Parse(std::string("inputs:\n  - max_length: ") + c.value + "\n");
@@ -202,8 +213,7 @@ TEST(ParseTest, RepeatedKeysAreErrors) {
        "line 4: mapping key \"u1\" already defined at line 3"},
       {"under an unknown key", "name: x\nextra:\n  a: 1\n  b: 2\n  a: 3\n",
        "line 5: mapping key \"a\" already defined at line 3"},
-      {"collection keys", "? [a, b]\n: 1\n? [a, b]\n: 2\n",
-       "line 3: mapping key \"[a b]\" already defined at line 1"},
+      {"collection keys", "? [a, b]\n: 1\n? [a, b]\n: 2\n", "line 3: mapping key \"[a b]\" already defined at line 1"},
       {"collection key after its text", "'[a b]': 1\n? [a, b]\n: 2\n",
        "line 2: mapping key \"[a b]\" already defined at line 1"},
       {"text after a collection key", "name: x\n? [a, b]\n: 1\n'[a b]': 2\n",
@@ -271,14 +281,14 @@ TEST(ParseTest, HostileInput) {
   std::string laughs = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
   for (char c = 'b'; c <= 'k'; ++c) {
     const char prev = static_cast<char>(c - 1);
-    laughs += std::string(1, c) + ": &" + c + " [*" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" +
-              prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + "]\n";
+    laughs += std::string(1, c) + ": &" + c + " [*" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev +
+              ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + "]\n";
   }
   const std::string laughsAsKey = laughs + "? *k\n: v\n";
   laughs += "steps:\n  - action: x\n    inputs:\n      v: {all: *k}\n";
-  for (const std::string& text : {deep, "steps: [" + std::string(3000, '{') + "]", laughs, laughsAsKey,
-                                  std::string("\x00\x01\xff\xfe", 4), std::string("steps: {a: 1}"),
-                                  std::string("- 1\n- 2\n"), std::string("name: [unclosed")}) {
+  for (const std::string& text :
+       {deep, "steps: [" + std::string(3000, '{') + "]", laughs, laughsAsKey, std::string("\x00\x01\xff\xfe", 4),
+        std::string("steps: {a: 1}"), std::string("- 1\n- 2\n"), std::string("name: [unclosed")}) {
     auto r = schema::Parse(text);
     ASSERT_FALSE(r.ok()) << text.substr(0, 80);
     EXPECT_EQ(r.error().message().rfind("parse YAML: ", 0), 0u) << r.error().message();
@@ -407,14 +417,14 @@ TEST(ToStringTest, FieldMapNumbers) {
 // A stage step reference is an order number only when it is an integer that
 // fits in 64 bits; any other scalar is a step id.
 TEST(ParseTest, StepRefNumbers) {
-  auto d = parse("stages:\n  - label: L\n    value: v\n    steps: [3, 0x10, 0o7, -2, 1.5, .inf, "
-                 "99999999999999999999, 1_0, 2026-01-01, \"4\"]\n");
+  auto d = parse(
+      "stages:\n  - label: L\n    value: v\n    steps: [3, 0x10, 0o7, -2, 1.5, .inf, "
+      "99999999999999999999, 1_0, 2026-01-01, \"4\"]\n");
   const auto& refs = d.Stages[0].Steps;
   ASSERT_EQ(refs.size(), 10u);
-  const std::pair<int64_t, std::string> want[] = {{3, ""},     {16, ""},  {7, ""},
-                                                  {-2, ""},    {0, "1.5"}, {0, ".inf"},
-                                                  {0, "99999999999999999999"}, {0, "1_0"}, {0, "2026-01-01"},
-                                                  {0, "4"}};
+  const std::pair<int64_t, std::string> want[] = {
+      {3, ""},    {16, ""},          {7, ""}, {-2, ""}, {0, "1.5"}, {0, ".inf"}, {0, "99999999999999999999"},
+      {0, "1_0"}, {0, "2026-01-01"}, {0, "4"}};
   for (size_t i = 0; i < refs.size(); ++i) {
     EXPECT_EQ(refs[i].Index, want[i].first) << i;
     EXPECT_EQ(refs[i].ID, want[i].second) << i;
@@ -483,12 +493,19 @@ _metadata:
 }
 
 TEST(ToStringTest, PlainForms) {
-  auto d = parse("steps:\n  - action: x\n    inputs:\n      m: {a: 100.0, b: 1000000.0, c: 0.5, d: 1e-5, e: True,"
-                 " f: 0x10, g: ~, h: \"007\", i: [1, two], j: {k: v}}\n");
-  EXPECT_EQ(d.Steps[0].Inputs.at("m").FieldMap,
-            (std::map<std::string, std::string>{{"a", "100"}, {"b", "1e+06"}, {"c", "0.5"}, {"d", "1e-05"},
-                                                {"e", "true"}, {"f", "16"}, {"g", ""}, {"h", "007"},
-                                                {"i", "[1 two]"}, {"j", "map[k:v]"}}));
+  auto d = parse(
+      "steps:\n  - action: x\n    inputs:\n      m: {a: 100.0, b: 1000000.0, c: 0.5, d: 1e-5, e: True,"
+      " f: 0x10, g: ~, h: \"007\", i: [1, two], j: {k: v}}\n");
+  EXPECT_EQ(d.Steps[0].Inputs.at("m").FieldMap, (std::map<std::string, std::string>{{"a", "100"},
+                                                                                    {"b", "1e+06"},
+                                                                                    {"c", "0.5"},
+                                                                                    {"d", "1e-05"},
+                                                                                    {"e", "true"},
+                                                                                    {"f", "16"},
+                                                                                    {"g", ""},
+                                                                                    {"h", "007"},
+                                                                                    {"i", "[1 two]"},
+                                                                                    {"j", "map[k:v]"}}));
 }
 
 }  // namespace

@@ -199,7 +199,9 @@ TEST(ScalarStyleTest, Table) {
       {"trailing \nspace", S::DoubleQuoted},
       {"ends with space\n ", S::DoubleQuoted},
       {"caf\xc3\xa9 \xf0\x9f\x94\x8d", S::Plain},
-      {"a\xc2\x85" "b", S::DoubleQuoted},
+      {"a\xc2\x85"
+       "b",
+       S::DoubleQuoted},
       {"line\xe2\x80\xa8sep", S::DoubleQuoted},
       {"{{x}}\xe2\x80\xa9", S::DoubleQuoted},
       {"block\nwith\xe2\x80\xa9sep\n", S::DoubleQuoted},
@@ -235,8 +237,8 @@ TEST(ScalarStyleTest, SeparatorsAreEscapedInKeysAndValues) {
 TEST(NaturalOrderTest, Order) {
   std::vector<std::string> keys{"log_10", "table", "log_2", "conditions", "a", "ab", "a1", "a01", "x9", "x10", "B"};
   std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return schema::NaturalLess(a, b); });
-  EXPECT_EQ(keys, (std::vector<std::string>{"B", "a", "a1", "a01", "ab", "conditions", "log_2", "log_10", "table",
-                                            "x9", "x10"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"B", "a", "a1", "a01", "ab", "conditions", "log_2", "log_10", "table", "x9",
+                                            "x10"}));
 }
 
 TEST(NaturalOrderTest, Cases) {
@@ -245,19 +247,19 @@ TEST(NaturalOrderTest, Cases) {
     std::string less, more;
   } cases[] = {
       {"log_2", "log_10"},
-      {"a1x", "a10"},       // after a digit a letter comes before a further digit
-      {"a1x", "a1_"},       // and before other characters
-      {"a_", "a1"},         // elsewhere other characters come first,
-      {"a1", "ab"},         // then digits, then letters
-      {"a", "a_"},          // a prefix first
-      {"a1", "a01"},        // equal numbers: fewer leading zeros first
+      {"a1x", "a10"},  // after a digit a letter comes before a further digit
+      {"a1x", "a1_"},  // and before other characters
+      {"a_", "a1"},    // elsewhere other characters come first,
+      {"a1", "ab"},    // then digits, then letters
+      {"a", "a_"},     // a prefix first
+      {"a1", "a01"},   // equal numbers: fewer leading zeros first
       {"a01", "a2"},
       {"a0", "a00"},
-      {big, bigger},        // runs of any length, no overflow
+      {big, bigger},  // runs of any length, no overflow
       {"v18446744073709551615", "v18446744073709551616"},
       {"v18446744073709551616", "v" + std::string(40, '1')},
       {"x\xd9\xa2", "x\xd9\xa3"},  // other scripts' digits by value
-      {"x9", "x1\xd9\xa0"},         // ARABIC-INDIC 1 0 is ten
+      {"x9", "x1\xd9\xa0"},        // ARABIC-INDIC 1 0 is ten
       {"\xff", "\xfe\xff"},        // invalid bytes: still ordered
       {"\xfe", "\xff"},
   };
@@ -271,9 +273,10 @@ TEST(NaturalOrderTest, Cases) {
 // and written documents unstable: checked on random keys with long digit runs,
 // zeros, letters, other characters and non-ASCII text.
 TEST(NaturalOrderTest, StrictTotalOrderOnRandomKeys) {
-  const std::vector<std::string> pieces = {"0",  "00", "1",  "9", "10", "007", std::string(25, '9'), "12345678901234567890",
-                                           "a",  "b",  "Z",  "_", ".",  " ",   "\xc3\xa9", "\xd9\xa3", "\xe2\x80\xa8",
-                                           "\xff", "x"};
+  const std::vector<std::string> pieces = {
+      "0", "00", "1", "9", "10", "007",      std::string(25, '9'), "12345678901234567890", "a",
+      "b", "Z",  "_", ".", " ",  "\xc3\xa9", "\xd9\xa3",           "\xe2\x80\xa8",         "\xff",
+      "x"};
   std::mt19937 rng(7);
   auto key = [&] {
     std::string k;

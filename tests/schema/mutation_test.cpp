@@ -39,8 +39,8 @@ void mutateAndRun(const std::string& seed, int rounds, F run) {
 }
 
 TEST(MutationTest, FlowDefinitions) {
-  const std::string seed = schema::GenerateTemplate("flow", "x") +
-                           "stages: [{label: a, value: b, steps: [1, x]}]\nanchors: &a [*a]\n";
+  const std::string seed =
+      schema::GenerateTemplate("flow", "x") + "stages: [{label: a, value: b, steps: [1, x]}]\nanchors: &a [*a]\n";
   mutateAndRun(seed, 3000, [](const std::string& text) {
     auto d = schema::Parse(text);
     if (d.ok()) {
@@ -67,12 +67,10 @@ TEST(MutationTest, LabelCachesAndStoredValues) {
   mutateAndRun(cache, 3000, [](const std::string& text) { (void)model::ParseLabelCache(text); });
   const std::string values = R"({"inputs":[{"name":"a","value":"{{x}}","script":{"a":{"script":"s"}},)"
                              R"("children":[{"name":"b"}],"parameter":{"label":"A","mandatory":true}}]})";
-  mutateAndRun(values, 2000, [](const std::string& text) {
-    (void)model::DecodeCompressedValues(testsupport::Compress(text));
-  });
-  mutateAndRun(testsupport::Compress(values), 2000, [](const std::string& stored) {
-    (void)model::DecodeCompressedValues(stored);
-  });
+  mutateAndRun(values, 2000,
+               [](const std::string& text) { (void)model::DecodeCompressedValues(testsupport::Compress(text)); });
+  mutateAndRun(testsupport::Compress(values), 2000,
+               [](const std::string& stored) { (void)model::DecodeCompressedValues(stored); });
 }
 
 }  // namespace

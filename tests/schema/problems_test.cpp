@@ -17,25 +17,25 @@ schema::FlowDef parse(const std::string& yaml) {
 }
 
 const char* kBroken =
-    "name: Broken\n"                          // 1
-    "trigger:\n"                              // 2
-    "  type: record_created\n"                // 3
-    "inputs:\n"                               // 4
-    "  - name: 9lives\n"                      // 5
-    "stages:\n"                               // 6
-    "  - label: Intake\n"                     // 7
-    "    value: intake\n"                     // 8
-    "    steps: [0, nowhere]\n"               // 9
-    "steps:\n"                                // 10
-    "  - action: update_recrd\n"              // 11
-    "    inputs:\n"                           // 12
-    "      record: $later.record\n"           // 13
-    "  - if: x\n"                             // 14
-    "    then:\n"                             // 15
-    "      - try: t\n"                        // 16
-    "        do: [{end: e}]\n"                // 17
-    "    else_if:\n"                          // 18
-    "      - then: [{end: e}]\n"              // 19
+    "name: Broken\n"                            // 1
+    "trigger:\n"                                // 2
+    "  type: record_created\n"                  // 3
+    "inputs:\n"                                 // 4
+    "  - name: 9lives\n"                        // 5
+    "stages:\n"                                 // 6
+    "  - label: Intake\n"                       // 7
+    "    value: intake\n"                       // 8
+    "    steps: [0, nowhere]\n"                 // 9
+    "steps:\n"                                  // 10
+    "  - action: update_recrd\n"                // 11
+    "    inputs:\n"                             // 12
+    "      record: $later.record\n"             // 13
+    "  - if: x\n"                               // 14
+    "    then:\n"                               // 15
+    "      - try: t\n"                          // 16
+    "        do: [{end: e}]\n"                  // 17
+    "    else_if:\n"                            // 18
+    "      - then: [{end: e}]\n"                // 19
     "  - {id: later, wait: w, action: log}\n";  // 20
 
 TEST(ProblemsTest, SameTextsAndOrderAsTheTwoPasses) {
@@ -79,7 +79,8 @@ TEST(ProblemsTest, EachErrorAtItsRecord) {
 }
 
 TEST(ProblemsTest, DocumentWideErrorsAtTheRootAndNoPlaceForAnEmptyDocument) {
-  auto problems = schema::Problems(parse("# a comment\n\nname: ''\nstatus: live\ntrigger: {type: daily}\nsteps: [{end: e}]\n"));
+  auto problems =
+      schema::Problems(parse("# a comment\n\nname: ''\nstatus: live\ntrigger: {type: daily}\nsteps: [{end: e}]\n"));
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_EQ(problems[0].message, "name is required");
   EXPECT_EQ(problems[0].pos.line, 3);

@@ -13,15 +13,61 @@ namespace {
 using namespace schema;
 
 const std::vector<std::string> kTexts = {
-    "plain", "", "true", "False", "5", "-3.5", "0x1F", "2026-02-25", "1:30", "y", "~", "null", "a: b", "x #y",
-    "{{trigger.current}}", "$step.output", "priority=1^active=true", "- item", "@at", "%p", "'quoted'", "\"dq\"",
-    "two\nlines", "ends\n", "blank\n\nline", "keep\n\n", " lead", "trail ", "tab\there", "caf\xc3\xa9",
-    " spaced\nblock", "\nstarts with break", "back\\slash", "it's", "colon:", "#hash", "[x]", "*alias",
-    "bell\a", "emoji \xf0\x9f\x94\x8d",
+    "plain",
+    "",
+    "true",
+    "False",
+    "5",
+    "-3.5",
+    "0x1F",
+    "2026-02-25",
+    "1:30",
+    "y",
+    "~",
+    "null",
+    "a: b",
+    "x #y",
+    "{{trigger.current}}",
+    "$step.output",
+    "priority=1^active=true",
+    "- item",
+    "@at",
+    "%p",
+    "'quoted'",
+    "\"dq\"",
+    "two\nlines",
+    "ends\n",
+    "blank\n\nline",
+    "keep\n\n",
+    " lead",
+    "trail ",
+    "tab\there",
+    "caf\xc3\xa9",
+    " spaced\nblock",
+    "\nstarts with break",
+    "back\\slash",
+    "it's",
+    "colon:",
+    "#hash",
+    "[x]",
+    "*alias",
+    "bell\a",
+    "emoji \xf0\x9f\x94\x8d",
     // Line and paragraph separators and NEL: line breaks to YAML 1.1 readers.
-    "line\xe2\x80\xa8sep", "para\xe2\x80\xa9", "\xc2\x85next", "block\nwith\xe2\x80\xa9sep\n", "{{x}}\xe2\x80\xa8",
+    "line\xe2\x80\xa8sep",
+    "para\xe2\x80\xa9",
+    "\xc2\x85next",
+    "block\nwith\xe2\x80\xa9sep\n",
+    "{{x}}\xe2\x80\xa8",
     // Numbers of the YAML 1.2 core schema and YAML 1.1-only forms.
-    "02134", "0o17", "1_000", "0b11", "99999999999999999999", "+5", "-0", ".NaN",
+    "02134",
+    "0o17",
+    "1_000",
+    "0b11",
+    "99999999999999999999",
+    "+5",
+    "-0",
+    ".NaN",
 };
 
 struct Gen {
@@ -35,7 +81,10 @@ struct Gen {
     InputValue v;
     switch (pick(5)) {
       case 0: v.String = text(); break;
-      case 1: v.IsComplex = true; v.Forms.edit().Script = text() + "x"; break;
+      case 1:
+        v.IsComplex = true;
+        v.Forms.edit().Script = text() + "x";
+        break;
       case 2:
         v.IsComplex = true;
         v.Forms.edit().Display = text() + "d";

@@ -34,11 +34,11 @@ TEST(ValidateTest, HeaderRules) {
             Errors{"unknown schema version \"2\"; upgrade tavrine or use a supported version: nebula"});
   EXPECT_EQ(validate("sys_id: ABCDEF0123456789ABCDEF0123456789\n" + kOk + "steps: [{end: e}]\n"),
             Errors{"sys_id must be a 32-character hex string, got \"ABCDEF0123456789ABCDEF0123456789\""});
-  EXPECT_EQ(validate("status: live\nrun_as: root\naccess: all\npriority: high\n" + kOk + "steps: [{end: e}]\n"),
-            (Errors{"status must be 'draft' or 'published', got \"live\"",
-                    "run_as must be 'user' or 'system', got \"root\"",
-                    "access must be 'public' or 'package_private', got \"all\"",
-                    "priority must be 'HIGH' or 'MEDIUM', got \"high\""}));
+  EXPECT_EQ(
+      validate("status: live\nrun_as: root\naccess: all\npriority: high\n" + kOk + "steps: [{end: e}]\n"),
+      (Errors{"status must be 'draft' or 'published', got \"live\"", "run_as must be 'user' or 'system', got \"root\"",
+              "access must be 'public' or 'package_private', got \"all\"",
+              "priority must be 'HIGH' or 'MEDIUM', got \"high\""}));
 }
 
 TEST(ValidateTest, TriggerRules) {
@@ -93,22 +93,22 @@ TEST(ValidateTest, StepStructure) {
   EXPECT_EQ(validate(kOk + "steps:\n  - action: log\n    if: x\n    then: [{}]\n  - {}\n"),
             (Errors{"steps[0]: must have exactly one type key, found 2",
                     "steps[1]: must have exactly one type key (action, subflow, if, etc.)"}));
-  EXPECT_EQ(validate(kOk + "steps:\n  - if: c\n    inputs: {operator: \"'LIKE'\"}\n    then: [{end: e, id: a}]\n"
-                           "    else_if: [{then: []}, {condition: d, inputs: {operator: contains}, then: [{end: e, id: a}]}]\n"
-                           "  - try: t\n  - for_each: f\n  - do_until: d\n    inputs: {operator: starts with}\n"
-                           "  - parallel: p\n    branches: [[], [{end: e}]]\n  - parallel: q\n"
-                           "  - assign_outputs: a\n  - set_flow_variables: s\n"),
-            (Errors{"steps[0].else_if[0]: condition is required", "steps[0].else_if[0]: 'then' block is required",
-                    "steps[0].else_if[1]: unknown operator \"contains\"; valid operators: =, !=, >, <, >=, <=, LIKE, "
-                    "NOT LIKE, STARTSWITH, ENDSWITH, IN, NOT IN, ISEMPTY, ISNOTEMPTY, BETWEEN, SAMEAS, CHANGESFROM, "
-                    "CHANGESTO",
-                    "steps[0].else_if[1].then[0]: duplicate step id \"a\"",
-                    "steps[1]: 'try' step requires 'do' block", "steps[1]: 'try' step requires 'catch' block",
-                    "steps[2]: 'for_each' step requires 'do' block", "steps[3]: 'do_until' step requires 'do' block",
-                    "steps[4].branches[0]: branch must not be empty",
-                    "steps[5]: 'parallel' step requires 'branches' block",
-                    "steps[6]: 'assign_outputs' requires 'inputs' map",
-                    "steps[7]: 'set_flow_variables' requires 'inputs' map"}));
+  EXPECT_EQ(
+      validate(kOk +
+               "steps:\n  - if: c\n    inputs: {operator: \"'LIKE'\"}\n    then: [{end: e, id: a}]\n"
+               "    else_if: [{then: []}, {condition: d, inputs: {operator: contains}, then: [{end: e, id: a}]}]\n"
+               "  - try: t\n  - for_each: f\n  - do_until: d\n    inputs: {operator: starts with}\n"
+               "  - parallel: p\n    branches: [[], [{end: e}]]\n  - parallel: q\n"
+               "  - assign_outputs: a\n  - set_flow_variables: s\n"),
+      (Errors{"steps[0].else_if[0]: condition is required", "steps[0].else_if[0]: 'then' block is required",
+              "steps[0].else_if[1]: unknown operator \"contains\"; valid operators: =, !=, >, <, >=, <=, LIKE, "
+              "NOT LIKE, STARTSWITH, ENDSWITH, IN, NOT IN, ISEMPTY, ISNOTEMPTY, BETWEEN, SAMEAS, CHANGESFROM, "
+              "CHANGESTO",
+              "steps[0].else_if[1].then[0]: duplicate step id \"a\"", "steps[1]: 'try' step requires 'do' block",
+              "steps[1]: 'try' step requires 'catch' block", "steps[2]: 'for_each' step requires 'do' block",
+              "steps[3]: 'do_until' step requires 'do' block", "steps[4].branches[0]: branch must not be empty",
+              "steps[5]: 'parallel' step requires 'branches' block", "steps[6]: 'assign_outputs' requires 'inputs' map",
+              "steps[7]: 'set_flow_variables' requires 'inputs' map"}));
 }
 
 std::string nested(int lists) {
@@ -139,10 +139,10 @@ TEST(ValidateTest, Stages) {
 }
 
 TEST(ValidateTest, PillReferences) {
-  const std::string later = kOk + "steps:\n  - action: log\n    inputs: {message: $lookup.record}\n"
-                                  "  - action: lookup_record\n    id: lookup\n";
-  EXPECT_EQ(validate(later),
-            Errors{"pill reference $lookup (in input \"message\") refers to undefined step id"});
+  const std::string later = kOk +
+                            "steps:\n  - action: log\n    inputs: {message: $lookup.record}\n"
+                            "  - action: lookup_record\n    id: lookup\n";
+  EXPECT_EQ(validate(later), Errors{"pill reference $lookup (in input \"message\") refers to undefined step id"});
   EXPECT_EQ(validate(kOk + "steps:\n  - action: lookup_record\n    id: lookup\n"
                            "  - action: log\n    inputs: {message: \"$lookup.record $trigger.current.number "
                            "$input.x $variable.y\"}\n"),

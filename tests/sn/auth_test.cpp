@@ -30,8 +30,7 @@ struct ManualClock {
 };
 
 util::Status readFlow(const sn::Client& c) {
-  auto rows = sn::query<sn::SNFlow>(util::Context::Background(), c, "sys_hub_flow",
-                                    {{"sysparm_limit", "1"}});
+  auto rows = sn::query<sn::SNFlow>(util::Context::Background(), c, "sys_hub_flow", {{"sysparm_limit", "1"}});
   if (!rows) return rows.error();
   return {};
 }
@@ -40,9 +39,13 @@ TEST(OAuthTest, TokenIsReusedUntilShortlyBeforeExpiry) {
   struct Case {
     int64_t expiresIn;
     int64_t reusedFor;
-  } cases[] = {{3600, 3540}, {30, 15}, {0, 1740}, {-1 /* member missing */, 1740},
+  } cases[] = {{3600, 3540},
+               {30, 15},
+               {0, 1740},
+               {-1 /* member missing */, 1740},
                // Lifetimes too long for the clock are cut to a year.
-               {9223372037, 365 * 86400 - 60}, {INT64_MAX, 365 * 86400 - 60}};
+               {9223372037, 365 * 86400 - 60},
+               {INT64_MAX, 365 * 86400 - 60}};
   for (const auto& c : cases) {
     fake::Config cfg;
     cfg.tokenLifetime = c.expiresIn;
@@ -68,8 +71,8 @@ TEST(OAuthTest, ConcurrentRequestsShareOneTokenRequest) {
   cfg.latency = std::chrono::milliseconds(50);
   auto inst = StartSampleInstance(cfg);
   ASSERT_TRUE(inst);
-  auto client = sn::NewOAuthClient(inst->BaseURL(), "tavrine-client", "tavrine-secret",
-                                   testsupport::TestClientOptions());
+  auto client =
+      sn::NewOAuthClient(inst->BaseURL(), "tavrine-client", "tavrine-secret", testsupport::TestClientOptions());
   std::vector<std::thread> threads;
   std::atomic<int> failures{0};
   for (int i = 0; i < 6; ++i) {
@@ -106,8 +109,8 @@ TEST(OAuthTest, TokenEndpointFailures) {
     cfg.tokenBody = c.body;
     auto inst = StartSampleInstance(cfg);
     ASSERT_TRUE(inst);
-    auto client = sn::NewOAuthClient(inst->BaseURL(), "tavrine-client", "tavrine-secret",
-                                     testsupport::TestClientOptions());
+    auto client =
+        sn::NewOAuthClient(inst->BaseURL(), "tavrine-client", "tavrine-secret", testsupport::TestClientOptions());
     auto st = readFlow(client);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().message().substr(0, c.want.size()), c.want);
@@ -119,8 +122,7 @@ TEST(OAuthTest, TokenEndpointFailures) {
 TEST(OAuthTest, WrongCredentialsNeverReachTheTable) {
   auto inst = StartSampleInstance();
   ASSERT_TRUE(inst);
-  auto client = sn::NewOAuthClient(inst->BaseURL(), "tavrine-client", "wrong",
-                                   testsupport::TestClientOptions());
+  auto client = sn::NewOAuthClient(inst->BaseURL(), "tavrine-client", "wrong", testsupport::TestClientOptions());
   auto st = readFlow(client);
   ASSERT_FALSE(st.ok());
   EXPECT_NE(st.error().message().find("OAuth2 token request failed (HTTP 401)"), std::string::npos);

@@ -44,10 +44,10 @@ TEST_F(PipelineFixture, FetchesSampleFlowOverTlsWithOAuth) {
     progress.push_back(std::to_string(stage) + "/" + std::to_string(total) + " " + msg);
   });
   ASSERT_TRUE(data.ok()) << data.error().message();
-  EXPECT_EQ(progress, (std::vector<std::string>{
-                          "1/5 Fetching flow record...", "2/5 Fetching steps, triggers, logic, snapshot...",
-                          "3/5 Fetching inputs, outputs, variables...", "4/5 Processing flow structure...",
-                          "5/5 Fetching action type + logic definitions..."}));
+  EXPECT_EQ(progress,
+            (std::vector<std::string>{"1/5 Fetching flow record...", "2/5 Fetching steps, triggers, logic, snapshot...",
+                                      "3/5 Fetching inputs, outputs, variables...", "4/5 Processing flow structure...",
+                                      "5/5 Fetching action type + logic definitions..."}));
   EXPECT_EQ(data->Flow->Name.Value, "Incident Escalation");
   ASSERT_TRUE(data->Snapshot);
   EXPECT_EQ(data->Triggers.size(), 1u);
@@ -133,10 +133,13 @@ TEST_F(PipelineFixture, CancellationStopsTheFetch) {
   start();
   auto ctx = util::Context::Background().WithCancel();
   int calls = 0;
-  auto data = fetch(sn::ActionIO::Skip, [&](int stage, int, const std::string&) {
-    ++calls;
-    if (stage == 2) ctx.Cancel();
-  }, ctx);
+  auto data = fetch(
+      sn::ActionIO::Skip,
+      [&](int stage, int, const std::string&) {
+        ++calls;
+        if (stage == 2) ctx.Cancel();
+      },
+      ctx);
   ASSERT_FALSE(data.ok());
   EXPECT_TRUE(data.error().Is(util::ErrorKind::Cancelled));
   EXPECT_EQ(data.error().message(), "HTTP request: context canceled");
@@ -151,9 +154,10 @@ TEST_F(PipelineFixture, StepTableFailuresAreWarnings) {
   auto data = fetch();
   ASSERT_TRUE(data.ok()) << data.error().message();
   const std::string body(500, 'e');
-  EXPECT_EQ(warnings.str(),
-            "Warning: sys_hub_action_instance_v2 fetch error: ServiceNow API error 403: " + body + "...\n"
-            "Warning: sys_hub_flow_logic fetch error: ServiceNow API error 500: " + body + "...\n");
+  EXPECT_EQ(warnings.str(), "Warning: sys_hub_action_instance_v2 fetch error: ServiceNow API error 403: " + body +
+                                "...\n"
+                                "Warning: sys_hub_flow_logic fetch error: ServiceNow API error 500: " +
+                                body + "...\n");
   // The readable generations still give their rows.
   EXPECT_FALSE(data->ActionInstances.empty());
   EXPECT_FALSE(data->FlowLogic.empty());

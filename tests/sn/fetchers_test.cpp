@@ -132,7 +132,8 @@ TEST_F(FetchersFixture, FullPagesAreFollowedByTheNextPage) {
   inst->SetTable("sys_hub_action_instance_v2", stepRows(1200, "new"));
   inst->SetTable("sys_hub_action_instance", stepRows(500, "old"));
   nlohmann::json inputs = nlohmann::json::array();
-  for (int i = 1; i <= 501; ++i) inputs.push_back({{"sys_id", "in" + std::to_string(i)}, {"model_id", "m"}, {"order", std::to_string(i)}});
+  for (int i = 1; i <= 501; ++i)
+    inputs.push_back({{"sys_id", "in" + std::to_string(i)}, {"model_id", "m"}, {"order", std::to_string(i)}});
   inst->SetTable("sys_hub_action_input", inputs);
 
   sn::TableFailures failures;
@@ -169,9 +170,9 @@ TEST_F(FetchersFixture, PagingStopsWhenPagesNeverComeBackShort) {
   start(cfg);
   inst->SetTable("sys_hub_flow_logic_instance_v2", stepRows(3, "loop"));
   // Pages of two rows keep the hundred requests cheap.
-  auto rows = sn::queryAllPages<sn::SNFlowLogic>(
-      ctx, *client, "sys_hub_flow_logic_instance_v2",
-      {{"sysparm_query", "flow=" + std::string(kFlow1)}, {"sysparm_limit", "2"}});
+  auto rows =
+      sn::queryAllPages<sn::SNFlowLogic>(ctx, *client, "sys_hub_flow_logic_instance_v2",
+                                         {{"sysparm_query", "flow=" + std::string(kFlow1)}, {"sysparm_limit", "2"}});
   ASSERT_FALSE(rows.ok());
   EXPECT_EQ(rows.error().message(),
             "more than 100 pages of 2 rows from sys_hub_flow_logic_instance_v2; stopped reading");
@@ -180,8 +181,8 @@ TEST_F(FetchersFixture, PagingStopsWhenPagesNeverComeBackShort) {
 
 TEST_F(FetchersFixture, StepTableFailuresAreReportedExceptAMissingTable) {
   fake::Config cfg;
-  cfg.tableStatus = {{"sys_hub_action_instance_v2", 403}, {"sys_hub_action_instance", 500},
-                     {"sys_hub_flow_logic_instance_v2", 401}};
+  cfg.tableStatus = {
+      {"sys_hub_action_instance_v2", 403}, {"sys_hub_action_instance", 500}, {"sys_hub_flow_logic_instance_v2", 401}};
   start(cfg);
   sn::TableFailures failures;
   EXPECT_TRUE(sn::FetchActionInstancesCtx(ctx, *client, kFlow1, {}, &failures).empty());

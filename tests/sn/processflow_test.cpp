@@ -18,8 +18,7 @@ TEST(ProcessFlowTest, FetchesAndDecodesTheSample) {
   EXPECT_EQ(d.Stages.size(), 2u);
   EXPECT_EQ(d.Stages.at("triage").ComponentIndexes, (std::vector<int64_t>{0, 1, 2, 3}));
   EXPECT_EQ(inst->Requests().back().target,
-            std::string("/api/now/processflow/flow/") + testsupport::kFlow1 +
-                "?sysparm_transaction_scope=global");
+            std::string("/api/now/processflow/flow/") + testsupport::kFlow1 + "?sysparm_transaction_scope=global");
 
   auto missing = sn::FetchProcessFlowCtx(util::Context::Background(), client, testsupport::kFlow2);
   ASSERT_FALSE(missing.ok());
@@ -40,8 +39,7 @@ TEST(ProcessFlowTest, MemberTypesAreStrict) {
   for (const char* bad : {R"({"result":{"data":{"actionInstances":[{"order":1}]}}})",
                           R"({"result":{"data":{"stages":{"s":{"order":"1"}}}}})",
                           R"({"result":{"data":{"flowLogicInstances":[{"inputs":[{"mandatory":"yes"}]}]}}})",
-                          R"({"result":{"data":{"stages":{"s":{"componentIndexes":[1.5]}}}}})",
-                          R"({"result":[]})"}) {
+                          R"({"result":{"data":{"stages":{"s":{"componentIndexes":[1.5]}}}}})", R"({"result":[]})"}) {
     EXPECT_FALSE(sn::DecodeProcessFlowResponse(bad).ok()) << bad;
   }
   auto empty = sn::DecodeProcessFlowResponse(R"({"other":1})");

@@ -24,9 +24,9 @@ struct QueryFixture : ::testing::Test {
 
 TEST_F(QueryFixture, BuildsTheUrlWithSortedEncodedParameters) {
   auto c = client();
-  auto rows = sn::query<sn::SNFlow>(util::Context::Background(), c, "sys_hub_flow",
-                                    {{"sysparm_query", std::string("sys_id=") + kFlow1 + "^ORsys_id=x,y"},
-                                     {"sysparm_limit", "1"}});
+  auto rows = sn::query<sn::SNFlow>(
+      util::Context::Background(), c, "sys_hub_flow",
+      {{"sysparm_query", std::string("sys_id=") + kFlow1 + "^ORsys_id=x,y"}, {"sysparm_limit", "1"}});
   ASSERT_TRUE(rows.ok()) << rows.error().message();
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ((*rows)[0].Name.Value, "Incident Escalation");
@@ -40,8 +40,8 @@ TEST_F(QueryFixture, BuildsTheUrlWithSortedEncodedParameters) {
 TEST(TableURLTest, KeepsTheUrlsOwnParametersUnlessReplaced) {
   // The table path is appended to the text of the URL, so with a query in the
   // instance URL it lands inside the last parameter's value.
-  auto url = sn::detail::buildTableURL("https://x.example.com/sub?sysparm_limit=9&b=2", "t",
-                               {{"sysparm_query", "a b"}});
+  auto url =
+      sn::detail::buildTableURL("https://x.example.com/sub?sysparm_limit=9&b=2", "t", {{"sysparm_query", "a b"}});
   ASSERT_TRUE(url.ok());
   EXPECT_EQ(*url,
             "https://x.example.com/sub?b=2%2Fapi%2Fnow%2Ftable%2Ft&sysparm_display_value=all&"
@@ -65,8 +65,7 @@ TEST_F(QueryFixture, GivesUpAfterThreeRateLimitedAnswers) {
   auto rows = sn::query<sn::SNFlow>(util::Context::Background(), c, "sys_hub_flow", {});
   ASSERT_FALSE(rows.ok());
   EXPECT_EQ(rows.error().apiStatus(), 429);
-  EXPECT_EQ(rows.error().message(),
-            "ServiceNow API error 429: {\"error\":{\"message\":\"Too many requests\"}}");
+  EXPECT_EQ(rows.error().message(), "ServiceNow API error 429: {\"error\":{\"message\":\"Too many requests\"}}");
   EXPECT_EQ(waits, (std::vector<std::chrono::seconds>{std::chrono::seconds(2), std::chrono::seconds(4),
                                                       std::chrono::seconds(6)}));
   EXPECT_EQ(inst->TableRequests("sys_hub_flow").size(), 3u);

@@ -22,7 +22,8 @@ TEST(TableRowsTest, DecodesRowsWithoutTheIgnoredMembers) {
   };
   const Case cases[] = {
       {R"({"result":[{"sys_id":"a","name":{"value":"n","display_value":"N","link":{"x":[1,{"y":null}]}},
-          "other":{"deep":[1,2,{"name":5}]}}]})", 1, "n", "N"},
+          "other":{"deep":[1,2,{"name":5}]}}]})",
+       1, "n", "N"},
       {R"({"result":[{"name":{"value":"v","display_value":null}}]})", 1, "v", ""},
       {R"({"result":[{"name":null}]})", 1, "", ""},
       {R"({"result":null})", 0, "", ""},
@@ -144,9 +145,9 @@ TEST(TableRowsTest, ManyTinyRowsAreCapped) {
 TEST(TableRowsTest, ErrorsQuoteAtMostTheCut) {
   const std::string big(2 << 20, 'a');
   const std::string cases[] = {
-      R"({"result":[{"name":")" + big,                       // breaks off inside a string
+      R"({"result":[{"name":")" + big,                          // breaks off inside a string
       R"({"result":[{"name":")" + big + R"(", "sys_id":tru})",  // a bad literal after it
-      R"({"result":[{"name":[")" + big + R"("]}]})",          // a huge field of the wrong type
+      R"({"result":[{"name":[")" + big + R"("]}]})",            // a huge field of the wrong type
       R"({"result":[{"name":{"value":5,"x":")" + big + R"("}}]})",
   };
   for (const auto& body : cases) {

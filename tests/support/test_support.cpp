@@ -23,9 +23,7 @@
 
 namespace testsupport {
 
-std::string SourcePath(const std::string& relative) {
-  return std::string(TAVRINE_SOURCE_DIR) + "/" + relative;
-}
+std::string SourcePath(const std::string& relative) { return std::string(TAVRINE_SOURCE_DIR) + "/" + relative; }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -57,8 +55,8 @@ sn::ClientOptions TestClientOptions() {
 }
 
 namespace {
-RunResult runCli(const std::vector<std::string>& args,
-                 const std::vector<std::pair<std::string, std::string>>& env, const int* terminalColumns) {
+RunResult runCli(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env,
+                 const int* terminalColumns) {
   std::ostringstream out, err;
   std::map<std::string, std::string> vars(env.begin(), env.end());
   cli::Io io{out, err,
@@ -81,8 +79,7 @@ RunResult runCli(const std::vector<std::string>& args,
 }
 }  // namespace
 
-RunResult RunCli(const std::vector<std::string>& args,
-                 const std::vector<std::pair<std::string, std::string>>& env) {
+RunResult RunCli(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env) {
   return runCli(args, env, nullptr);
 }
 
@@ -120,12 +117,9 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& env
 
 }  // namespace testsupport
 
-
 namespace testsupport {
 
-std::string Compress(const std::string& text, int members) {
-  return datagen::CompressBase64Gzip(text, members);
-}
+std::string Compress(const std::string& text, int members) { return datagen::CompressBase64Gzip(text, members); }
 
 #ifndef _WIN32
 BinaryProcess::BinaryProcess(const std::vector<std::string>& args) {

@@ -36,9 +36,9 @@ struct WritesTest : ::testing::Test {
               bool authenticate = true) {
     httplib::Client c("127.0.0.1", inst->Port());
     if (authenticate) c.set_basic_auth("admin", "admin");
-    auto r = method == "POST"    ? c.Post(target.c_str(), body, "application/json")
-             : method == "PATCH" ? c.Patch(target.c_str(), body, "application/json")
-             : method == "PUT"   ? c.Put(target.c_str(), body, "application/json")
+    auto r = method == "POST"     ? c.Post(target.c_str(), body, "application/json")
+             : method == "PATCH"  ? c.Patch(target.c_str(), body, "application/json")
+             : method == "PUT"    ? c.Put(target.c_str(), body, "application/json")
              : method == "DELETE" ? c.Delete(target.c_str())
                                   : c.Get(target.c_str());
     if (!r) return {};
@@ -145,7 +145,8 @@ TEST_F(WritesTest, WrittenRowsAreVisibleToReads) {
   EXPECT_EQ(names("nameINZeta Step,Alpha Step^ORDERBYname"), (V{"Alpha Step", "Zeta Step"}));
   EXPECT_EQ(names("internal_nameINalpha^ORnameINZeta Step^ORDERBYDESCname"), (V{"Zeta Step", "Alpha Step"}));
   EXPECT_EQ(names("nameSTARTSWITHZeta"), (V{"Zeta Step"}));
-  EXPECT_EQ(names("internal_nameINalpha,zeta^ORDERBYname", {{"sysparm_limit", "1"}, {"sysparm_offset", "1"}}), (V{"Zeta Step"}));
+  EXPECT_EQ(names("internal_nameINalpha,zeta^ORDERBYname", {{"sysparm_limit", "1"}, {"sysparm_offset", "1"}}),
+            (V{"Zeta Step"}));
   // The data files' rows and written ones answer side by side.
   EXPECT_EQ(names("nameINLook Up Record,Alpha Step^ORDERBYname"), (V{"Alpha Step", "Look Up Record"}));
 }
@@ -159,10 +160,12 @@ TEST_F(WritesTest, WrittenReferencesShowTheRecordTheyName) {
   EXPECT_EQ(a.body["result"]["action_type"], (json{{"value", kLookUpRecord}, {"display_value", "Look Up Record"}}));
   EXPECT_EQ(a.body["result"]["compiled_snapshot"]["display_value"], kAbsent) << "no such record: the text itself";
   const std::string id = a.body["result"]["sys_id"]["value"];
-  const Answer read = send("GET", "/api/now/table/sys_hub_action_instance_v2?sysparm_display_value=all&sysparm_query=sys_id%3D" + id);
+  const Answer read =
+      send("GET", "/api/now/table/sys_hub_action_instance_v2?sysparm_display_value=all&sysparm_query=sys_id%3D" + id);
   ASSERT_EQ(read.body["result"].size(), 1u);
   EXPECT_EQ(read.body["result"][0]["action_type"]["display_value"], "Look Up Record");
-  EXPECT_EQ(send("GET", "/api/now/table/sys_hub_action_instance_v2/" + id).body["result"]["action_type"], kLookUpRecord);
+  EXPECT_EQ(send("GET", "/api/now/table/sys_hub_action_instance_v2/" + id).body["result"]["action_type"],
+            kLookUpRecord);
 }
 
 TEST(EncodedQueryTest, ConditionsCombineAsOnAnInstance) {
@@ -237,8 +240,8 @@ TEST_F(WritesTest, DryRunLogHoldsNoWritesForReadsAndTokens) {
 
 // Base64 of gzip of a JSON values object, as an instance stores step values.
 std::string storedValues() {
-  const json rows = json::parse(testsupport::ReadFile(
-      testsupport::SourcePath("samples/instance/tables/sys_hub_action_instance_v2.json")));
+  const json rows = json::parse(
+      testsupport::ReadFile(testsupport::SourcePath("samples/instance/tables/sys_hub_action_instance_v2.json")));
   return rows[0]["values"].get<std::string>();
 }
 
@@ -249,17 +252,32 @@ TEST_F(WritesTest, ProcessFlowOfAWrittenFlowComesFromItsTables) {
     ASSERT_EQ(send("POST", std::string("/api/now/table/") + table, fields.dump()).status, 201) << table;
   };
   post("sys_hub_flow", {{"sys_id", kFlow}, {"name", "Written"}});
-  post("sys_hub_action_instance_v2", {{"sys_id", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"}, {"flow", kFlow},
-                                      {"ui_id", "u-1"}, {"name", "Look Up Record"}, {"order", "1"},
+  post("sys_hub_action_instance_v2", {{"sys_id", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"},
+                                      {"flow", kFlow},
+                                      {"ui_id", "u-1"},
+                                      {"name", "Look Up Record"},
+                                      {"order", "1"},
                                       {"values", storedValues()}});
   post("sys_hub_flow_logic_instance_v2",
        {{"flow", kFlow}, {"ui_id", "u-2"}, {"name", "If"}, {"order", "2"}, {"values", "not base64 gzip"}});
-  post("sys_hub_trigger_instance", {{"flow", kFlow}, {"name", "Created"}, {"trigger_type", "record_create"},
-                                    {"table", "incident"}, {"conditions", "active=true"}});
-  post(kStage, {{"sys_id", kID}, {"flow", kFlow}, {"label", "Triage"}, {"value", "triage"}, {"order", "1"},
-                {"always_show", "true"}, {"component_indexes", "0,1"}});
-  post(kStage, {{"flow", kFlow}, {"label", "Done"}, {"value", "done"}, {"order", "2"},
-                {"always_show", "false"}, {"component_indexes", "[2]"}});
+  post("sys_hub_trigger_instance", {{"flow", kFlow},
+                                    {"name", "Created"},
+                                    {"trigger_type", "record_create"},
+                                    {"table", "incident"},
+                                    {"conditions", "active=true"}});
+  post(kStage, {{"sys_id", kID},
+                {"flow", kFlow},
+                {"label", "Triage"},
+                {"value", "triage"},
+                {"order", "1"},
+                {"always_show", "true"},
+                {"component_indexes", "0,1"}});
+  post(kStage, {{"flow", kFlow},
+                {"label", "Done"},
+                {"value", "done"},
+                {"order", "2"},
+                {"always_show", "false"},
+                {"component_indexes", "[2]"}});
   post("sys_hub_action_instance_v2", {{"flow", "cccccccccccccccccccccccccccccccc"}, {"name", "Other flow"}});
 
   // Read as the program reads it: every member has the type its decoder wants.

@@ -45,18 +45,12 @@ TEST(ReleaseVersionTest, IsNewer) {
     const char* current;
     bool newer;
   } cases[] = {
-      {"v1.2.0", "1.1.9", true},
-      {"1.2.0", "v1.2.0", false},
-      {"1.2.0", "1.2.0-rc1", true},
-      {"1.2.0-rc2", "1.2.0-rc1", false},
-      {"1.2.0-rc1", "1.2.0", false},
-      {"0.0.1", "v0.1a", true},
-      {"0.0.0", "v0.1a", false},
-      {"1.10.0", "1.9.9", true},
-      {"1.2.3.9", "1.2.3", false},
-      {"2", "1.99.99", true},
-      {"1.1.9", "v1.2.0", false},
-      {"2.0.0", "10.0.0", false},
+      {"v1.2.0", "1.1.9", true},     {"1.2.0", "v1.2.0", false},
+      {"1.2.0", "1.2.0-rc1", true},  {"1.2.0-rc2", "1.2.0-rc1", false},
+      {"1.2.0-rc1", "1.2.0", false}, {"0.0.1", "v0.1a", true},
+      {"0.0.0", "v0.1a", false},     {"1.10.0", "1.9.9", true},
+      {"1.2.3.9", "1.2.3", false},   {"2", "1.99.99", true},
+      {"1.1.9", "v1.2.0", false},    {"2.0.0", "10.0.0", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(update::isNewer(c.candidate, c.current), c.newer) << c.candidate << " vs " << c.current;
@@ -69,20 +63,13 @@ TEST(TimestampTest, ParsesRFC3339) {
     const char* text;
     std::optional<system_clock::time_point> want;
   } cases[] = {
-      {"2026-04-16T12:00:00Z", noon},
-      {"2026-04-16T14:30:00+02:30", noon},
-      {"2026-04-16T07:00:00-05:00", noon},
-      {"2026-04-16T12:00:00.5Z", noon + milliseconds(500)},
-      {"2026-04-16 12:00:00Z", std::nullopt},
-      {"2026-04-16T12:00:00", std::nullopt},
-      {"2026-04-16t12:00:00z", std::nullopt},
-      {"2026-02-30T12:00:00Z", std::nullopt},
-      {"2026-04-16T24:00:00Z", std::nullopt},
-      {"2026-04-16T12:00:00+0200", std::nullopt},
-      {"2026-04-16T12:00:00.Z", std::nullopt},
-      {"2026-04-16T12:00:00Zjunk", std::nullopt},
-      {"26-04-16T12:00:00Z", std::nullopt},
-      {"", std::nullopt},
+      {"2026-04-16T12:00:00Z", noon},          {"2026-04-16T14:30:00+02:30", noon},
+      {"2026-04-16T07:00:00-05:00", noon},     {"2026-04-16T12:00:00.5Z", noon + milliseconds(500)},
+      {"2026-04-16 12:00:00Z", std::nullopt},  {"2026-04-16T12:00:00", std::nullopt},
+      {"2026-04-16t12:00:00z", std::nullopt},  {"2026-02-30T12:00:00Z", std::nullopt},
+      {"2026-04-16T24:00:00Z", std::nullopt},  {"2026-04-16T12:00:00+0200", std::nullopt},
+      {"2026-04-16T12:00:00.Z", std::nullopt}, {"2026-04-16T12:00:00Zjunk", std::nullopt},
+      {"26-04-16T12:00:00Z", std::nullopt},    {"", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto got = update::parseRFC3339(c.text);

@@ -189,7 +189,8 @@ TEST_F(SelfUpdateTest, NothingUnverifiedIsStartedOrStaged) {
       {"signature as Base64 text", 200, Base64(keys.Sign(body)), keys.PublicBase64(), kTampered},
       {"signature cut short", 200, keys.Sign(body).substr(0, 63), keys.PublicBase64(), kTampered},
       {"no key", 200, keys.Sign(body), "", "no public key is configured to verify the download"},
-      {"key not Base64", 200, keys.Sign(body), "not*base64*at*all*", "no public key is configured to verify the download"},
+      {"key not Base64", 200, keys.Sign(body), "not*base64*at*all*",
+       "no public key is configured to verify the download"},
       {"key of 31 bytes", 200, keys.Sign(body), Base64(std::string(31, 'k')),
        "no public key is configured to verify the download"},
       {"missing signature and no key", 404, "", "", "signature file not available (HTTP 404)"},
@@ -319,7 +320,8 @@ TEST_F(SelfUpdateTest, ATlsFailureBehindAProxyIsATransportFailure) {
 TEST_F(SelfUpdateTest, AnInterruptEndsTheDownloadAtOnceAndLeavesNoFile) {
   service.Trickle(releasePath(), std::chrono::seconds(5));
   // Ignored unless the update handles interrupts itself: the download would go on.
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &old);
   std::chrono::steady_clock::time_point interruptedAt;
@@ -354,12 +356,9 @@ TEST(DownloadURLTest, EditionFileNames) {
     const char* edition;
     const char* file;
   } cases[] = {
-      {"Community", "tavrine-windows-amd64.exe"},
-      {"Team", "tavrine-team-windows-amd64.exe"},
-      {"team", "tavrine-team-windows-amd64.exe"},
-      {"PRO", "tavrine-pro-windows-amd64.exe"},
-      {"Enterprise", "tavrine-windows-amd64.exe"},
-      {"", "tavrine-windows-amd64.exe"},
+      {"Community", "tavrine-windows-amd64.exe"},  {"Team", "tavrine-team-windows-amd64.exe"},
+      {"team", "tavrine-team-windows-amd64.exe"},  {"PRO", "tavrine-pro-windows-amd64.exe"},
+      {"Enterprise", "tavrine-windows-amd64.exe"}, {"", "tavrine-windows-amd64.exe"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(update::detail::buildDownloadURL(base, "v2.0.0", "https://d.example", c.edition, windows),
@@ -372,10 +371,11 @@ TEST(DownloadURLTest, EditionFileNames) {
 
 TEST(RenameCommandTest, QuotesBothPathsForTheShell) {
   EXPECT_EQ(update::detail::renameCommand("C:\\Program Files\\tavrine.exe.new.exe", "C:\\Program Files\\tavrine.exe",
-                                  {"windows", "amd64", ".exe"}),
+                                          {"windows", "amd64", ".exe"}),
             "move /Y \"C:\\\\Program Files\\\\tavrine.exe.new.exe\" \"C:\\\\Program Files\\\\tavrine.exe\"");
-  EXPECT_EQ(update::detail::renameCommand("/opt/it's here/tavrine.new", "/opt/it's here/tavrine", {"linux", "amd64", ""}),
-            "mv -f '/opt/it'\\''s here/tavrine.new' '/opt/it'\\''s here/tavrine'");
+  EXPECT_EQ(
+      update::detail::renameCommand("/opt/it's here/tavrine.new", "/opt/it's here/tavrine", {"linux", "amd64", ""}),
+      "mv -f '/opt/it'\\''s here/tavrine.new' '/opt/it'\\''s here/tavrine'");
 }
 
 TEST(CopyFileTest, CopiesBytesIntoAnExecutableFile) {

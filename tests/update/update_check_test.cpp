@@ -56,8 +56,7 @@ TEST_F(UpdateCheckTest, AsksWithoutCacheAndRemembersTheAnswer) {
 TEST_F(UpdateCheckTest, AnAnswerThatIsNotNewerIsRememberedToo) {
   service.Latest("1.2.0");
   EXPECT_FALSE(update::CheckForUpdate(kCurrent, settings()));
-  EXPECT_EQ(ReadFile(cacheFile()),
-            "{\"latest\":\"1.2.0\",\"checked_at\":\"" + update::formatLocalRFC3339(now) + "\"}");
+  EXPECT_EQ(ReadFile(cacheFile()), "{\"latest\":\"1.2.0\",\"checked_at\":\"" + update::formatLocalRFC3339(now) + "\"}");
 }
 
 TEST_F(UpdateCheckTest, CacheAgeDecidesWhetherToAsk) {
@@ -66,12 +65,9 @@ TEST_F(UpdateCheckTest, CacheAgeDecidesWhetherToAsk) {
     std::string checkedAt;
     bool asks;
   } cases[] = {
-      {"23 hours old", ago(hours(23)), false},
-      {"25 hours old", ago(hours(25)), true},
-      {"exactly 24 hours old", ago(hours(24)), true},
-      {"in the future", ago(hours(-5)), false},
-      {"not RFC 3339", "2026-04-16 11:00:00", true},
-      {"empty", "", true},
+      {"23 hours old", ago(hours(23)), false},        {"25 hours old", ago(hours(25)), true},
+      {"exactly 24 hours old", ago(hours(24)), true}, {"in the future", ago(hours(-5)), false},
+      {"not RFC 3339", "2026-04-16 11:00:00", true},  {"empty", "", true},
   };
   for (const auto& c : cases) {
     ScratchDir caseHome;
@@ -81,8 +77,7 @@ TEST_F(UpdateCheckTest, CacheAgeDecidesWhetherToAsk) {
     s.baseURL = caseService.BaseURL();
     s.homeDir = caseHome.path;
     std::filesystem::create_directories(caseHome / ".tavrine");
-    WriteFile(caseHome / ".tavrine/.update-check",
-              "{\"latest\":\"v9.0.0\",\"checked_at\":\"" + c.checkedAt + "\"}");
+    WriteFile(caseHome / ".tavrine/.update-check", "{\"latest\":\"v9.0.0\",\"checked_at\":\"" + c.checkedAt + "\"}");
     const auto info = update::CheckForUpdate(kCurrent, s);
     EXPECT_EQ(caseService.Requests().size(), c.asks ? 1u : 0u) << c.name;
     if (c.asks) {

@@ -70,8 +70,7 @@ void ReleaseService::Trickle(const std::string& path, std::chrono::milliseconds 
 }
 
 void ReleaseService::Latest(const std::string& version) {
-  Answer("/api/v1/version", 200,
-         "{\"latest\":\"" + version + "\",\"download\":\"https://downloads.example/tavrine\"}");
+  Answer("/api/v1/version", 200, "{\"latest\":\"" + version + "\",\"download\":\"https://downloads.example/tavrine\"}");
 }
 
 std::vector<std::string> ReleaseService::Requests() const {
@@ -198,8 +197,8 @@ KeyPair::KeyPair() {
 
 std::string Base64(const std::string& bytes) {
   std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
   out.resize(out.size() - 1);  // the terminating NUL
   return out;
 }

@@ -13,7 +13,9 @@ TEST(JsonWriterTest, EscapesHtmlCharactersAndLineSeparators) {
 
 TEST(JsonWriterTest, WritesInvalidUtf8AsReplacementCharacter) {
   std::string out;
-  util::AppendJsonString(out, "a\xff" "b\xc3");
+  util::AppendJsonString(out,
+                         "a\xff"
+                         "b\xc3");
   EXPECT_EQ(out, R"("a\ufffdb\ufffd")");
 }
 
@@ -46,8 +48,7 @@ TEST(JsonWriterTest, NumbersInShortestForm) {
 }
 
 TEST(JsonWriterTest, ErrorObjectIsCompactAndEscaped) {
-  EXPECT_EQ(util::JsonErrorObject("a <b> & \"c\""),
-            R"({"error":"a \u003cb\u003e \u0026 \"c\""})");
+  EXPECT_EQ(util::JsonErrorObject("a <b> & \"c\""), R"({"error":"a \u003cb\u003e \u0026 \"c\""})");
 }
 
 }  // namespace

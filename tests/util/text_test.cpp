@@ -25,13 +25,18 @@ TEST(EscapeControlsTest, OnlyControlsAndBrokenBytesChange) {
   struct Case {
     std::string in, want, keepLines;
   } cases[] = {
-      {"plain \\ \"text\" \xc3\xa9 \xe2\x80\xb9pill\xe2\x80\xba", "plain \\ \"text\" \xc3\xa9 \xe2\x80\xb9pill\xe2\x80\xba",
+      {"plain \\ \"text\" \xc3\xa9 \xe2\x80\xb9pill\xe2\x80\xba",
+       "plain \\ \"text\" \xc3\xa9 \xe2\x80\xb9pill\xe2\x80\xba",
        "plain \\ \"text\" \xc3\xa9 \xe2\x80\xb9pill\xe2\x80\xba"},
       {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m", "\\x1b[31mred\\x1b[0m"},
       {"a\nb\r\n\tc", "a\\nb\\r\\n\\tc", "a\nb\\r\n\\tc"},
       {std::string("\0\a\x7f", 3), "\\x00\\a\\x7f", "\\x00\\a\\x7f"},
-      {"\xc2\x9b" "2J \xc2\x85 \xc2\xa0", "\\u009b2J \\u0085 \xc2\xa0", "\\u009b2J \\u0085 \xc2\xa0"},
-      {"\x9b" "2J \xff", "\\x9b2J \\xff", "\\x9b2J \\xff"},  // not UTF-8: the bytes
+      {"\xc2\x9b"
+       "2J \xc2\x85 \xc2\xa0",
+       "\\u009b2J \\u0085 \xc2\xa0", "\\u009b2J \\u0085 \xc2\xa0"},
+      {"\x9b"
+       "2J \xff",
+       "\\x9b2J \\xff", "\\x9b2J \\xff"},                                                       // not UTF-8: the bytes
       {"\xe2\x80\xa8 \xe2\x80\xae", "\xe2\x80\xa8 \xe2\x80\xae", "\xe2\x80\xa8 \xe2\x80\xae"},  // not controls
   };
   for (const auto& c : cases) {

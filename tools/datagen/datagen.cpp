@@ -28,8 +28,8 @@ std::string CompressBase64Gzip(const std::string& text, int members) {
     start += step;
   } while (start < text.size());
   std::string b64(sodium_base64_encoded_len(raw.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(b64.data(), b64.size(), reinterpret_cast<const unsigned char*>(raw.data()),
-                    raw.size(), sodium_base64_VARIANT_ORIGINAL);
+  sodium_bin2base64(b64.data(), b64.size(), reinterpret_cast<const unsigned char*>(raw.data()), raw.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
   b64.resize(b64.find('\0'));
   return b64;
 }
@@ -77,7 +77,8 @@ sn::FlowData GenerateLargeFlow(int scale) {
       a.ActionType = sn::DisplayValue{"type" + std::to_string(i % 20), "Update Record"};
       // Five values per action step, each naming pills of earlier steps.
       nlohmann::json values = nlohmann::json::array();
-      for (int k = 0; k < 5 && d.ActionInstances.size() * 5 + static_cast<size_t>(k) < static_cast<size_t>(10000 * scale); ++k) {
+      for (int k = 0;
+           k < 5 && d.ActionInstances.size() * 5 + static_cast<size_t>(k) < static_cast<size_t>(10000 * scale); ++k) {
         const std::string ref = uuid(std::max(1, i - k)) + ".out" + std::to_string(k);
         values.push_back({{"name", "field" + std::to_string(k)},
                           {"value", "state=2^assigned_to={{" + ref + "}}^notes=Generated text {{" + ref + "}}"},
@@ -113,8 +114,7 @@ std::vector<std::string> tablePages(const std::vector<T>& records, size_t pageRo
       nlohmann::json row = nlohmann::json::object();
       for (const auto& f : T::Fields()) {
         const sn::DisplayValue& dv = records[i].*(f.member);
-        row[f.json] = {{"display_value", dv.DisplayValue.empty() ? dv.Value : dv.DisplayValue},
-                       {"value", dv.Value}};
+        row[f.json] = {{"display_value", dv.DisplayValue.empty() ? dv.Value : dv.DisplayValue}, {"value", dv.Value}};
       }
       rows.push_back(std::move(row));
     }

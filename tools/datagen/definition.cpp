@@ -43,8 +43,7 @@ class Writer {
     if (uuids_ % 3 == 0) line(col, "comment: Generated step " + std::to_string(uuids_) + " for load tests");
     line(col, typeKey + ": " + typeValue);
     line(col, "name: " + name);
-    meta += "        " + uuid + ":\n            sys_id: " + sysIdFor(uuids_) + "\n            type: " + metaType +
-            "\n";
+    meta += "        " + uuid + ":\n            sys_id: " + sysIdFor(uuids_) + "\n            type: " + metaType + "\n";
     return col;
   }
 

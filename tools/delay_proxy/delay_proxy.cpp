@@ -37,10 +37,10 @@ struct Flow {
   int to = -1;
   std::deque<Chunk> queue;
   size_t queued = 0;
-  size_t written = 0;        // bytes of the front chunk already passed on
+  size_t written = 0;  // bytes of the front chunk already passed on
   bool sourceClosed = false;
-  bool sinkClosed = false;   // the close was passed on
-  bool blocked = false;      // the sink's buffer is full
+  bool sinkClosed = false;  // the close was passed on
+  bool blocked = false;     // the sink's buffer is full
 
   bool done() const { return sinkClosed && queue.empty(); }
 };

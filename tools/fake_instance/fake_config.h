@@ -27,23 +27,23 @@ struct Config {
   std::string clientID = "tavrine-client", clientSecret = "tavrine-secret";
   int64_t tokenLifetime = 1800;  // expires_in of issued tokens; < 0 leaves the member out
   // Faults.
-  std::map<std::string, int> tableStatus;   // table -> status answered instead of rows
-  std::string tableStatusBody;              // body of those answers; 2000 'e's when empty
-  std::map<std::string, int> queryStatus;   // sysparm_query substring -> status
-  std::map<std::string, std::string> redirects;  // table -> URL answered with 302
-  std::set<std::string> truncatedTables;    // the body stops halfway through its announced length
-  int rateLimitFirst = 0;                   // the first N table requests answer 429
-  std::set<std::string> hangTables;         // answer 200 and a body that never ends
-  std::map<std::string, size_t> oversizeTables;  // table -> body size in bytes
-  std::set<std::string> ignoreOffsetTables;  // answer every page as the first one
+  std::map<std::string, int> tableStatus;         // table -> status answered instead of rows
+  std::string tableStatusBody;                    // body of those answers; 2000 'e's when empty
+  std::map<std::string, int> queryStatus;         // sysparm_query substring -> status
+  std::map<std::string, std::string> redirects;   // table -> URL answered with 302
+  std::set<std::string> truncatedTables;          // the body stops halfway through its announced length
+  int rateLimitFirst = 0;                         // the first N table requests answer 429
+  std::set<std::string> hangTables;               // answer 200 and a body that never ends
+  std::map<std::string, size_t> oversizeTables;   // table -> body size in bytes
+  std::set<std::string> ignoreOffsetTables;       // answer every page as the first one
   std::chrono::milliseconds processFlowDelay{0};  // the processflow answer waits this long
-  int tokenStatus = 200;                    // status of the token endpoint
-  std::string tokenBody;                    // body instead of a token, when set
+  int tokenStatus = 200;                          // status of the token endpoint
+  std::string tokenBody;                          // body instead of a token, when set
   // Faults of the Table API's writes (POST, PATCH, PUT, DELETE), each counted
   // from 1 in arrival order, whatever its table and whether it succeeds.
-  std::map<int, int> writeStatus;           // Nth write -> status answered; the write does not happen
+  std::map<int, int> writeStatus;                       // Nth write -> status answered; the write does not happen
   std::map<int, std::chrono::milliseconds> writeDelay;  // Nth write waits this long, then lands
-  std::map<std::string, int> deleteStatus;  // table -> status answered to every DELETE in it
+  std::map<std::string, int> deleteStatus;              // table -> status answered to every DELETE in it
 };
 
 struct LoggedRequest {

@@ -245,8 +245,7 @@ void FakeInstance::install() {
     if (req.get_param_value("grant_type") != "client_credentials" || id != config_.clientID ||
         secret != config_.clientSecret) {
       res.status = 401;
-      res.set_content(R"({"error":"access_denied","error_description":"access_denied"})",
-                      "application/json");
+      res.set_content(R"({"error":"access_denied","error_description":"access_denied"})", "application/json");
       return;
     }
     std::string token;
@@ -260,7 +259,8 @@ void FakeInstance::install() {
     res.set_content(body.dump(), "application/json");
   });
 
-  s.Get(kViaProxy + R"(/api/now/processflow/flow/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+  s.Get(kViaProxy + R"(/api/now/processflow/flow/([^/]+))", [this](const httplib::Request& req,
+                                                                   httplib::Response& res) {
     if (!authorized(req.get_header_value("Authorization"))) {
       res.status = 401;
       res.set_content(R"({"error":{"message":"User Not Authenticated"},"status":"failure"})", "application/json");
@@ -272,9 +272,8 @@ void FakeInstance::install() {
       auto it = processFlows_.find(req.matches[1]);
       if (it != processFlows_.end()) {
         body = it->second;
-      } else if (auto built = writtenFlows_.count(req.matches[1]) > 0
-                                  ? SynthesizeProcessFlow(tables_, req.matches[1])
-                                  : std::nullopt) {
+      } else if (auto built = writtenFlows_.count(req.matches[1]) > 0 ? SynthesizeProcessFlow(tables_, req.matches[1])
+                                                                      : std::nullopt) {
         body = built->dump();
       } else {
         res.status = 404;
@@ -312,8 +311,7 @@ void FakeInstance::install() {
     }
     if (auto st = config_.tableStatus.find(table); st != config_.tableStatus.end()) {
       res.status = st->second;
-      res.set_content(config_.tableStatusBody.empty() ? std::string(2000, 'e') : config_.tableStatusBody,
-                      "text/plain");
+      res.set_content(config_.tableStatusBody.empty() ? std::string(2000, 'e') : config_.tableStatusBody, "text/plain");
       return;
     }
     for (const auto& [part, status] : config_.queryStatus) {
@@ -353,14 +351,16 @@ void FakeInstance::install() {
       auto it = tables_.find(table);
       if (it == tables_.end()) {
         res.status = 404;
-        res.set_content(R"({"error":{"message":"Invalid table )" + table + R"("},"status":"failure"})", "application/json");
+        res.set_content(R"({"error":{"message":"Invalid table )" + table + R"("},"status":"failure"})",
+                        "application/json");
         return;
       }
       rows = it->second;
     }
     rows = ApplyEncodedQuery(rows, req.get_param_value("sysparm_query"));
     if (req.has_param("sysparm_offset") && config_.ignoreOffsetTables.count(table) == 0) {
-      const size_t offset = std::min(rows.size(), static_cast<size_t>(std::stoul(req.get_param_value("sysparm_offset"))));
+      const size_t offset =
+          std::min(rows.size(), static_cast<size_t>(std::stoul(req.get_param_value("sysparm_offset"))));
       rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(offset));
     }
     if (req.has_param("sysparm_limit")) {

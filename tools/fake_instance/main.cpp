@@ -33,9 +33,14 @@ void usage(std::ostream& out) {
          "a free one).\n"
          "\n"
          "Default credentials:\n"
-         "  Basic:  --user " << d.user << " --pass " << d.password << "\n"
-         "  OAuth2: --client-id " << d.clientID << " --client-secret " << d.clientSecret << "\n"
-         "Listens on " << d.host << "; HTTPS with --cert and --key.\n";
+         "  Basic:  --user "
+      << d.user << " --pass " << d.password
+      << "\n"
+         "  OAuth2: --client-id "
+      << d.clientID << " --client-secret " << d.clientSecret
+      << "\n"
+         "Listens on "
+      << d.host << "; HTTPS with --cert and --key.\n";
 }
 }  // namespace
 
@@ -70,17 +75,30 @@ int main(int argc, char** argv) {
     else if (a == "--client-id") c.clientID = next();
     else if (a == "--client-secret") c.clientSecret = next();
     else if (a == "--token-lifetime") c.tokenLifetime = std::stoll(next());
-    else if (a == "--status") { auto [t, v] = split(next()); c.tableStatus[t] = std::stoi(v); }
-    else if (a == "--rate-limit") c.rateLimitFirst = std::stoi(next());
+    else if (a == "--status") {
+      auto [t, v] = split(next());
+      c.tableStatus[t] = std::stoi(v);
+    } else if (a == "--rate-limit") c.rateLimitFirst = std::stoi(next());
     else if (a == "--hang") c.hangTables.insert(next());
-    else if (a == "--oversize") { auto [t, v] = split(next()); c.oversizeTables[t] = std::stoull(v); }
-    else if (a == "--processflow-delay-ms") c.processFlowDelay = std::chrono::milliseconds(std::stoi(next()));
-    else if (a == "--fail-write") { auto [n, v] = split(next()); c.writeStatus[std::stoi(n)] = std::stoi(v); }
-    else if (a == "--delay-write") { auto [n, v] = split(next()); c.writeDelay[std::stoi(n)] = std::chrono::milliseconds(std::stoi(v)); }
-    else if (a == "--fail-delete") { auto [t, v] = split(next()); c.deleteStatus[t] = std::stoi(v); }
-    else if (a == "--port-file") portFile = next();
+    else if (a == "--oversize") {
+      auto [t, v] = split(next());
+      c.oversizeTables[t] = std::stoull(v);
+    } else if (a == "--processflow-delay-ms") c.processFlowDelay = std::chrono::milliseconds(std::stoi(next()));
+    else if (a == "--fail-write") {
+      auto [n, v] = split(next());
+      c.writeStatus[std::stoi(n)] = std::stoi(v);
+    } else if (a == "--delay-write") {
+      auto [n, v] = split(next());
+      c.writeDelay[std::stoi(n)] = std::chrono::milliseconds(std::stoi(v));
+    } else if (a == "--fail-delete") {
+      auto [t, v] = split(next());
+      c.deleteStatus[t] = std::stoi(v);
+    } else if (a == "--port-file") portFile = next();
     else if (a == "--log") logFile = next();
-    else { usage(std::cerr); return 2; }
+    else {
+      usage(std::cerr);
+      return 2;
+    }
   }
   fake::FakeInstance inst(c);
   // One line per request as it arrives: method and target (path and query),
@@ -112,8 +130,7 @@ int main(int argc, char** argv) {
     }
   }
   while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::cerr << "fake_instance: " << inst.RequestCount() << " requests, " << inst.ConnectionCount()
-            << " connections\n";
+  std::cerr << "fake_instance: " << inst.RequestCount() << " requests, " << inst.ConnectionCount() << " connections\n";
   inst.Stop();
   return 0;
 }

@@ -22,7 +22,8 @@ bool boolMember(const nlohmann::json& o, const char* name) {
 
 // A value entry of the stored form as a processflow input.
 nlohmann::json toInput(const nlohmann::json& e) {
-  const nlohmann::json p = e.contains("parameter") && e["parameter"].is_object() ? e["parameter"] : nlohmann::json::object();
+  const nlohmann::json p =
+      e.contains("parameter") && e["parameter"].is_object() ? e["parameter"] : nlohmann::json::object();
   std::string display = stringMember(e, "displayValue");
   if (display.empty()) display = stringMember(e, "displayField");
   nlohmann::json in = {

@@ -24,14 +24,15 @@ struct OperatorSpelling {
   Operator op;
 };
 constexpr OperatorSpelling kOperators[] = {
-    {"NOT IN", Operator::NotIn},   {"STARTSWITH", Operator::StartsWith}, {"ENDSWITH", Operator::EndsWith},
-    {"NOT LIKE", Operator::NotLike}, {"LIKE", Operator::Like},           {"IN", Operator::In},
-    {"!=", Operator::NotEquals},   {"=", Operator::Equals},
+    {"NOT IN", Operator::NotIn},      {"STARTSWITH", Operator::StartsWith},
+    {"ENDSWITH", Operator::EndsWith}, {"NOT LIKE", Operator::NotLike},
+    {"LIKE", Operator::Like},         {"IN", Operator::In},
+    {"!=", Operator::NotEquals},      {"=", Operator::Equals},
 };
 
 bool fieldChar(char c) {
-  return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-         c == '_' || c == '.';
+  return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_' ||
+         c == '.';
 }
 
 // One condition "<field><operator><value>"; field names are lower case, so

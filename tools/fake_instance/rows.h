@@ -24,8 +24,7 @@ ReferenceDisplays IndexReferenceDisplays(const std::map<std::string, nlohmann::j
 // every field as {"value","display_value"}. With `references`, a bare field
 // that holds the sys_id of a known record shows that record, as a reference
 // does (for written rows, whose fields are stored as bare text).
-nlohmann::json RenderRow(const nlohmann::json& row, bool displayAll,
-                         const ReferenceDisplays* references = nullptr);
+nlohmann::json RenderRow(const nlohmann::json& row, bool displayAll, const ReferenceDisplays* references = nullptr);
 
 // Filters rows by an encoded query ("a=b^ORc=d", "sys_idINx,y", "^ORDERBYorder").
 nlohmann::json ApplyEncodedQuery(const nlohmann::json& rows, const std::string& query);
