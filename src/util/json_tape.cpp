@@ -36,7 +36,10 @@ std::optional<simdjson::dom::element> JsonTape::Parse(const PaddedText& text) {
 }
 
 std::optional<simdjson::dom::element> JsonTape::parse(std::string_view text, bool padded) {
-  notJson_ = !endsLikeJson(text);
+  // nlohmann-json, the reader a text falls back to, reads up to the first
+  // NUL byte, so a text holding one is never judged here.
+  const bool holdsNul = std::memchr(text.data(), 0, text.size()) != nullptr;
+  notJson_ = !holdsNul && !endsLikeJson(text);
   if (notJson_) return std::nullopt;
   const std::optional<std::string> repaired = RepairLoneSurrogates(text);
   if (repaired) {
@@ -62,7 +65,7 @@ std::optional<simdjson::dom::element> JsonTape::parse(std::string_view text, boo
     case simdjson::T_ATOM_ERROR:
     case simdjson::F_ATOM_ERROR:
     case simdjson::N_ATOM_ERROR:
-    case simdjson::TAPE_ERROR: notJson_ = !bom; break;
+    case simdjson::TAPE_ERROR: notJson_ = !bom && !holdsNul; break;
     default: break;
   }
   return std::nullopt;

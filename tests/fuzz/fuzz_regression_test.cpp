@@ -50,6 +50,8 @@ TEST(FuzzRegressionTest, FindingsStayFixed) {
        "\x01" + std::string(R"([{"name":"n","value":")") + repeat("{{", 100000) + R"("}])"},
       {"stored values with a lone surrogate", fuzz::StepValues,
        "\x01" + std::string(R"({"inputs":[{"name":"n","value":"\udcff"}]})")},
+      {"stored values followed by NUL bytes", fuzz::StepValues,
+       "\x01" + std::string(R"({"inputs":[{"name":"n","value":"v"}]})") + std::string(8, '\0') + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
