@@ -380,16 +380,20 @@ TEST_F(CreateFixture, AFailedRunLeavesNothingBehind) {
 }
 
 TEST_F(CreateFixture, AFailedUndoNamesEveryRecordLeftBehind) {
+  // The last of the template's four writes fails; the steps' table refuses
+  // every delete. The three writes after the flow's run side by side, so
+  // which record failed differs from run to run; what is checked does not.
   fake::Config cfg;
   cfg.writeStatus[4] = 500;
   cfg.deleteStatus["sys_hub_action_instance_v2"] = 500;
   start(cfg);
+  const auto before = inst->Tables();
   auto r = create(writeTemp(RunCli({"--init"}).out));
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("; delete them by hand:"), std::string::npos) << r.err;
-  // Every record of the run still on the instance is named; the others are
-  // deleted. (The insert that failed is named too: whether it landed cannot
-  // be told while its table refuses deletes.)
+  // Every record of the run still on the instance is named (an insert that
+  // failed is named too: whether it landed cannot be told while its table
+  // refuses deletes); the records of the other tables are deleted.
   size_t leftOver = 0;
   const auto tables = inst->Tables();
   for (const auto& row : tables.at("sys_hub_action_instance_v2")) {
@@ -398,8 +402,9 @@ TEST_F(CreateFixture, AFailedUndoNamesEveryRecordLeftBehind) {
     ++leftOver;
     EXPECT_NE(r.err.find("\n  sys_hub_action_instance_v2 " + id), std::string::npos) << r.err;
   }
-  EXPECT_EQ(leftOver, 1u);
-  EXPECT_EQ(tables.at("sys_hub_trigger_instance").size(), 1u);
+  EXPECT_GE(leftOver, 1u);
+  EXPECT_EQ(tables.at("sys_hub_flow"), before.at("sys_hub_flow"));
+  EXPECT_EQ(tables.at("sys_hub_trigger_instance"), before.at("sys_hub_trigger_instance"));
 }
 
 TEST_F(CreateFixture, AnInterruptDuringAWriteUndoesTheRun) {

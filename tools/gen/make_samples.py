@@ -348,6 +348,27 @@ tables['sys_hub_flow_logic_definition'] = [
     for n, d in LOGIC.items()
 ]
 
+# The trigger definitions, so that a trigger instance written through the
+# Table API (by --create) shows its definition's name as the instance would.
+TRIGGER_DEFINITIONS = [
+    ('798916a0c31322002841b63b12d3ae7c', 'Record Created', 'record_create'),
+    ('bb695e60c31322002841b63b12d3aea5', 'Record Updated', 'record_update'),
+    ('a45d9180c32222002841b63b12d3aea7', 'Record Created or Updated', 'record_create_or_update'),
+    ('89142dc0c32222002841b63b12d3ae8a', 'Daily', 'daily'),
+    ('2ca52504c32222002841b63b12d3ae4a', 'Monthly', 'monthly'),
+    ('cf352104c32222002841b63b12d3ae1f', 'Weekly', 'weekly'),
+    ('f63f0d94c32222002841b63b12d3aeed', 'Repeat', 'repeat'),
+    ('0a76e504c32222002841b63b12d3aeac', 'Run Once', 'run_once'),
+    ('c43a1011c36813002841b63b12d3ae15', 'Service Catalog', 'service_catalog'),
+    ('6f0180400b320300f4eb8bf637673ad4', 'Inbound Email', 'email'),
+    ('9bdb2c0483331210730e5b43c22bc071', 'Knowledge Management', 'knowledge_management'),
+    ('778cf3bf37232110aba6473174924b7c', 'Remote Table Query', 'remote_table_query'),
+    ('f5ce00a873723300d70877186bf6a759', 'SLA Task', 'sla_task'),
+]
+tables['sys_hub_trigger_definition'] = [
+    {'sys_id': d, 'name': n, 'internal_name': k, 'sys_scope': GLOBAL} for d, n, k in TRIGGER_DEFINITIONS
+]
+
 def action_input(n, model, element, label, type_, type_label, order, **extra):
     row = {'sys_id': sid(600 + n), 'model_id': ref(model, ''), 'model_table': 'sys_hub_action_type_definition',
            'element': element, 'name': element, 'label': label, 'internal_type': ref(type_, type_label),
