@@ -104,19 +104,33 @@ void runGroup(const util::Context& stop, const sn::Client& client, const Plan& p
   for (auto& t : threads) t.join();
 }
 
-// Takes back every call sent, newest first.
+// Whether a failed request never got an answer (no connection, a timeout),
+// as against an answer that refused it.
+bool unanswered(const util::Error& e) {
+  return !(e.Is(util::ErrorKind::Api) || e.Is(util::ErrorKind::Unauthorized) || e.Is(util::ErrorKind::NotFound));
+}
+
+// Takes back every call sent, newest first. Once a delete gets no answer at
+// all, the instance is taken to be out of reach: the deletes left are not
+// tried (each could wait out the whole request timeout) but listed.
 void undo(const sn::Client& client, const Plan& plan, const Run& run, ApplyOutcome& out) {
   const util::Context ctx = util::Context::Background();
+  bool reachable = true;
   for (auto it = run.sent.rbegin(); it != run.sent.rend(); ++it) {
     const Call& c = plan.calls[*it];
     if (c.method != Method::Post) continue;  // inserts are all a create plan has
+    if (!reachable) {
+      out.leftBehind.push_back({c.table, c.sysID});
+      continue;
+    }
     sn::TableWrite del{sn::WriteMethod::Delete, c.table, c.sysID, ""};
     auto st = sn::WriteRecordCtx(ctx, client, del);
     if (st || st.error().Is(util::ErrorKind::NotFound)) {
       ++out.undone;
-    } else {
-      out.leftBehind.push_back({c.table, c.sysID});
+      continue;
     }
+    out.leftBehind.push_back({c.table, c.sysID});
+    reachable = !unanswered(st.error());
   }
 }
 

@@ -50,6 +50,18 @@ struct Walker {
     for (size_t i = 0; i < list.size(); ++i) step(list[i], parent, path + "[" + std::to_string(i) + "]", where);
   }
 
+  // A non-empty else or catch: a block of its own beside the If or Try it
+  // continues (`connected_to`), holding its steps.
+  void connected(const schema::StepDef& s, Block block, const std::vector<schema::StepDef>& list,
+                 const std::string& owner, const std::string& parent, const std::string& path, const std::string& where,
+                 const std::string& inside) {
+    if (list.empty()) return;
+    PlacedStep& b = place(s.Type, block, parent, path, s.pos, where);
+    b.connectedTo = owner;
+    const std::string uiid = b.uiid;
+    steps(list, uiid, path, inside);
+  }
+
   void step(const schema::StepDef& s, const std::string& parent, const std::string& path, const std::string& where) {
     const size_t index = out.steps.size();
     PlacedStep& p = place(s.Type, Block::Step, parent, path, s.pos, where);
@@ -69,20 +81,10 @@ struct Walker {
         const std::string block = b.uiid, blockWhere = blockName(b, e.Condition);
         steps(e.Then, block, at + ".then", blockWhere);
       }
-      if (!s.Else.empty()) {
-        PlacedStep& b = place(s.Type, Block::Else, parent, path + ".else", s.pos, where);
-        b.connectedTo = uiid;
-        const std::string block = b.uiid;
-        steps(s.Else, block, path + ".else", "in Else of " + inside.substr(3));
-      }
+      connected(s, Block::Else, s.Else, uiid, parent, path + ".else", where, "in Else of " + inside.substr(3));
     } else if (blocks == schema::StepBlocks::TryCatch) {
       steps(s.Do, uiid, path + ".do", inside);
-      if (!s.Catch.empty()) {
-        PlacedStep& b = place(s.Type, Block::Catch, parent, path + ".catch", s.pos, where);
-        b.connectedTo = uiid;
-        const std::string block = b.uiid;
-        steps(s.Catch, block, path + ".catch", "in Catch of " + inside.substr(3));
-      }
+      connected(s, Block::Catch, s.Catch, uiid, parent, path + ".catch", where, "in Catch of " + inside.substr(3));
     } else if (blocks == schema::StepBlocks::Loop) {
       steps(s.Do, uiid, path + ".do", inside);
     } else if (blocks == schema::StepBlocks::Branches) {

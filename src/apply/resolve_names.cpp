@@ -26,8 +26,6 @@ struct Want {
   const PlacedStep* step = nullptr;
 };
 
-std::string joinIN(const std::vector<std::string>& names) { return util::Join(names, ","); }
-
 // A text usable inside an IN list: the Table API splits the list at commas.
 bool listable(const std::string& s) {
   return !s.empty() && s.find(',') == std::string::npos && s.find('^') == std::string::npos;
@@ -137,7 +135,7 @@ util::Result<ResolvedNames> ResolveNamesCtx(const util::Context& ctx, const sn::
     std::vector<std::string> names;
     for (const auto& w : logic) names.push_back(w.text);
     auto rows = queryBatches<sn::SNFlowLogicDefinition>(ctx, client, "sys_hub_flow_logic_definition",
-                                                        {"nameIN" + joinIN(names)});
+                                                        {"nameIN" + util::Join(names, ",")});
     if (!rows) return rows.error();
     std::vector<std::string> known;
     for (const auto& w : logic) {
