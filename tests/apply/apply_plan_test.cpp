@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 TEST(ApplyPlanTest, AnUndoThatGetsNoAnswerStopsTrying) {
   fake::Config cfg;
   cfg.writeStatus[3] = 500;                                     // the run fails at its third write
-  for (int nth = 5; nth <= 8; ++nth) cfg.writeDelay[nth] = 5s;  // no delete answers in time
+  for (int nth = 5; nth <= 8; ++nth) cfg.writeDelay[nth] = 30s;  // no delete answers in time
   auto inst = testsupport::StartSampleInstance(cfg);
   ASSERT_TRUE(inst);
   auto def = schema::Parse(schema::GenerateTemplate("flow", "Reach"));
@@ -35,7 +35,7 @@ TEST(ApplyPlanTest, AnUndoThatGetsNoAnswerStopsTrying) {
   ASSERT_EQ(plan->calls.size(), 4u);
 
   sn::ClientOptions options = testsupport::TestClientOptions();
-  options.http.timeout = 300ms;
+  options.http.timeout = 2s;
   const sn::Client client = sn::NewClient(inst->BaseURL(), "admin", "admin", options);
   const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(util::Context::Background(), client, *plan);
   ASSERT_FALSE(outcome.ok());
