@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "sn/table_read.h"
 #include "sn/table_write.h"
 #include "util/json_writer.h"
 
@@ -110,37 +111,59 @@ bool unanswered(const util::Error& e) {
   return !(e.Is(util::ErrorKind::Api) || e.Is(util::ErrorKind::Unauthorized) || e.Is(util::ErrorKind::NotFound));
 }
 
-// Takes back every call sent, newest first. Once a delete gets no answer at
-// all, the instance is taken to be out of reach: the deletes left are not
-// tried (each could wait out the whole request timeout) but listed.
+// The write that takes a call back: an insert is deleted, a change is
+// changed back, a deleted record is inserted again under its sys_id.
+sn::TableWrite undoOf(const Call& c) {
+  switch (c.method) {
+    case Method::Post: return {sn::WriteMethod::Delete, c.table, c.sysID, ""};
+    case Method::Patch: return {sn::WriteMethod::Update, c.table, c.sysID, FieldsBody(c.undoFields)};
+    case Method::Delete: return {sn::WriteMethod::Insert, c.table, c.sysID, FieldsBody(c.undoFields)};
+  }
+  return {sn::WriteMethod::Delete, c.table, c.sysID, ""};
+}
+
+// Whether the record is as the undo wants it after the undo's write failed:
+// a deleted insert answers 404; a delete the instance never carried out
+// leaves the record in place, so inserting it again is refused.
+bool alreadyUndone(const util::Context& ctx, const sn::Client& client, const Call& c, const util::Error& e) {
+  if (c.method == Method::Post) return e.Is(util::ErrorKind::NotFound);
+  if (c.method != Method::Delete || !e.Is(util::ErrorKind::Api)) return false;
+  auto still = sn::ReadRecordsCtx(ctx, client, c.table, {c.sysID});
+  return still && still->count(c.sysID) != 0;
+}
+
+// Takes back every call sent, newest first. Once an undo write gets no
+// answer at all, the instance is taken to be out of reach: the undo writes
+// left are not tried (each could wait out the whole request timeout) but
+// listed.
 void undo(const sn::Client& client, const Plan& plan, const Run& run, ApplyOutcome& out) {
   const util::Context ctx = util::Context::Background();
   bool reachable = true;
   for (auto it = run.sent.rbegin(); it != run.sent.rend(); ++it) {
     const Call& c = plan.calls[*it];
-    if (c.method != Method::Post) continue;  // inserts are all a create plan has
     if (!reachable) {
-      out.leftBehind.push_back({c.table, c.sysID});
+      out.leftBehind.push_back({c.table, c.sysID, c.method});
       continue;
     }
-    sn::TableWrite del{sn::WriteMethod::Delete, c.table, c.sysID, ""};
-    auto st = sn::WriteRecordCtx(ctx, client, del);
-    if (st || st.error().Is(util::ErrorKind::NotFound)) {
+    auto st = sn::WriteRecordCtx(ctx, client, undoOf(c));
+    if (st || alreadyUndone(ctx, client, c, st.error())) {
       ++out.undone;
       continue;
     }
-    out.leftBehind.push_back({c.table, c.sysID});
+    out.leftBehind.push_back({c.table, c.sysID, c.method});
     reachable = !unanswered(st.error());
   }
 }
 
 }  // namespace
 
-std::string InsertBody(const Call& call) {
+std::string InsertBody(const Call& call) { return FieldsBody(call.fields); }
+
+std::string FieldsBody(const std::vector<Field>& fields) {
   std::string body;
   util::JsonWriter w(body);
   w.BeginObject();
-  for (const auto& f : call.fields) {
+  for (const auto& f : fields) {
     w.Key(f.name);
     w.String(f.value);
   }

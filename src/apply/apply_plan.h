@@ -23,9 +23,10 @@ struct ApplyOptions {
   std::function<void(size_t, size_t)> progress;
 };
 
-// A record a failed run could not take back.
+// A record a failed run could not take back, and what the run did to it.
 struct LeftBehind {
   std::string table, sysID;
+  Method method = Method::Post;
 };
 
 struct ApplyOutcome {
@@ -42,12 +43,15 @@ struct ApplyOutcome {
 // cancelled, no further call starts; the writes in flight are let finish
 // (each is bounded by the request timeout), and then every call sent is
 // taken back, newest first: an inserted record is deleted (a 404 counts as
-// deleted). Records the undo cannot delete are listed in the outcome.
-// Nothing the plan did not create is touched.
+// deleted), a changed record gets its old values back (`undoFields`), a
+// deleted one is inserted again under its sys_id. Records the undo cannot
+// put back are listed in the outcome. Nothing the plan does not name is
+// touched.
 ApplyOutcome ApplyPlanCtx(const util::Context& ctx, const sn::Client& client, const Plan& plan,
                           const ApplyOptions& options = {});
 
 // The JSON body of an insert: the call's fields as one object of strings.
 std::string InsertBody(const Call& call);
+std::string FieldsBody(const std::vector<Field>& fields);
 
 }  // namespace apply

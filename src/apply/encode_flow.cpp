@@ -1,6 +1,7 @@
 #include "apply/encode_flow.h"
 
 #include <map>
+#include <set>
 
 #include "apply/pill_refs.h"
 #include "apply/stored_values.h"
@@ -67,19 +68,21 @@ std::string stepTitle(const PlacedStep& p, const std::string& shown) {
 
 class Encoder {
  public:
-  Encoder(const schema::FlowDef& def, const Layout& layout, const ResolvedNames& names, IdSource& ids)
-      : def_(def), layout_(layout), names_(names), ids_(ids) {}
+  Encoder(const schema::FlowDef& def, const Layout& layout, const ResolvedNames& names, IdSource& ids,
+          const KnownRecords* known)
+      : def_(def), layout_(layout), names_(names), ids_(ids), known_(known) {}
 
   util::Result<Plan> Run() {
-    plan_.flowSysID = ids_.NewSysID();
+    plan_.flowSysID = known_ != nullptr && !known_->flow.empty() ? known_->flow : ids_.NewSysID();
     plan_.flowName = def_.Name;
     policyNotes();
     buildPillScope();
     Call flow = flowRecord();
     if (auto st = triggerRecord(); !st) return st.error();
-    variableRecords(def_.Inputs, "sys_hub_flow_input", RecordKind::Input);
-    variableRecords(def_.Outputs, "sys_hub_flow_output", RecordKind::Output);
-    variableRecords(def_.Variables, "sys_hub_flow_variable", RecordKind::Variable);
+    variableRecords(def_.Inputs, "sys_hub_flow_input", RecordKind::Input, known_ ? &known_->inputs : nullptr);
+    variableRecords(def_.Outputs, "sys_hub_flow_output", RecordKind::Output, known_ ? &known_->outputs : nullptr);
+    variableRecords(def_.Variables, "sys_hub_flow_variable", RecordKind::Variable,
+                    known_ ? &known_->variables : nullptr);
     stageRecords();
     for (const auto& p : layout_.steps) {
       if (auto st = stepRecord(p); !st) return st.error();
@@ -156,7 +159,7 @@ class Encoder {
     if (!def_.Trigger || !(def_.Type.empty() || def_.Type == "flow")) return {};
     const auto& t = *def_.Trigger;
     const std::string key = schema::ResolveTriggerAlias(t.Type);
-    Call c = child(RecordKind::Trigger, "sys_hub_trigger_instance");
+    Call c = child(RecordKind::Trigger, "sys_hub_trigger_instance", known_ ? &known_->trigger : nullptr);
     c.title = "trigger " + util::Quote(t.Type) + (t.Table.empty() ? "" : " on " + t.Table);
     add(c, "sys_id", c.sysID);
     add(c, "flow", plan_.flowSysID);
@@ -173,10 +176,11 @@ class Encoder {
     return {};
   }
 
-  void variableRecords(const std::vector<schema::VariableDef>& list, const char* table, RecordKind kind) {
+  void variableRecords(const std::vector<schema::VariableDef>& list, const char* table, RecordKind kind,
+                       const std::map<std::string, std::string>* known) {
     for (size_t i = 0; i < list.size(); ++i) {
       const auto& v = list[i];
-      Call c = child(kind, table);
+      Call c = child(kind, table, knownID(known, v.Name));
       c.title = util::Quote(v.Name) + (v.Type.empty() ? "" : " (" + v.Type + ")");
       add(c, "sys_id", c.sysID);
       add(c, "model_id", plan_.flowSysID);
@@ -209,7 +213,7 @@ class Encoder {
           indexes.push_back(std::to_string(ref.Index));
         }
       }
-      Call c = child(RecordKind::Stage, "sys_hub_flow_stage");
+      Call c = child(RecordKind::Stage, "sys_hub_flow_stage", knownID(known_ ? &known_->stages : nullptr, s.Value));
       c.title = util::Quote(s.Label);
       add(c, "sys_id", c.sysID);
       add(c, "flow", plan_.flowSysID);
@@ -357,19 +361,33 @@ class Encoder {
                           util::Join(lost, " and ") + " is not stored");
   }
 
-  Call child(RecordKind kind, const char* table) {
+  // A record's sys_id: the one it has, or a new one. Each known sys_id is
+  // given out once, so that two parts of a document never share a record.
+  Call child(RecordKind kind, const char* table, const std::string* known = nullptr) {
     Call c;
     c.kind = kind;
     c.table = table;
-    c.sysID = ids_.NewSysID();
+    if (known != nullptr && !known->empty() && used_.insert(*known).second) {
+      c.sysID = *known;
+    } else {
+      c.sysID = ids_.NewSysID();
+    }
     c.depth = 1;
     return c;
+  }
+
+  static const std::string* knownID(const std::map<std::string, std::string>* known, const std::string& key) {
+    if (known == nullptr) return nullptr;
+    auto it = known->find(key);
+    return it == known->end() ? nullptr : &it->second;
   }
 
   const schema::FlowDef& def_;
   const Layout& layout_;
   const ResolvedNames& names_;
   IdSource& ids_;
+  const KnownRecords* known_;
+  std::set<std::string> used_;
   Plan plan_;
   PillScope scope_;
   std::map<std::string, PillLabel> labels_;
@@ -378,8 +396,8 @@ class Encoder {
 }  // namespace
 
 util::Result<Plan> EncodeFlow(const schema::FlowDef& def, const Layout& layout, const ResolvedNames& names,
-                              IdSource& ids) {
-  return Encoder(def, layout, names, ids).Run();
+                              IdSource& ids, const KnownRecords* known) {
+  return Encoder(def, layout, names, ids, known).Run();
 }
 
 }  // namespace apply

@@ -137,7 +137,42 @@ void diffKeyed(FlowDiff& d, const char* part, const std::vector<T>& before, cons
   }
 }
 
+// For every new step, the old step it is (an index into `b`), or -1: by ui
+// id (`uuid`), then by id, in document order; each old step is taken once.
+std::vector<long> matchPartners(const std::vector<Placed>& b, const std::vector<Placed>& a) {
+  std::map<std::string, size_t> byUUID, byID;
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (!b[i].step->UUID.empty()) byUUID.emplace(b[i].step->UUID, i);
+    if (!b[i].step->ID.empty()) byID.emplace(b[i].step->ID, i);
+  }
+  std::vector<bool> taken(b.size(), false);
+  std::vector<long> partner(a.size(), -1);
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto& s = *a[i].step;
+    long j = -1;
+    if (auto it = byUUID.find(s.UUID); !s.UUID.empty() && it != byUUID.end() && !taken[it->second])
+      j = static_cast<long>(it->second);
+    else if (auto it2 = byID.find(s.ID); !s.ID.empty() && it2 != byID.end() && !taken[it2->second])
+      j = static_cast<long>(it2->second);
+    if (j < 0) continue;
+    taken[static_cast<size_t>(j)] = true;
+    partner[i] = j;
+  }
+  return partner;
+}
+
 }  // namespace
+
+std::vector<std::pair<const schema::StepDef*, const schema::StepDef*>> MatchSteps(const schema::FlowDef& before,
+                                                                                  const schema::FlowDef& after) {
+  const std::vector<Placed> b = collect(before), a = collect(after);
+  const std::vector<long> partner = matchPartners(b, a);
+  std::vector<std::pair<const schema::StepDef*, const schema::StepDef*>> out;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (partner[i] >= 0) out.emplace_back(a[i].step, b[static_cast<size_t>(partner[i])].step);
+  }
+  return out;
+}
 
 std::string InputText(const schema::InputValue& v) {
   if (!v.FieldMap.empty()) {
@@ -199,27 +234,15 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after) 
   diffKeyed(d, "stage", before.Stages, after.Stages, &schema::StageDef::Value, stageFields);
 
   const std::vector<Placed> b = collect(before), a = collect(after);
-  // Old steps by ui id and by id; a match is taken once.
-  std::map<std::string, size_t> byUUID, byID;
-  for (size_t i = 0; i < b.size(); ++i) {
-    if (!b[i].step->UUID.empty()) byUUID.emplace(b[i].step->UUID, i);
-    if (!b[i].step->ID.empty()) byID.emplace(b[i].step->ID, i);
-  }
-  std::vector<bool> matched(b.size(), false);
+  const std::vector<long> partner = matchPartners(b, a);
   // Keys of the old side as the new side names them, so that places compare.
   std::map<std::string, std::string> newKeyOfOld;
-  std::vector<long> partner(a.size(), -1);
+  std::vector<bool> matched(b.size(), false);
   for (size_t i = 0; i < a.size(); ++i) {
-    const auto& s = *a[i].step;
-    long j = -1;
-    if (auto it = byUUID.find(s.UUID); !s.UUID.empty() && it != byUUID.end() && !matched[it->second])
-      j = static_cast<long>(it->second);
-    else if (auto it2 = byID.find(s.ID); !s.ID.empty() && it2 != byID.end() && !matched[it2->second])
-      j = static_cast<long>(it2->second);
-    if (j < 0) continue;
-    matched[static_cast<size_t>(j)] = true;
-    partner[i] = j;
-    newKeyOfOld[keyOf(*b[static_cast<size_t>(j)].step, b[static_cast<size_t>(j)].path)] = keyOf(s, a[i].path);
+    if (partner[i] < 0) continue;
+    const size_t j = static_cast<size_t>(partner[i]);
+    matched[j] = true;
+    newKeyOfOld[keyOf(*b[j].step, b[j].path)] = keyOf(*a[i].step, a[i].path);
   }
   auto translated = [&](const std::string& oldKey) {
     // A parent key is "<step key>/<block>": translate its step part.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "schema/flow_def.h"
@@ -39,6 +40,11 @@ struct FlowDiff {
 // and comments never show, since both sides are read documents; identities
 // (`sys_id`, `uuid`, `_metadata`) are not compared.
 FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after);
+
+// The steps of `after` that are steps of `before`, matched as DiffFlows
+// matches them: (the step of `after`, the step of `before`).
+std::vector<std::pair<const schema::StepDef*, const schema::StepDef*>> MatchSteps(const schema::FlowDef& before,
+                                                                                  const schema::FlowDef& after);
 
 // An input value as one text, for comparing and showing.
 std::string InputText(const schema::InputValue& v);

@@ -29,6 +29,10 @@ struct Call {
   // Calls at the same depth may run side by side; a call runs only after
   // every call of a smaller depth has answered (the flow record goes first).
   int depth = 1;
+  // What puts the record back after a failed run: the old values of the
+  // fields a PATCH changes, or the whole record a DELETE removes. An insert
+  // is taken back by deleting it.
+  std::vector<Field> undoFields;
 };
 
 // An ordered list of calls, with what the plan wants the user to know.

@@ -9,6 +9,7 @@
 #include "apply/resolve_names.h"
 #include "cli/build_client.h"
 #include "cli/command_error.h"
+#include "cli/designer_url.h"
 #include "cli/progress_bar.h"
 #include "cli/validate_command.h"
 #include "sn/records.h"
@@ -19,11 +20,6 @@
 namespace cli {
 
 namespace {
-
-// The address that opens a flow in Flow Designer on its instance.
-std::string designerURL(const std::string& base, const std::string& sysID) {
-  return base + "/$flow-designer.do#/flow-designer/" + sysID;
-}
 
 // Flows of the same name already on the instance: names are not unique, so
 // creating makes one more, which the plan and the result say.
@@ -128,7 +124,7 @@ int runCreate(Io& io, const util::Context& ctx, const Options& args) {
   if (bar) bar->Finish();
   if (!outcome.ok()) return CommandError(io, failureMessage(outcome), errors);
 
-  const std::string url = designerURL(client->BaseURL(), plan->flowSysID);
+  const std::string url = DesignerURL(client->BaseURL(), plan->flowSysID);
   if (json) {
     io.out << resultJSON(*plan, url) << "\n";
     return 0;

@@ -1,14 +1,28 @@
 #include "cli/update_command.h"
 
+#include <chrono>
+#include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 
+#include "apply/apply_plan.h"
+#include "apply/conflicts.h"
 #include "apply/diff_view.h"
 #include "apply/flow_diff.h"
+#include "apply/update_plan.h"
+#include "cli/backup.h"
 #include "cli/build_client.h"
 #include "cli/command_error.h"
+#include "cli/designer_url.h"
 #include "cli/fetch_flow.h"
+#include "cli/progress_bar.h"
 #include "cli/validate_command.h"
 #include "convert/flow_to_def.h"
+#include "model/assembly.h"
+#include "model/pills.h"
+#include "sn/table_read.h"
+#include "util/json_writer.h"
 #include "util/sys_id.h"
 #include "util/text.h"
 
@@ -20,22 +34,109 @@ constexpr const char* kNeedsIdentities =
     "--update needs a definition exported with --with-uuid: its sys_id and _metadata name the flow and its "
     "records on the instance. To make a new flow from this file, use --create.";
 
-// Why the flow on the instance is not the one the definition was made from,
-// or nothing.
-std::optional<std::string> conflict(const schema::FlowMeta& recorded, const model::Flow& now,
-                                    const std::string& sysID) {
-  const std::string again = " Export it again (tavrine --export " + sysID + " --with-uuid) and make the change there.";
-  if (recorded.UpdatedOn.empty()) {
-    return std::string(
-               "the definition does not record when the flow was exported, so changes made on the "
-               "instance since cannot be told apart from yours.") +
-           again;
+std::string exportAgain(const std::string& sysID) {
+  return "Export it again (tavrine --export " + sysID + " --with-uuid) and make the change there.";
+}
+
+// Pills by the text a document shows for them, for writing them back; a text
+// that two pills share names neither.
+std::map<std::string, std::string> pillsByDisplay(const model::Flow& flow) {
+  std::map<std::string, std::string> out;
+  std::set<std::string> shared;
+  for (const auto& [name, display] : model::PillDisplays(flow.DataPills)) {
+    if (!out.emplace(display, name).second) shared.insert(display);
   }
-  if (recorded.UpdatedOn == now.UpdatedOn) return std::nullopt;
-  std::string by = now.UpdatedBy.empty() ? "" : " by " + now.UpdatedBy;
-  return "the flow changed on the instance since the definition was exported: it was last updated on " + now.UpdatedOn +
-         by + ", the definition was exported from the version of " + recorded.UpdatedOn +
-         (recorded.UpdatedBy.empty() ? "" : " by " + recorded.UpdatedBy) + "." + again;
+  for (const auto& d : shared) out.erase(d);
+  return out;
+}
+
+// The update's writes, with what the instance holds now read first.
+util::Result<apply::Plan> planWrites(const util::Context& ctx, const sn::Client& client, const model::Flow& flow,
+                                     const schema::FlowDef& current, const schema::FlowDef& edited,
+                                     apply::IdSource& ids) {
+  const auto displays = pillsByDisplay(flow);
+  schema::FlowDef before = current, after = edited;
+  apply::RestorePills(before, displays);
+  apply::RestorePills(after, displays);
+  auto layout = apply::LayOutOnRecords(after, *current.Metadata, ids);
+  if (!layout) return layout.error();
+  auto names = apply::ResolveNamesCtx(ctx, client, *layout);
+  if (!names) return names.error();
+  auto update = apply::EncodeUpdate(before, after, *names, ids);
+  if (!update) return update.error();
+  std::map<std::string, sn::RawRecord> records;
+  for (const auto& [table, sysIDs] : apply::RecordsToRead(*update)) {
+    auto read = sn::ReadRecordsCtx(ctx, client, table, sysIDs);
+    if (!read) return read.error();
+    records.merge(*read);
+  }
+  return apply::CompleteUpdate(std::move(*update), records);
+}
+
+// The backup made before the first write, ready to put the flow back once the
+// update has landed: its identities and change stamps are those of the flow
+// after the update, and the steps the update removed keep theirs (without
+// stamps), so that --update of it brings them back under their own sys_ids.
+std::string restorableBackup(const schema::FlowDef& before, const schema::FlowMeta& after) {
+  schema::FlowDef doc = before;
+  schema::FlowMeta meta = after;
+  for (const auto& [uiid, step] : before.Metadata->Steps) {
+    if (meta.Steps.count(uiid) == 0) meta.Steps[uiid] = schema::StepMeta{step.SysID, step.Type, "", ""};
+  }
+  doc.Metadata = std::move(meta);
+  return schema::Write(doc);
+}
+
+// Reads the flow back, quietly, and writes the backup again for restoring.
+util::Status refreshBackup(const util::Context& ctx, const sn::Client& client, const std::string& sysID,
+                           const schema::FlowDef& before, const std::string& path) {
+  std::ostringstream warnings;
+  auto data = sn::FetchAllCtx(ctx, client, sysID, sn::ActionIO::Skip, nullptr, warnings);
+  if (!data) return data.error();
+  auto built = model::BuildFlow(*data);
+  if (!built) return built.error();
+  const schema::FlowDef now = convert::FlowToDef(**built, convert::ExportForm::WithIdentities);
+  return RewriteBackup(path, restorableBackup(before, *now.Metadata));
+}
+
+std::string failureMessage(const apply::ApplyOutcome& outcome, const std::string& backup) {
+  std::string msg = outcome.error->message();
+  if (outcome.leftBehind.empty()) {
+    return msg + "\nNothing was left changed: every write of this run was taken back.\nBackup: " + backup;
+  }
+  msg += "\nThe undo failed for " + std::to_string(outcome.leftBehind.size()) +
+         " records; the flow is not as it was. Records left as this run wrote them:";
+  for (const auto& r : outcome.leftBehind) {
+    msg += "\n  " + r.table + " " + r.sysID + " (" + apply::MethodName(r.method) + ")";
+  }
+  msg += "\nPut the flow back with: tavrine --update " + backup;
+  return msg;
+}
+
+std::string resultJSON(const std::string& sysID, const std::string& name, const apply::FlowDiff& diff,
+                       size_t records, const std::string& url, const std::string& backup) {
+  std::string out;
+  util::JsonWriter w(out, 2);
+  w.BeginObject();
+  w.Key("sys_id");
+  w.String(sysID);
+  w.Key("name");
+  w.String(name);
+  w.Key("added");
+  w.Int(diff.Count(apply::ChangeKind::Added));
+  w.Key("changed");
+  w.Int(diff.Count(apply::ChangeKind::Changed));
+  w.Key("removed");
+  w.Int(diff.Count(apply::ChangeKind::Removed));
+  w.Key("records");
+  w.Int(static_cast<int64_t>(records));
+  w.Key("url");
+  w.String(url);
+  w.Key("backup");
+  w.String(backup);
+  w.EndObject();
+  w.Flush();
+  return out;
 }
 
 }  // namespace
@@ -57,9 +158,13 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
 
   const auto flow = FetchAndBuildFlow(io, ctx, *client, def->SysID, sn::ActionIO::Skip, "Fetching flow...", color);
   if (!flow) return 1;
-  if (auto why = conflict(*def->Metadata, *flow, def->SysID)) return CommandError(io, *why, errors);
-
   const schema::FlowDef current = convert::FlowToDef(*flow, convert::ExportForm::WithIdentities);
+  if (const auto changed = apply::Conflicts(*def->Metadata, *current.Metadata); !changed.empty()) {
+    std::string msg = "the flow changed on the instance since the definition was exported:";
+    for (const auto& c : changed) msg += "\n  - " + c;
+    return CommandError(io, msg + "\n" + exportAgain(def->SysID), errors);
+  }
+
   const apply::FlowDiff diff = apply::DiffFlows(current, *def);
   if (diff.empty()) {
     if (json) {
@@ -69,14 +174,53 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
     }
     return 0;
   }
-  if (!args.dryRun) {
-    return CommandError(io,
-                        "writing an update is not part of this build yet; review what the definition changes "
-                        "with --dry-run",
-                        errors);
+  // A dry run shows the difference first: a change the writes cannot make
+  // is then named below it.
+  // is then named below it (JSON gives one object: the difference or the error).
+  if (args.dryRun && !json) io.out << apply::DiffText(diff, color ? apply::Colour::On : apply::Colour::Off);
+  auto ids = apply::RandomIds();
+  auto plan = planWrites(ctx, *client, *flow, current, *def, *ids);
+  if (!plan) return CommandError(io, "this update cannot be made: " + plan.error().message(), errors);
+  for (const auto& n : plan->notes) io.err << "Warning: " << util::EscapeControls(n) << "\n";
+  if (args.dryRun) {
+    if (json) io.out << apply::DiffJSON(diff) << "\n";
+    return 0;
   }
-  io.out << (json ? apply::DiffJSON(diff) + "\n"
-                  : apply::DiffText(diff, color ? apply::Colour::On : apply::Colour::Off));
+
+  auto backup = SaveBackup(io, def->SysID, schema::Write(current), std::chrono::system_clock::now());
+  if (!backup) return CommandError(io, "saving a backup before the update: " + backup.error().message(), errors);
+  io.err << "Saved the flow as it was to " << util::EscapeControls(*backup) << "\n";
+
+  std::optional<ProgressBar> bar;
+  if (io.errIsTerminal && !json) {
+    bar.emplace(io.err, static_cast<int>(plan->calls.size()), "Updating flow...", color,
+                [&io] { return ErrColumns(io); });
+  }
+  apply::ApplyOptions options;
+  options.progress = [&](size_t done, size_t) {
+    if (bar) bar->Set(static_cast<int>(done));
+  };
+  const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(ctx, *client, *plan, options);
+  if (bar) bar->Finish();
+  if (!outcome.ok()) return CommandError(io, failureMessage(outcome, *backup), errors);
+
+  // The backup learns the flow's new stamps, so that it can be applied as it is.
+  if (auto st = refreshBackup(ctx, *client, def->SysID, current, *backup); !st) {
+    io.err << "Warning: the backup keeps the flow's old change stamps, so --update of it will be refused as a "
+              "conflict: "
+           << util::EscapeControls(st.error().message()) << "\n";
+  }
+
+  const std::string url = DesignerURL(client->BaseURL(), def->SysID);
+  if (json) {
+    io.out << resultJSON(def->SysID, def->Name, diff, plan->calls.size(), url, *backup) << "\n";
+    return 0;
+  }
+  io.out << "Updated " << util::EscapeControls(def->Name) << ": " << diff.Count(apply::ChangeKind::Added)
+         << " added, " << diff.Count(apply::ChangeKind::Changed) << " changed, "
+         << diff.Count(apply::ChangeKind::Removed) << " removed.\n"
+         << "The change is not published: review and publish it in Flow Designer: " << url << "\n"
+         << "Backup of the flow as it was: " << util::EscapeControls(*backup) << "\n";
   return 0;
 }
 

@@ -96,7 +96,7 @@ void detail::collectStepMetadata(const std::vector<model::StepPtr>& steps,
                                  std::map<std::string, schema::StepMeta>& out) {
   for (const auto& s : steps) {
     if (!s->IsSynthetic && !s->UIID.empty() && !s->SysID.empty()) {
-      out[s->UIID] = schema::StepMeta{s->SysID, recordType(s->Kind)};
+      out[s->UIID] = schema::StepMeta{s->SysID, recordType(s->Kind), s->UpdatedOn, s->ModCount};
     }
     collectStepMetadata(s->Children, out);
   }
@@ -112,6 +112,7 @@ schema::FlowMeta buildFlowMetadata(const model::Flow& flow) {
   schema::FlowMeta meta;
   meta.UpdatedOn = flow.UpdatedOn;
   meta.UpdatedBy = flow.UpdatedBy;
+  meta.ModCount = flow.ModCount;
   meta.TopLevelTryUIID = flow.TopLevelTryUIID;
   if (flow.Trigger) meta.TriggerSysID = flow.Trigger->SysID;
   collectStepMetadata(flow.Steps, meta.Steps);

@@ -226,6 +226,7 @@ util::Result<std::shared_ptr<Flow>> BuildFlow(const sn::FlowData& data) {
   f.CreatedOn = r.SysCreatedOn.Value;
   f.UpdatedBy = r.SysUpdatedBy.Value;
   f.UpdatedOn = r.SysUpdatedOn.Value;
+  f.ModCount = r.SysModCount.Value;
   f.CopiedFrom = r.CopiedFromName.Value;
   f.Category = r.Category.DisplayValue;
   f.RunWithRoles = r.RunWithRoles.Value;

@@ -141,6 +141,9 @@ struct Step {
   bool IsSynthetic = false;
   std::string ConnectedTo;
   std::optional<ActionTypeMeta> ActionMeta;
+  // When and how often the step's record was changed: --update checks them
+  // before it writes.
+  std::string UpdatedOn, ModCount;
 };
 
 // Step outputs point into DataPills, so a flow is moved, never copied.
@@ -155,7 +158,7 @@ struct Flow {
   bool Active = false;
   bool CallableByAPI = false;
   bool SCCallable = false;
-  std::string CreatedBy, CreatedOn, UpdatedBy, UpdatedOn, CopiedFrom, Category, RunWithRoles;
+  std::string CreatedBy, CreatedOn, UpdatedBy, UpdatedOn, ModCount, CopiedFrom, Category, RunWithRoles;
   StringMap Attributes;
   std::optional<model::Trigger> Trigger;
   std::vector<Variable> Inputs;

@@ -181,6 +181,8 @@ PillDisplayMap detail::buildPillDisplayMap(const std::vector<DataPill>& pills) {
   return m;
 }
 
+PillDisplayMap PillDisplays(const std::vector<DataPill>& pills) { return detail::buildPillDisplayMap(pills); }
+
 namespace {
 
 constexpr uint64_t kHashStep = 0x100000001b3ULL;

@@ -70,6 +70,11 @@ class PillResolver {
   mutable std::vector<std::string> made_;  // displays made for pills; never grows past its reserve
 };
 
+// The display text of every labelled pill ("‹Step 1 - Look Up Record:
+// Record›"), by the pill's name: what the values of the model and of an
+// exported document show in place of "{{name}}".
+PillDisplayMap PillDisplays(const std::vector<DataPill>& pills);
+
 void enrichStepInputsFromPills(std::vector<StepPtr>& roots, const std::vector<DataPill>& pills);
 void enrichInputDataFlow(std::vector<Variable>& inputs, const std::vector<DataPill>& pills);
 

@@ -125,6 +125,8 @@ StepPtr actionStep(const sn::SNActionInstance& a, const ActionTypeDefs& actionTy
   s->ActionTypeParent = a.ActionTypeParent.DisplayValue;
   s->Comment = a.Comment.Value;
   s->Kind = StepKind::Action;
+  s->UpdatedOn = a.SysUpdatedOn.Value;
+  s->ModCount = a.SysModCount.Value;
   s->CompiledSnapshot = a.CompiledSnapshot.Value;
   s->Scope = a.SysScope.DisplayValue;
   if (def != nullptr) s->ActionMeta = buildActionMeta(*def);
@@ -145,6 +147,8 @@ StepPtr subflowStep(const sn::SNSubFlowInstance& sf) {
   s->Kind = StepKind::Subflow;
   s->Comment = sf.Comment.Value;
   s->Scope = sf.SysScope.DisplayValue;
+  s->UpdatedOn = sf.SysUpdatedOn.Value;
+  s->ModCount = sf.SysModCount.Value;
   s->Values = decodeOrEmpty(sf.SubflowInputs.Value);
   return s;
 }
@@ -167,6 +171,8 @@ StepPtr logicStep(const sn::SNFlowLogic& l, const std::string& definition) {
   s->Scope = l.SysScope.DisplayValue;
   s->ConnectedTo = l.ConnectedTo.Value;
   s->Values = decodeOrEmpty(l.Values.Value);
+  s->UpdatedOn = l.SysUpdatedOn.Value;
+  s->ModCount = l.SysModCount.Value;
   return s;
 }
 

@@ -299,6 +299,12 @@ util::Error unrecognized(std::string_view text) {
 // Deflate writes at least one bit per 258 output bytes (one length code).
 constexpr size_t kMaxDeflateRatio = 1032;
 
+util::Result<std::string> InflateStoredValues(std::string_view stored) {
+  auto text = decompressBase64Gzip(stored);
+  if (!text) return text.error();
+  return std::string(text->view());
+}
+
 util::Result<util::PaddedText> detail::decompressBase64Gzip(std::string_view stored) {
   static const bool sodiumReady = sodium_init() >= 0;
   if (!sodiumReady) return util::Error("base64: cannot initialise decoder");

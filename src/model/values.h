@@ -20,6 +20,8 @@ constexpr size_t kMaxDecompressedValues = 52428800;  // 50 MiB
 
 // Base64 (line breaks ignored) of gzip (one or more members) of values JSON.
 util::Result<std::vector<StepValue>> DecodeCompressedValues(std::string_view stored);
+// The JSON text of stored values, inflated as DecodeCompressedValues reads it.
+util::Result<std::string> InflateStoredValues(std::string_view stored);
 
 void wireProcessFlowValues(std::vector<StepPtr>& roots, const sn::ProcessFlowData& pf);
 void wireProcessFlowStages(Flow& flow, const sn::ProcessFlowData& pf);

@@ -339,6 +339,11 @@ util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
   } else if (request.method != "GET") {
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    // A PATCH or PUT carries its body as a POST would.
+    if (!request.body.empty()) {
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.c_str());
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
+    }
   }
 
   curl_multi_add_handle(h.multi, e);

@@ -137,6 +137,8 @@ struct StepDef {
 
 struct StepMeta {
   std::string SysID, Type;
+  // The step record's sys_updated_on and sys_mod_count as exported.
+  std::string UpdatedOn, ModCount;
   bool operator==(const StepMeta&) const = default;
 };
 
@@ -148,7 +150,7 @@ struct ContainerMeta {
 struct FlowMeta {
   // When and by whom the flow record was last changed as exported: --update
   // refuses to write over a change made since.
-  std::string UpdatedOn, UpdatedBy;
+  std::string UpdatedOn, UpdatedBy, ModCount;
   std::string TriggerSysID, TopLevelTryUIID;
   std::map<std::string, StepMeta> Steps;
   std::map<std::string, ContainerMeta> Containers;

@@ -104,6 +104,8 @@ template <RecordOf<StepMeta> R, class F>
 void VisitFields(R& r, F&& f) {
   f("sys_id", r.SysID);
   f("type", r.Type);
+  f("updated_on", r.UpdatedOn);
+  f("mod_count", r.ModCount);
 }
 
 template <RecordOf<ContainerMeta> R, class F>
@@ -119,6 +121,7 @@ template <RecordOf<FlowMeta> R, class F>
 void VisitFields(R& r, F&& f) {
   f("updated_on", r.UpdatedOn);
   f("updated_by", r.UpdatedBy);
+  f("mod_count", r.ModCount);
   f("trigger_sys_id", r.TriggerSysID);
   f("top_level_try_uiid", r.TopLevelTryUIID);
   f("steps", r.Steps);

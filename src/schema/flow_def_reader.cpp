@@ -69,9 +69,9 @@ Keys stepKeys() {
 }
 const Keys kStepKeys = stepKeys();
 const Keys kElseIfKeys = {"condition", "inputs", "then"};
-const Keys kMetaKeys = {"updated_on", "updated_by", "trigger_sys_id", "top_level_try_uiid", "steps",
+const Keys kMetaKeys = {"updated_on", "updated_by", "mod_count", "trigger_sys_id", "top_level_try_uiid", "steps",
                         "containers", "inputs",     "outputs",        "variables",          "stages"};
-const Keys kStepMetaKeys = {"sys_id", "type"};
+const Keys kStepMetaKeys = {"sys_id", "type", "updated_on", "mod_count"};
 const Keys kContainerKeys = {"kind", "uiid", "sys_id", "connected_to", "parent_uiid"};
 const Keys kScriptKeys = {"script"};
 const Keys kDisplayKeys = {"display", "value"};
@@ -436,6 +436,7 @@ class Decoder {
     mapping("FlowMeta", [&](const std::string& k, SourcePos) {
       if (k == "updated_on"sv) m.UpdatedOn = str();
       else if (k == "updated_by"sv) m.UpdatedBy = str();
+      else if (k == "mod_count"sv) m.ModCount = str();
       else if (k == "trigger_sys_id"sv) m.TriggerSysID = str();
       else if (k == "top_level_try_uiid"sv) m.TopLevelTryUIID = str();
       else if (k == "steps"sv) {
@@ -446,6 +447,8 @@ class Decoder {
           mapping("StepMeta", [&](const std::string& f, SourcePos) {
             if (f == "sys_id"sv) sm.SysID = str();
             else if (f == "type"sv) sm.Type = str();
+            else if (f == "updated_on"sv) sm.UpdatedOn = str();
+            else if (f == "mod_count"sv) sm.ModCount = str();
             else unknown(f, &entry, kStepMetaKeys);
           });
           m.Steps.insert_or_assign(m.Steps.end(), sk, std::move(sm));

@@ -113,11 +113,15 @@ YNode metadata(const FlowMeta& meta) {
   YNode m = YNode::Map();
   str(m, "updated_on", meta.UpdatedOn);
   str(m, "updated_by", meta.UpdatedBy);
+  str(m, "mod_count", meta.ModCount);
   str(m, "trigger_sys_id", meta.TriggerSysID);
   str(m, "top_level_try_uiid", meta.TopLevelTryUIID);
   if (!meta.Steps.empty()) {
     m.Add("steps", naturalMap(meta.Steps, [](const StepMeta& s) {
-            return YNode::Map().Add("sys_id", YNode::Str(s.SysID)).Add("type", YNode::Str(s.Type));
+            YNode sm = YNode::Map().Add("sys_id", YNode::Str(s.SysID)).Add("type", YNode::Str(s.Type));
+            str(sm, "updated_on", s.UpdatedOn);
+            str(sm, "mod_count", s.ModCount);
+            return sm;
           }));
   }
   if (!meta.Containers.empty()) {

@@ -32,6 +32,7 @@ const std::vector<FieldSpec<SNFlow>>& SNFlow::Fields() {
       {"run_with_roles", &SNFlow::RunWithRoles},
       {"attributes", &SNFlow::Attributes},
       {"sys_name", &SNFlow::SysName},
+      {"sys_mod_count", &SNFlow::SysModCount},
   };
   return fields;
 }
@@ -98,6 +99,8 @@ const std::vector<FieldSpec<SNActionInstance>>& SNActionInstance::Fields() {
       {"display_text", &SNActionInstance::DisplayText},
       {"attributes", &SNActionInstance::Attributes},
       {"values", &SNActionInstance::Values},
+      {"sys_updated_on", &SNActionInstance::SysUpdatedOn},
+      {"sys_mod_count", &SNActionInstance::SysModCount},
   };
   return fields;
 }
@@ -118,6 +121,8 @@ const std::vector<FieldSpec<SNSubFlowInstance>>& SNSubFlowInstance::Fields() {
       {"attributes", &SNSubFlowInstance::Attributes},
       {"subflow_inputs", &SNSubFlowInstance::SubflowInputs},
       {"wait_for_completion", &SNSubFlowInstance::WaitForCompletion},
+      {"sys_updated_on", &SNSubFlowInstance::SysUpdatedOn},
+      {"sys_mod_count", &SNSubFlowInstance::SysModCount},
   };
   return fields;
 }
@@ -149,6 +154,8 @@ const std::vector<FieldSpec<SNFlowLogic>>& SNFlowLogic::Fields() {
       {"values", &SNFlowLogic::Values},
       {"sys_name", &SNFlowLogic::SysName},
       {"active", &SNFlowLogic::Active},
+      {"sys_updated_on", &SNFlowLogic::SysUpdatedOn},
+      {"sys_mod_count", &SNFlowLogic::SysModCount},
   };
   return fields;
 }

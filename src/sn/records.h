@@ -44,6 +44,7 @@ struct SNFlow {
   DisplayValue RunWithRoles;
   DisplayValue Attributes;
   DisplayValue SysName;
+  DisplayValue SysModCount;
   static const std::vector<FieldSpec<SNFlow>>& Fields();
 };
 
@@ -104,6 +105,9 @@ struct SNActionInstance {
   DisplayValue DisplayText;
   DisplayValue Attributes;
   DisplayValue Values;
+  // When and how often the record was changed: --update's conflict check.
+  DisplayValue SysUpdatedOn;
+  DisplayValue SysModCount;
   static const std::vector<FieldSpec<SNActionInstance>>& Fields();
 };
 
@@ -122,6 +126,9 @@ struct SNSubFlowInstance {
   DisplayValue Attributes;
   DisplayValue SubflowInputs;
   DisplayValue WaitForCompletion;
+  // When and how often the record was changed: --update's conflict check.
+  DisplayValue SysUpdatedOn;
+  DisplayValue SysModCount;
   static const std::vector<FieldSpec<SNSubFlowInstance>>& Fields();
 };
 
@@ -151,6 +158,9 @@ struct SNFlowLogic {
   DisplayValue Values;
   DisplayValue SysName;
   DisplayValue Active;
+  // When and how often the record was changed: --update's conflict check.
+  DisplayValue SysUpdatedOn;
+  DisplayValue SysModCount;
   static const std::vector<FieldSpec<SNFlowLogic>>& Fields();
 };
 

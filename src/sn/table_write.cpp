@@ -18,18 +18,9 @@ const char* methodText(WriteMethod m) {
   return "POST";
 }
 
-// A table name as the Table API has them: lower-case letters, digits and "_".
-bool isTableName(const std::string& s) {
-  if (s.empty()) return false;
-  for (const char c : s) {
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
-  }
-  return true;
-}
-
 util::Status writeOnce(const util::Context& ctx, const Client& client, const TableWrite& write) {
   // Both go into the address as they are, so both are checked first.
-  if (!isTableName(write.table)) return util::Error("not a table name: " + util::Quote(write.table));
+  if (!IsTableName(write.table)) return util::Error("not a table name: " + util::Quote(write.table));
   if (!util::IsSysID(write.sysID)) return util::Error("not a sys_id: " + util::Quote(write.sysID));
   net::HttpRequest req;
   req.method = methodText(write.method);
@@ -56,6 +47,14 @@ util::Status writeOnce(const util::Context& ctx, const Client& client, const Tab
 }
 
 }  // namespace
+
+bool IsTableName(const std::string& s) {
+  if (s.empty()) return false;
+  for (const char c : s) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
 
 util::Status WriteRecordCtx(const util::Context& ctx, const Client& client, const TableWrite& write) {
   return RetryRateLimited(ctx, client, [&] { return writeOnce(ctx, client, write); });

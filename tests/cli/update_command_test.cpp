@@ -61,7 +61,9 @@ TEST_F(UpdateFixture, AnUnchangedExportPlansNothing) {
   EXPECT_TRUE(inst->Writes().empty());
 }
 
-TEST_F(UpdateFixture, ADryRunShowsWhatTheDefinitionChanges) {
+// The sample flow is published and its steps are its snapshot's records:
+// the difference is shown, and the writes it would need are refused.
+TEST_F(UpdateFixture, ADryRunShowsWhatTheDefinitionChangesAndWhatCannotBeWritten) {
   std::string text = exported(true);
   text = replaced(text, "        max_results: \"10\"\n", "        max_results: \"20\"\n");
   text = replaced(text, "      hint: Shown in the notification body\n", "      hint: Shown in the message\n");
@@ -69,7 +71,9 @@ TEST_F(UpdateFixture, ADryRunShowsWhatTheDefinitionChanges) {
   const std::string path = writeTemp(text);
   inst->ResetCounters();
   auto r = update(path, {"--dry-run"});
-  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("this update cannot be made: steps[0] \"Look Up Records\""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the flow's published snapshot, not to the flow itself"), std::string::npos) << r.err;
   EXPECT_EQ(r.out,
             "~ input message \"message\"\n"
             "    hint: \"Shown in the notification body\" \xe2\x86\x92 \"Shown in the message\"\n"
@@ -79,11 +83,18 @@ TEST_F(UpdateFixture, ADryRunShowsWhatTheDefinitionChanges) {
             "    comment: (none) \xe2\x86\x92 \"Page them\"\n"
             "\n"
             "Plan: 0 to add, 3 to change, 0 to remove.\n");
-  auto j = update(path, {"--dry-run", "--output", "json"});
+  for (const auto& req : inst->Requests()) EXPECT_EQ(req.method, "GET") << req.target;
+}
+
+TEST_F(UpdateFixture, ADryRunGivesTheDifferenceAsJSON) {
+  std::string text = exported(true);
+  text = replaced(text, "      hint: Shown in the notification body\n", "      hint: Shown in the message\n");
+  inst->ResetCounters();
+  auto j = update(writeTemp(text), {"--dry-run", "--output", "json"});
   ASSERT_EQ(j.code, 0) << j.err;
   auto plan = nlohmann::json::parse(j.out);
-  EXPECT_EQ(plan["summary"]["change"], 3);
-  EXPECT_EQ(plan["changes"][1]["fields"][0]["old"], "10");
+  EXPECT_EQ(plan["summary"]["change"], 1);
+  EXPECT_EQ(plan["changes"][0]["fields"][0]["old"], "Shown in the notification body");
   for (const auto& req : inst->Requests()) EXPECT_EQ(req.method, "GET") << req.target;
 }
 
@@ -110,8 +121,8 @@ TEST_F(UpdateFixture, AChangeOnTheInstanceSinceTheExportIsRefused) {
   inst->ResetCounters();
   auto r = update(path, {"--dry-run"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("the flow changed on the instance since the definition was exported: it was last updated on "
-                       "2026-12-01 08:00:00 by jane.doe"),
+  EXPECT_NE(r.err.find("the flow changed on the instance since the definition was exported:\n"
+                       "  - the flow record was last updated on 2026-12-01 08:00:00 by jane.doe"),
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("--export " + std::string(kFlow2) + " --with-uuid"), std::string::npos) << r.err;

@@ -116,6 +116,7 @@ void FakeInstance::ResetCounters() {
   connections_.clear();
   tokenRequests_ = 0;
   peak_ = 0;
+  writes_ = 0;
 }
 
 bool FakeInstance::authorized(const std::string& header) {

@@ -65,6 +65,8 @@ class FakeInstance {
   std::vector<LoggedRequest> Writes() const;
   // A copy of every table as it is now (table -> rows).
   std::map<std::string, nlohmann::json> Tables() const;
+  // Forgets the requests so far and starts counting writes (for the write
+  // faults of the configuration) from one again.
   void ResetCounters();
 
  private:

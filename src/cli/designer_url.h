@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace cli {
+
+// The address that opens a flow in Flow Designer on its instance.
+inline std::string DesignerURL(const std::string& base, const std::string& sysID) {
+  return base + "/$flow-designer.do#/flow-designer/" + sysID;
+}
+
+}  // namespace cli

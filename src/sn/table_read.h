@@ -1,0 +1,27 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sn/client.h"
+#include "util/context.h"
+#include "util/error.h"
+
+namespace sn {
+
+// A record's fields as the instance stores them: values, not display values,
+// and references as plain sys_ids.
+using RawRecord = std::map<std::string, std::string>;
+
+// Records are asked for this many at a time.
+constexpr size_t kRecordsPerRead = 100;
+
+// The records of `table` with these sys_ids, keyed by sys_id; one the
+// instance does not have is left out. Writes read what they are about to
+// change with it, so that they can put it back.
+util::Result<std::map<std::string, RawRecord>> ReadRecordsCtx(const util::Context& ctx, const Client& client,
+                                                              const std::string& table,
+                                                              const std::vector<std::string>& sysIDs);
+
+}  // namespace sn
