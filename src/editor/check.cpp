@@ -1,7 +1,5 @@
 #include "editor/check.h"
 
-#include <charconv>
-
 #include "editor/outline.h"
 #include "schema/flow_def.h"
 #include "schema/flow_def_reader.h"
@@ -11,17 +9,6 @@
 namespace editor {
 
 namespace {
-
-// The line a reader message names ("... yaml: line 7: ..."), or 0.
-int lineNamed(const std::string& message) {
-  const std::string marker = "line ";
-  const size_t at = message.find(marker);
-  if (at == std::string::npos) return 0;
-  const char* begin = message.data() + at + marker.size();
-  int line = 0;
-  const auto [end, ec] = std::from_chars(begin, message.data() + message.size(), line);
-  return ec == std::errc() && end != begin ? line : 0;
-}
 
 void writeProblem(util::JsonWriter& w, const std::string& message, const std::string& suggestion,
                   const schema::SourcePos& pos) {
@@ -53,7 +40,7 @@ std::string CheckDocument(std::string_view text) {
     w.Key("problems");
     w.BeginArray();
     const std::string& message = def.error().message();
-    writeProblem(w, "YAML syntax: " + message, "", schema::SourcePos{lineNamed(message), 0});
+    writeProblem(w, "YAML syntax: " + message, "", schema::SourcePos{schema::LineNamedIn(message), 0});
     w.EndArray();
     w.EndObject();
     return out;

@@ -1,6 +1,7 @@
 #include "schema/flow_def_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <deque>
 #include <filesystem>
 #include <initializer_list>
@@ -665,6 +666,16 @@ util::Result<FlowDef> ParseFile(const std::string& path, std::vector<std::string
   if (ec) return util::Error("read file: " + ec.message());
   if (found > limit) return tooLarge(found);
   return Parse(data, warnings);
+}
+
+int LineNamedIn(const std::string& message) {
+  const std::string_view marker = "line ";
+  const size_t at = message.find(marker);
+  if (at == std::string::npos) return 0;
+  const char* begin = message.data() + at + marker.size();
+  int line = 0;
+  const auto [end, ec] = std::from_chars(begin, message.data() + message.size(), line);
+  return ec == std::errc() && end != begin ? line : 0;
 }
 
 }  // namespace schema

@@ -18,4 +18,8 @@ util::Result<FlowDef> Parse(std::string_view data, std::vector<std::string>* war
 // Reads one document from a file, at most 10 MiB.
 util::Result<FlowDef> ParseFile(const std::string& path, std::vector<std::string>* warnings = nullptr);
 
+// The line a reading error's message names ("parse YAML: yaml: line 7: ..."),
+// or 0 when it names none.
+int LineNamedIn(const std::string& message);
+
 }  // namespace schema
