@@ -59,7 +59,7 @@ void writeResultMembers(util::JsonWriter& w, const FileReport& r) {
   if (!r.warnings.empty()) {
     w.Key("warnings");
     w.BeginArray();
-    for (const auto& warning : r.warnings) w.String(warning);
+    for (const auto& warning : r.warnings) w.String(warning.message);
     w.EndArray();
   }
 }
@@ -114,7 +114,7 @@ void writeText(Io& io, const FileReport& r, bool color) {
       io.err << "  " << G << "\xe2\x9c\x93" << Z << " " << line << "\n";
     }
   }
-  for (const auto& w : r.warnings) io.err << "  " << Y << "!" << Z << " " << util::EscapeControls(w) << "\n";
+  for (const auto& w : r.warnings) io.err << "  " << Y << "!" << Z << " " << util::EscapeControls(w.message) << "\n";
   if (!r.problems.empty()) {
     io.err << "\n  " << r.problems.size()
            << " validation error(s) found. See FLOW_SPEC.md for the full specification.\n\n";
@@ -142,7 +142,7 @@ std::optional<schema::FlowDef> checkDefinition(Io& io, const std::string& path, 
     }
     return std::nullopt;
   }
-  for (const auto& w : r.warnings) io.err << "Warning: " << util::EscapeControls(w) << "\n";
+  for (const auto& w : r.warnings) io.err << "Warning: " << util::EscapeControls(w.message) << "\n";
   return def;
 }
 

@@ -11,14 +11,11 @@ namespace {
 
 constexpr const char* kSuite = "tavrine validate";
 
-std::string problemLine(const schema::Problem& p) {
+// "line:column [code] message": the place left out where it is not known.
+std::string problemLine(const schema::SourcePos& pos, schema::ProblemKind kind, const std::string& message) {
   std::string line;
-  if (p.pos.line > 0) {
-    line = std::to_string(p.pos.line) + ":" + std::to_string(p.pos.column) + " ";
-  }
-  line += "[" + std::string(schema::InfoOf(p.kind).code) + "] " + p.message;
-  if (!p.suggestion.empty()) line += " (fix: " + p.suggestion + ")";
-  return line;
+  if (pos.line > 0) line = std::to_string(pos.line) + ":" + std::to_string(pos.column) + " ";
+  return line + "[" + std::string(schema::InfoOf(kind).code) + "] " + message;
 }
 
 }  // namespace
@@ -43,7 +40,10 @@ std::string JunitReport(const std::vector<FileReport>& reports) {
       out += "      <failure type=\"validation\" message=\"" + XmlEscape(summary) + "\">";
       for (size_t i = 0; i < r.problems.size(); ++i) {
         if (i > 0) out += "\n";
-        out += XmlEscape(problemLine(r.problems[i]));
+        const schema::Problem& p = r.problems[i];
+        std::string line = problemLine(p.pos, p.kind, p.message);
+        if (!p.suggestion.empty()) line += " (fix: " + p.suggestion + ")";
+        out += XmlEscape(line);
       }
       out += "</failure>\n";
     }
@@ -51,8 +51,8 @@ std::string JunitReport(const std::vector<FileReport>& reports) {
       out += "      <system-out>";
       for (size_t i = 0; i < r.warnings.size(); ++i) {
         if (i > 0) out += "\n";
-        out += XmlEscape("warning [" + std::string(schema::InfoOf(schema::ProblemKind::UnknownKey).code) + "] " +
-                         r.warnings[i]);
+        const schema::ReadWarning& w = r.warnings[i];
+        out += XmlEscape("warning " + problemLine(w.pos, schema::ProblemKind::UnknownKey, w.message));
       }
       out += "</system-out>\n";
     }

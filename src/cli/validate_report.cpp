@@ -20,9 +20,9 @@ FileReport CheckFile(const std::string& path, bool strict, schema::FlowDef* keep
   r.problems = schema::Problems(*def);
   if (strict) {
     for (auto& w : r.warnings) {
-      std::string suggestion = schema::SuggestFix(w);
+      std::string suggestion = schema::SuggestFix(w.message);
       r.problems.push_back(
-          schema::Problem{std::move(w), std::move(suggestion), schema::SourcePos{}, schema::ProblemKind::UnknownKey});
+          schema::Problem{std::move(w.message), std::move(suggestion), w.pos, schema::ProblemKind::UnknownKey});
     }
     r.warnings.clear();
   }

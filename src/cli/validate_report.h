@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "schema/flow_def.h"
+#include "schema/flow_def_reader.h"
 #include "schema/validate.h"
 
 namespace cli {
@@ -19,7 +20,7 @@ struct FileReport {
   // The problems in the order found; a file that cannot be read has the one
   // problem "YAML syntax: ..." (kind YamlSyntax, on the line its reader names).
   std::vector<schema::Problem> problems;
-  std::vector<std::string> warnings;  // keys the document's records do not have
+  std::vector<schema::ReadWarning> warnings;  // keys the document's records do not have
 
   bool valid() const { return problems.empty(); }
 };

@@ -144,7 +144,7 @@ std::string SarifReport(const std::vector<FileReport>& reports, const ReportTool
     const std::string uri = uriOf(r.path);
     for (const auto& p : r.problems) writeResult(w, uri, p.kind, "error", p.message, p.pos);
     for (const auto& warning : r.warnings) {
-      writeResult(w, uri, schema::ProblemKind::UnknownKey, "warning", warning, schema::SourcePos{});
+      writeResult(w, uri, schema::ProblemKind::UnknownKey, "warning", warning.message, warning.pos);
     }
   }
   w.EndArray();

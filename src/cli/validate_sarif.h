@@ -18,7 +18,7 @@ struct ReportTool {
 // language reference) and a result for every problem of every file, at the
 // file as given and the line and column of the record it is about (the
 // region is left out where the place is not known). Warnings that do not
-// count as problems are results of level "warning".
+// count as problems are results of level "warning", at their keys.
 std::string SarifReport(const std::vector<FileReport>& reports, const ReportTool& tool);
 
 }  // namespace cli

@@ -31,7 +31,7 @@ void writeProblem(util::JsonWriter& w, const std::string& message, const std::st
 std::string CheckDocument(std::string_view text) {
   std::string out;
   util::JsonWriter w(out);
-  std::vector<std::string> warnings;
+  std::vector<schema::ReadWarning> warnings;
   auto def = schema::Parse(text, &warnings);
   w.BeginObject();
   if (!def) {
@@ -60,7 +60,7 @@ std::string CheckDocument(std::string_view text) {
   w.EndArray();
   w.Key("warnings");
   w.BeginArray();
-  for (const auto& warning : warnings) w.String(warning);
+  for (const auto& warning : warnings) w.String(warning.message);
   w.EndArray();
   w.Key("outline");
   WriteOutline(w, *def);

@@ -17,7 +17,8 @@ from pathlib import Path
 
 import jsonschema
 
-# Broken documents and the codes their problems have, in order.
+# Broken documents and the codes their problems have, in order; warnings
+# (TV002) follow them in SARIF and go to <system-out> in JUnit.
 CASES = {
     "empty.yaml": ("", ["TV103", "TV201", "TV501"]),
     "header.yaml": (
@@ -31,14 +32,22 @@ CASES = {
         ["TV205", "TV514", "TV515", "TV601"],
     ),
     "not yaml.yaml": ("name: [unclosed\n", ["TV001"]),
-    "valid.yaml": ("name: ok\ntrigger: {type: daily}\nsteps: [{end: e}]\n", []),
+    "valid.yaml": ("name: ok\ntrigger: {type: daily, tabel: t}\nsteps: [{end: e}]\n", ["TV002"]),
 }
+
+
+def errors_of(path):
+    return [c for c in CASES[Path(path).name][1] if c != "TV002"]
+
+
+def warnings_of(path):
+    return CASES[Path(path).name][1].count("TV002")
 
 
 def run(tavrine, files, output):
     r = subprocess.run([tavrine, "--validate", *files, "--output", output],
                        capture_output=True, check=False)
-    want = 1 if any(CASES[Path(f).name][1] for f in files) else 0
+    want = 1 if any(errors_of(f) for f in files) else 0
     if r.returncode != want:
         sys.exit(f"--output {output}: exit code {r.returncode}, wanted {want}\n{r.stderr.decode()}")
     if r.stderr:
@@ -61,7 +70,7 @@ def check_sarif(tavrine, schema, files):
         uri = res["locations"][0]["physicalLocation"]["artifactLocation"]["uri"]
         got.setdefault(uri, []).append(res["ruleId"])
     for f in files:
-        codes = CASES[Path(f).name][1]
+        codes = errors_of(f) + ["TV002"] * warnings_of(f)
         uri = next((u for u in got if u.endswith(quote_name(Path(f).name))), None)
         if got.get(uri, []) != codes:
             sys.exit(f"SARIF results for {f}: {got.get(uri)}, wanted {codes}")
@@ -82,8 +91,12 @@ def check_junit(tavrine, files):
         sys.exit(f"JUnit test cases {[c.get('name') for c in cases]}, wanted {files}")
     failed = 0
     for case, f in zip(cases, files):
-        codes = CASES[Path(f).name][1]
+        codes = errors_of(f)
         failures = case.findall("failure")
+        outs = case.findall("system-out")
+        assert len(outs) == warnings_of(f), f
+        if outs:
+            assert outs[0].text.startswith("warning 2:"), outs[0].text
         if not codes:
             assert not failures, f
             continue

@@ -61,7 +61,7 @@ TEST_F(ReportFixture, SarifHasARulePerKindAndAResultPerProblem) {
     int line, column;    // 0: no such member
   } want[] = {
       {"TV505", "error", "/bad%20one.yaml", 4, 5}, {"TV506", "error", "/bad%20one.yaml", 5, 5},
-      {"TV509", "error", "/bad%20one.yaml", 5, 5}, {"TV002", "warning", "/bad%20one.yaml", 0, 0},
+      {"TV509", "error", "/bad%20one.yaml", 5, 5}, {"TV002", "warning", "/bad%20one.yaml", 2, 24},
       {"TV001", "error", "/broken.yaml", 2, 0},  // the line the reader names
   };
   const auto& results = run["results"];
@@ -128,7 +128,7 @@ TEST_F(ReportFixture, JunitHasATestCasePerFileAndAFailurePerInvalidOne) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("\n5:5 [TV509] steps[1]: unknown operator &quot;contains&quot;"), std::string::npos);
-  EXPECT_NE(r.out.find("<system-out>warning [TV002] unknown key &quot;tabel&quot; in trigger"), std::string::npos);
+  EXPECT_NE(r.out.find("<system-out>warning 2:24 [TV002] unknown key &quot;tabel&quot; in trigger"), std::string::npos);
 }
 
 TEST_F(ReportFixture, ReportsAreOnlyForValidate) {
