@@ -73,11 +73,13 @@ void validateVariables(const std::vector<VariableDef>& vars, const std::string& 
       errs.add(ProblemKind::VariableNameRequired, v.pos, at + ": name is required");
       continue;
     }
-    if (!MatchesNamePattern(v.Name))
+    if (!MatchesNamePattern(v.Name)) {
       errs.add(ProblemKind::VariableNamePattern, v.pos,
                at + ": name " + Quote(v.Name) + " must match ^[a-z][a-z0-9_]*$");
-    if (!names.insert(v.Name).second)
+    }
+    if (!names.insert(v.Name).second) {
       errs.add(ProblemKind::VariableNameDuplicate, v.pos, at + ": duplicate name " + Quote(v.Name));
+    }
     if (!v.Type.empty() && Vocab().variableTypes.count(v.Type) == 0) {
       errs.add(ProblemKind::VariableTypeUnknown, v.pos,
                at + ": unknown type " + Quote(v.Type) + " for " + Quote(v.Name) +
@@ -104,8 +106,9 @@ void validateStages(const FlowDef& d, Errors& errs) {
     const std::string at = idx("stages", j);
     if (st.Label.empty()) errs.add(ProblemKind::StageLabelRequired, st.pos, at + ": label is required");
     if (!st.Value.empty()) {
-      if (!seen.insert(st.Value).second)
+      if (!seen.insert(st.Value).second) {
         errs.add(ProblemKind::StageValueDuplicate, st.pos, at + ": duplicate value " + Quote(st.Value));
+      }
     } else {
       errs.add(ProblemKind::StageValueRequired, st.pos, at + ": value is required");
     }
@@ -163,8 +166,9 @@ void validateSteps(const std::vector<StepDef>& steps, IdSet& ids, const Where& p
       continue;
     }
     if (!s.ID.empty()) {
-      if (!ids.insert(s.ID).second)
+      if (!ids.insert(s.ID).second) {
         errs.add(ProblemKind::StepIdDuplicate, s.pos, at() + ": duplicate step id " + Quote(s.ID));
+      }
     }
     auto nested = [&](const std::vector<StepDef>& list, const Where& p) {
       validateSteps(list, ids, p, depth + 1, s.pos, errs);
@@ -177,8 +181,9 @@ void validateSteps(const std::vector<StepDef>& steps, IdSet& ids, const Where& p
         for (size_t j = 0; j < s.ElseIfs.size(); ++j) {
           const ElseIfDef& e = s.ElseIfs[j];
           const Where ep{&step, ".else_if", static_cast<int64_t>(j)};
-          if (e.Condition.empty())
+          if (e.Condition.empty()) {
             errs.add(ProblemKind::ElseIfConditionRequired, e.pos, ep.str() + ": condition is required");
+          }
           if (e.Then.empty()) errs.add(ProblemKind::ElseIfThenRequired, e.pos, ep.str() + ": 'then' block is required");
           validateConditionOperator(e.Inputs, ep, e.pos, errs);
           nested(e.Then, Where{&ep, ".then"});
@@ -187,8 +192,9 @@ void validateSteps(const std::vector<StepDef>& steps, IdSet& ids, const Where& p
         break;
       case StepType::Try:
         if (s.Do.empty()) errs.add(ProblemKind::TryDoRequired, s.pos, at() + ": 'try' step requires 'do' block");
-        if (s.Catch.empty())
+        if (s.Catch.empty()) {
           errs.add(ProblemKind::TryCatchRequired, s.pos, at() + ": 'try' step requires 'catch' block");
+        }
         nested(s.Do, Where{&step, ".do"});
         nested(s.Catch, Where{&step, ".catch"});
         break;
@@ -203,34 +209,40 @@ void validateSteps(const std::vector<StepDef>& steps, IdSet& ids, const Where& p
         }
         break;
       case StepType::DoUntil:
-        if (s.Do.empty())
+        if (s.Do.empty()) {
           errs.add(ProblemKind::DoUntilDoRequired, s.pos, at() + ": 'do_until' step requires 'do' block");
+        }
         validateConditionOperator(s.Inputs, step, s.pos, errs);
         nested(s.Do, Where{&step, ".do"});
         break;
       case StepType::ForEach:
-        if (s.Do.empty())
+        if (s.Do.empty()) {
           errs.add(ProblemKind::ForEachDoRequired, s.pos, at() + ": 'for_each' step requires 'do' block");
+        }
         nested(s.Do, Where{&step, ".do"});
         break;
       case StepType::Parallel:
-        if (s.Branches.empty())
+        if (s.Branches.empty()) {
           errs.add(ProblemKind::ParallelBranchesRequired, s.pos, at() + ": 'parallel' step requires 'branches' block");
+        }
         for (size_t j = 0; j < s.Branches.size(); ++j) {
           const Where bp{&step, ".branches", static_cast<int64_t>(j)};
-          if (s.Branches[j].empty())
+          if (s.Branches[j].empty()) {
             errs.add(ProblemKind::ParallelBranchEmpty, s.pos, bp.str() + ": branch must not be empty");
+          }
           nested(s.Branches[j], bp);
         }
         break;
       case StepType::AssignOutputs:
-        if (s.Inputs.empty())
+        if (s.Inputs.empty()) {
           errs.add(ProblemKind::AssignOutputsInputsRequired, s.pos, at() + ": 'assign_outputs' requires 'inputs' map");
+        }
         break;
       case StepType::SetFlowVariables:
-        if (s.Inputs.empty())
+        if (s.Inputs.empty()) {
           errs.add(ProblemKind::SetFlowVariablesInputsRequired, s.pos,
                    at() + ": 'set_flow_variables' requires 'inputs' map");
+        }
         break;
       default: break;
     }
@@ -279,8 +291,9 @@ Errors structural(const FlowDef& d) {
   }
   if (d.Name.empty()) errs.add(ProblemKind::NameRequired, d.pos, "name is required");
   const std::string type = d.Type.empty() ? "flow" : d.Type;
-  if (type != "flow" && type != "subflow")
+  if (type != "flow" && type != "subflow") {
     errs.add(ProblemKind::TypeInvalid, d.pos, "type must be 'flow' or 'subflow', got " + Quote(type));
+  }
   if (!d.Status.empty() && d.Status != "draft" && d.Status != "published") {
     errs.add(ProblemKind::StatusInvalid, d.pos, "status must be 'draft' or 'published', got " + Quote(d.Status));
   }
