@@ -15,7 +15,7 @@ _tavrine() {
     --init-type|-init-type)
       COMPREPLY=($(compgen -W 'flow subflow' -- "$cur")); return ;;
     --output|-output)
-      COMPREPLY=($(compgen -W 'json' -- "$cur")); return ;;
+      COMPREPLY=($(compgen -W 'json sarif junit' -- "$cur")); return ;;
     --validate|-validate|--create|-create|--update|-update)
       compopt -o filenames 2>/dev/null
       COMPREPLY=($(compgen -f -X '!*.@(yaml|yml|YAML|YML)' -- "$cur") $(compgen -d -- "$cur"))

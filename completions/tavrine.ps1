@@ -14,7 +14,7 @@ Register-ArgumentCompleter -Native -CommandName tavrine, tavrine.exe -ScriptBloc
     $values = @{
         '--format'    = @('full', 'text', 'tree', 'yaml')
         '--init-type' = @('flow', 'subflow')
-        '--output'    = @('json')
+        '--output'    = @('json', 'sarif', 'junit')
     }
     $fileOptions = @('--validate', '--create', '--update')
 

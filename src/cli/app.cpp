@@ -88,6 +88,9 @@ int dispatch(Io& io, const util::Context& ctx, const Options& o, const std::vect
     const bool color = !o.noColor && io.getenv("NO_COLOR").empty();
     return runValidate(io, ValidateArgs{validateFiles, color, o.output, o.strict});
   }
+  if (const OutputFormat f = OutputFormatNamed(o.output); f == OutputFormat::Sarif || f == OutputFormat::Junit) {
+    return CommandError(io, "--output " + o.output + " works only with --validate");
+  }
   if (!o.serve.empty()) return serveHandler(io, o);
   if (!o.editor.empty()) return runEditor(io, ctx, o.editor);
   if (!o.create.empty()) return createHandler(io, ctx, o);
@@ -135,7 +138,7 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
 
   if (o.version) return runVersion(io);
 
-  if (!o.JsonOutput()) {
+  if (!o.MachineOutput()) {
     if (auto info = update::CheckForUpdate(build::kVersion, updateSettings(io))) {
       update::PrintUpdateBanner(build::kVersion, *info, io.err, io.getenv("NO_COLOR"));
     }

@@ -2,6 +2,13 @@
 
 namespace cli {
 
+OutputFormat OutputFormatNamed(const std::string& output) {
+  if (output == "json") return OutputFormat::Json;
+  if (output == "sarif") return OutputFormat::Sarif;
+  if (output == "junit") return OutputFormat::Junit;
+  return OutputFormat::Human;
+}
+
 void RegisterOptions(FlagSet& f, Options& o) {
   f.AddString("instance", &o.instance, "", "ServiceNow instance URL (e.g., https://dev12345.service-now.com)");
   f.AddString("sys-id", &o.sysID, "", "Flow sys_id (32-char hex)");
@@ -27,7 +34,7 @@ void RegisterOptions(FlagSet& f, Options& o) {
   f.AddBool("dev", &o.dev, "Dev mode: skip embedded web assets, use Vite dev server");
   f.AddString("validate", &o.validate, "", "Validate a YAML flow definition file (offline, no SN connection)");
   f.AddBool("strict", &o.strict, "With --validate: count warnings (such as unknown keys) as errors");
-  f.AddString("output", &o.output, "", "Machine-readable output format: json");
+  f.AddString("output", &o.output, "", "Machine-readable output format: json; with --validate also sarif, junit");
   f.AddBool("init", &o.init, "Generate a starter YAML flow template to stdout");
   f.AddString("init-type", &o.initType, "flow", "Template type for --init: flow or subflow");
   f.AddString("init-name", &o.initName, "My Flow", "Flow name for --init template");

@@ -6,6 +6,11 @@
 
 namespace cli {
 
+// What --output asks for. Any value but these (empty included) means the
+// human-readable form; sarif and junit are reports of --validate only.
+enum class OutputFormat { Human, Json, Sarif, Junit };
+OutputFormat OutputFormatNamed(const std::string& output);
+
 // Every command-line option, filled once by the parser: RegisterOptions binds
 // each member to its option, so no option is looked up by name afterwards. A
 // new option is one member here and one line in RegisterOptions.
@@ -41,11 +46,13 @@ struct Options {
   bool version = false;
 
   // Output.
-  std::string output;  // "json" for machine-readable output
+  std::string output;  // "json", "sarif" or "junit" for machine-readable output
   bool noColor = false;
   bool debug = false;
 
   bool JsonOutput() const { return output == "json"; }
+  // Output for a program to read: no update banner, no progress.
+  bool MachineOutput() const { return OutputFormatNamed(output) != OutputFormat::Human; }
 };
 
 // Registers every command-line option with its help text and default, each

@@ -1,7 +1,5 @@
 #include "editor/check.h"
 
-#include <charconv>
-
 #include "editor/outline.h"
 #include "schema/flow_def.h"
 #include "schema/flow_def_reader.h"
@@ -11,17 +9,6 @@
 namespace editor {
 
 namespace {
-
-// The line a reader message names ("... yaml: line 7: ..."), or 0.
-int lineNamed(const std::string& message) {
-  const std::string marker = "line ";
-  const size_t at = message.find(marker);
-  if (at == std::string::npos) return 0;
-  const char* begin = message.data() + at + marker.size();
-  int line = 0;
-  const auto [end, ec] = std::from_chars(begin, message.data() + message.size(), line);
-  return ec == std::errc() && end != begin ? line : 0;
-}
 
 void writeProblem(util::JsonWriter& w, const std::string& message, const std::string& suggestion,
                   const schema::SourcePos& pos) {
@@ -44,7 +31,7 @@ void writeProblem(util::JsonWriter& w, const std::string& message, const std::st
 std::string CheckDocument(std::string_view text) {
   std::string out;
   util::JsonWriter w(out);
-  std::vector<std::string> warnings;
+  std::vector<schema::ReadWarning> warnings;
   auto def = schema::Parse(text, &warnings);
   w.BeginObject();
   if (!def) {
@@ -53,7 +40,7 @@ std::string CheckDocument(std::string_view text) {
     w.Key("problems");
     w.BeginArray();
     const std::string& message = def.error().message();
-    writeProblem(w, "YAML syntax: " + message, "", schema::SourcePos{lineNamed(message), 0});
+    writeProblem(w, "YAML syntax: " + message, "", schema::SourcePos{schema::LineNamedIn(message), 0});
     w.EndArray();
     w.EndObject();
     return out;
@@ -73,7 +60,7 @@ std::string CheckDocument(std::string_view text) {
   w.EndArray();
   w.Key("warnings");
   w.BeginArray();
-  for (const auto& warning : warnings) w.String(warning);
+  for (const auto& warning : warnings) w.String(warning.message);
   w.EndArray();
   w.Key("outline");
   WriteOutline(w, *def);

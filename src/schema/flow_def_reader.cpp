@@ -1,6 +1,7 @@
 #include "schema/flow_def_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <deque>
 #include <filesystem>
 #include <initializer_list>
@@ -84,20 +85,21 @@ class Decoder {
  public:
   explicit Decoder(Source& s) : s_(s) {}
   std::vector<std::string> errors;
-  std::vector<std::string> warnings;
+  std::vector<ReadWarning> warnings;
 
   // Keys outside a record's own are kept out of the document but reported,
   // with the nearest known key, as a misspelling loses what it holds.
-  void unknownKey(const std::string& key, const Path* where, const Keys& known) {
+  void unknownKey(const std::string& key, const Path* where, const Keys& known, const SourcePos& pos) {
     std::string w = "unknown key " + util::Quote(key) + (where ? " in " + where->str() : " at the top level");
     if (const std::string near = closestName(key, known); !near.empty()) {
       w += "; did you mean " + util::Quote(near) + "?";
     }
-    warnings.push_back(std::move(w));
+    warnings.push_back(ReadWarning{std::move(w), pos});
   }
-  // An unknown key's value is not read.
+  // An unknown key's value is not read. Called for the key `mapping` has
+  // just handed over.
   void unknown(const std::string& key, const Path* where, const Keys& known) {
-    unknownKey(key, where, known);
+    unknownKey(key, where, known, keyPos_);
     s_.skip();
   }
 
@@ -241,6 +243,7 @@ class Decoder {
         }
       }
       ++count;
+      keyPos_ = keyPos;
       onKey(static_cast<const std::string&>(key), keyPos);
     }
     --depth_;
@@ -322,7 +325,9 @@ class Decoder {
       const auto items = t.items(n);
       for (size_t i = 0; i + 1 < items.size(); i += 2) {
         const std::string key = keyText(t, items[i]);
-        if (std::find(known.begin(), known.end(), std::string_view(key)) == known.end()) unknownKey(key, &where, known);
+        if (std::find(known.begin(), known.end(), std::string_view(key)) == known.end()) {
+          unknownKey(key, &where, known, SourcePos{t.at(items[i]).line, t.at(items[i]).column});
+        }
       }
     };
     if (const int sc = member("script"); sc >= 0) {
@@ -544,10 +549,11 @@ class Decoder {
   // The keys of the mappings being read, one list per depth, reused.
   std::deque<std::vector<std::pair<std::string, int>>> keys_;
   size_t depth_ = 0;
+  SourcePos keyPos_;  // where the key `mapping` handed over last stands
 };
 
 // Decodes the document `src` reads, then reads on to its end.
-util::Result<FlowDef> decode(Source& src, std::vector<std::string>* warnings) {
+util::Result<FlowDef> decode(Source& src, std::vector<ReadWarning>* warnings) {
   Decoder dec(src);
   FlowDef def;
   std::string fatal;
@@ -568,7 +574,7 @@ util::Result<FlowDef> decode(Source& src, std::vector<std::string>* warnings) {
 }
 
 // Reads a document with anchors or aliases from its node graph.
-util::Result<FlowDef> parseGraph(std::string_view data, std::vector<std::string>* warnings) {
+util::Result<FlowDef> parseGraph(std::string_view data, std::vector<ReadWarning>* warnings) {
   auto tree = ReadYamlTree(data);
   if (!tree) return tree.error().Wrap("parse YAML");
   try {
@@ -610,7 +616,7 @@ class FileInput {
 
 }  // namespace
 
-util::Result<FlowDef> Parse(std::string_view data, std::vector<std::string>* warnings) {
+util::Result<FlowDef> Parse(std::string_view data, std::vector<ReadWarning>* warnings) {
   try {
     YamlEventReader reader(data);
     Source events(reader);
@@ -622,7 +628,7 @@ util::Result<FlowDef> Parse(std::string_view data, std::vector<std::string>* war
   return parseGraph(data, warnings);
 }
 
-util::Result<FlowDef> ParseFile(const std::string& path, std::vector<std::string>* warnings) {
+util::Result<FlowDef> ParseFile(const std::string& path, std::vector<ReadWarning>* warnings) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (ec) return util::Error("stat file: " + ec.message());
@@ -668,6 +674,16 @@ util::Result<FlowDef> ParseFile(const std::string& path, std::vector<std::string
   if (ec) return util::Error("read file: " + ec.message());
   if (found > limit) return tooLarge(found);
   return Parse(data, warnings);
+}
+
+int LineNamedIn(const std::string& message) {
+  const std::string_view marker = "line ";
+  const size_t at = message.find(marker);
+  if (at == std::string::npos) return 0;
+  const char* begin = message.data() + at + marker.size();
+  int line = 0;
+  const auto [end, ec] = std::from_chars(begin, message.data() + message.size(), line);
+  return ec == std::errc() && end != begin ? line : 0;
 }
 
 }  // namespace schema

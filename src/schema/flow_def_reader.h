@@ -11,11 +11,23 @@
 
 namespace schema {
 
+// A key the document's records do not have, left out when reading: the
+// message ("unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?")
+// and where the key stands.
+struct ReadWarning {
+  std::string message;
+  SourcePos pos;
+  bool operator==(const ReadWarning&) const = default;  // by message: SourcePos always compares equal
+};
+
 // Reads one document ("parse YAML: ..." on failure). A key the document's
-// records do not have is left out and, when `warnings` is given, reported
-// there ("unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?").
-util::Result<FlowDef> Parse(std::string_view data, std::vector<std::string>* warnings = nullptr);
+// records do not have is left out and, when `warnings` is given, reported there.
+util::Result<FlowDef> Parse(std::string_view data, std::vector<ReadWarning>* warnings = nullptr);
 // Reads one document from a file, at most 10 MiB.
-util::Result<FlowDef> ParseFile(const std::string& path, std::vector<std::string>* warnings = nullptr);
+util::Result<FlowDef> ParseFile(const std::string& path, std::vector<ReadWarning>* warnings = nullptr);
+
+// The line a reading error's message names ("parse YAML: yaml: line 7: ..."),
+// or 0 when it names none.
+int LineNamedIn(const std::string& message);
 
 }  // namespace schema

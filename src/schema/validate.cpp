@@ -18,7 +18,9 @@ namespace {
 // Each error with the place in the document it is about.
 struct Errors {
   std::vector<Problem> list;
-  void add(const SourcePos& pos, std::string message) { list.push_back(Problem{std::move(message), {}, pos}); }
+  void add(ProblemKind kind, const SourcePos& pos, std::string message) {
+    list.push_back(Problem{std::move(message), {}, pos, kind});
+  }
 };
 using util::Quote;
 
@@ -47,17 +49,18 @@ using IdSet = std::unordered_set<std::string_view>;
 
 void validateTrigger(const TriggerDef& t, Errors& errs) {
   if (t.Type.empty()) {
-    errs.add(t.pos, "trigger.type is required");
+    errs.add(ProblemKind::TriggerTypeRequired, t.pos, "trigger.type is required");
     return;
   }
   const std::string key = ResolveTriggerAlias(t.Type);
   const auto& v = Vocab();
   if (v.triggerDefinitionIDs.count(key) == 0) {
-    errs.add(t.pos, "trigger.type " + Quote(t.Type) +
-                        " is not a known trigger type; valid types: " + SortedKeys(v.triggerAliases));
+    errs.add(
+        ProblemKind::TriggerTypeUnknown, t.pos,
+        "trigger.type " + Quote(t.Type) + " is not a known trigger type; valid types: " + SortedKeys(v.triggerAliases));
   }
   if ((v.tableRequiredTriggers.count(t.Type) > 0 || v.tableRequiredTriggers.count(key) > 0) && t.Table.empty()) {
-    errs.add(t.pos, "trigger.table is required for trigger type " + Quote(t.Type));
+    errs.add(ProblemKind::TriggerTableRequired, t.pos, "trigger.table is required for trigger type " + Quote(t.Type));
   }
 }
 
@@ -67,14 +70,20 @@ void validateVariables(const std::vector<VariableDef>& vars, const std::string& 
     const VariableDef& v = vars[i];
     const std::string at = idx(kind, i);
     if (v.Name.empty()) {
-      errs.add(v.pos, at + ": name is required");
+      errs.add(ProblemKind::VariableNameRequired, v.pos, at + ": name is required");
       continue;
     }
-    if (!MatchesNamePattern(v.Name)) errs.add(v.pos, at + ": name " + Quote(v.Name) + " must match ^[a-z][a-z0-9_]*$");
-    if (!names.insert(v.Name).second) errs.add(v.pos, at + ": duplicate name " + Quote(v.Name));
+    if (!MatchesNamePattern(v.Name)) {
+      errs.add(ProblemKind::VariableNamePattern, v.pos,
+               at + ": name " + Quote(v.Name) + " must match ^[a-z][a-z0-9_]*$");
+    }
+    if (!names.insert(v.Name).second) {
+      errs.add(ProblemKind::VariableNameDuplicate, v.pos, at + ": duplicate name " + Quote(v.Name));
+    }
     if (!v.Type.empty() && Vocab().variableTypes.count(v.Type) == 0) {
-      errs.add(v.pos, at + ": unknown type " + Quote(v.Type) + " for " + Quote(v.Name) +
-                          "; valid types: " + SortedKeys(Vocab().variableTypes));
+      errs.add(ProblemKind::VariableTypeUnknown, v.pos,
+               at + ": unknown type " + Quote(v.Type) + " for " + Quote(v.Name) +
+                   "; valid types: " + SortedKeys(Vocab().variableTypes));
     }
   }
 }
@@ -95,22 +104,25 @@ void validateStages(const FlowDef& d, Errors& errs) {
   for (size_t j = 0; j < d.Stages.size(); ++j) {
     const StageDef& st = d.Stages[j];
     const std::string at = idx("stages", j);
-    if (st.Label.empty()) errs.add(st.pos, at + ": label is required");
+    if (st.Label.empty()) errs.add(ProblemKind::StageLabelRequired, st.pos, at + ": label is required");
     if (!st.Value.empty()) {
-      if (!seen.insert(st.Value).second) errs.add(st.pos, at + ": duplicate value " + Quote(st.Value));
+      if (!seen.insert(st.Value).second) {
+        errs.add(ProblemKind::StageValueDuplicate, st.pos, at + ": duplicate value " + Quote(st.Value));
+      }
     } else {
-      errs.add(st.pos, at + ": value is required");
+      errs.add(ProblemKind::StageValueRequired, st.pos, at + ": value is required");
     }
     for (size_t k = 0; k < st.Steps.size(); ++k) {
       const StepRef& r = st.Steps[k];
       const std::string ref = idx(at + ".steps", k);
       if (!r.ID.empty()) {
         if (topLevel.count(r.ID) == 0) {
-          errs.add(r.pos,
+          errs.add(ProblemKind::StageStepIdNotFound, r.pos,
                    ref + ": step id " + Quote(r.ID) + " not found in top-level steps; available IDs: " + available());
         }
       } else if (r.Index < 1) {
-        errs.add(r.pos, ref + ": step index must be >= 1, got " + std::to_string(r.Index));
+        errs.add(ProblemKind::StageStepIndexInvalid, r.pos,
+                 ref + ": step index must be >= 1, got " + std::to_string(r.Index));
       }
     }
   }
@@ -124,16 +136,18 @@ void validateConditionOperator(const std::map<std::string, InputValue>& inputs, 
   while (!op.empty() && (op.front() == '"' || op.front() == '\'')) op.remove_prefix(1);
   while (!op.empty() && (op.back() == '"' || op.back() == '\'')) op.remove_suffix(1);
   if (Vocab().conditionOperators.count(std::string(op)) > 0) return;
-  errs.add(pos, path.str() + ": unknown operator " + Quote(op) +
-                    "; valid operators: =, !=, >, <, >=, <=, LIKE, NOT LIKE, STARTSWITH, ENDSWITH, IN, NOT IN, "
-                    "ISEMPTY, ISNOTEMPTY, BETWEEN, SAMEAS, CHANGESFROM, CHANGESTO");
+  errs.add(ProblemKind::OperatorUnknown, pos,
+           path.str() + ": unknown operator " + Quote(op) +
+               "; valid operators: =, !=, >, <, >=, <=, LIKE, NOT LIKE, STARTSWITH, ENDSWITH, IN, NOT IN, "
+               "ISEMPTY, ISNOTEMPTY, BETWEEN, SAMEAS, CHANGESFROM, CHANGESTO");
 }
 
 // `owner`: where the list's owner is, for an error about the list as a whole.
 void validateSteps(const std::vector<StepDef>& steps, IdSet& ids, const Where& path, int depth, const SourcePos& owner,
                    Errors& errs) {
   if (depth > kMaxNestingDepth) {
-    errs.add(owner, path.str() + ": maximum nesting depth (" + std::to_string(kMaxNestingDepth) + ") exceeded");
+    errs.add(ProblemKind::NestingTooDeep, owner,
+             path.str() + ": maximum nesting depth (" + std::to_string(kMaxNestingDepth) + ") exceeded");
     return;
   }
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -142,37 +156,45 @@ void validateSteps(const std::vector<StepDef>& steps, IdSet& ids, const Where& p
     auto at = [&] { return step.str(); };
     const int n = s.TypeKeyCount();
     if (n == 0) {
-      errs.add(s.pos, at() + ": must have exactly one type key (action, subflow, if, etc.)");
+      errs.add(ProblemKind::StepTypeKeyMissing, s.pos,
+               at() + ": must have exactly one type key (action, subflow, if, etc.)");
       continue;
     }
     if (n > 1) {
-      errs.add(s.pos, at() + ": must have exactly one type key, found " + std::to_string(n));
+      errs.add(ProblemKind::StepTypeKeysSeveral, s.pos,
+               at() + ": must have exactly one type key, found " + std::to_string(n));
       continue;
     }
     if (!s.ID.empty()) {
-      if (!ids.insert(s.ID).second) errs.add(s.pos, at() + ": duplicate step id " + Quote(s.ID));
+      if (!ids.insert(s.ID).second) {
+        errs.add(ProblemKind::StepIdDuplicate, s.pos, at() + ": duplicate step id " + Quote(s.ID));
+      }
     }
     auto nested = [&](const std::vector<StepDef>& list, const Where& p) {
       validateSteps(list, ids, p, depth + 1, s.pos, errs);
     };
     switch (s.Type) {
       case StepType::If:
-        if (s.Then.empty()) errs.add(s.pos, at() + ": 'if' step requires 'then' block");
+        if (s.Then.empty()) errs.add(ProblemKind::IfThenRequired, s.pos, at() + ": 'if' step requires 'then' block");
         validateConditionOperator(s.Inputs, step, s.pos, errs);
         nested(s.Then, Where{&step, ".then"});
         for (size_t j = 0; j < s.ElseIfs.size(); ++j) {
           const ElseIfDef& e = s.ElseIfs[j];
           const Where ep{&step, ".else_if", static_cast<int64_t>(j)};
-          if (e.Condition.empty()) errs.add(e.pos, ep.str() + ": condition is required");
-          if (e.Then.empty()) errs.add(e.pos, ep.str() + ": 'then' block is required");
+          if (e.Condition.empty()) {
+            errs.add(ProblemKind::ElseIfConditionRequired, e.pos, ep.str() + ": condition is required");
+          }
+          if (e.Then.empty()) errs.add(ProblemKind::ElseIfThenRequired, e.pos, ep.str() + ": 'then' block is required");
           validateConditionOperator(e.Inputs, ep, e.pos, errs);
           nested(e.Then, Where{&ep, ".then"});
         }
         if (!s.Else.empty()) nested(s.Else, Where{&step, ".else"});
         break;
       case StepType::Try:
-        if (s.Do.empty()) errs.add(s.pos, at() + ": 'try' step requires 'do' block");
-        if (s.Catch.empty()) errs.add(s.pos, at() + ": 'try' step requires 'catch' block");
+        if (s.Do.empty()) errs.add(ProblemKind::TryDoRequired, s.pos, at() + ": 'try' step requires 'do' block");
+        if (s.Catch.empty()) {
+          errs.add(ProblemKind::TryCatchRequired, s.pos, at() + ": 'try' step requires 'catch' block");
+        }
         nested(s.Do, Where{&step, ".do"});
         nested(s.Catch, Where{&step, ".catch"});
         break;
@@ -180,33 +202,47 @@ void validateSteps(const std::vector<StepDef>& steps, IdSet& ids, const Where& p
         if (Vocab().actionAliases.count(s.TypeText) == 0) {
           const std::string alias = closestAlias(s.TypeText, Vocab().actionAliases);
           if (!alias.empty()) {
-            errs.add(s.pos, at() + ": unknown action " + Quote(s.TypeText) + "; did you mean " + Quote(alias) +
-                                "? Known aliases: " + SortedKeys(Vocab().actionAliases));
+            errs.add(ProblemKind::ActionUnknown, s.pos,
+                     at() + ": unknown action " + Quote(s.TypeText) + "; did you mean " + Quote(alias) +
+                         "? Known aliases: " + SortedKeys(Vocab().actionAliases));
           }
         }
         break;
       case StepType::DoUntil:
-        if (s.Do.empty()) errs.add(s.pos, at() + ": 'do_until' step requires 'do' block");
+        if (s.Do.empty()) {
+          errs.add(ProblemKind::DoUntilDoRequired, s.pos, at() + ": 'do_until' step requires 'do' block");
+        }
         validateConditionOperator(s.Inputs, step, s.pos, errs);
         nested(s.Do, Where{&step, ".do"});
         break;
       case StepType::ForEach:
-        if (s.Do.empty()) errs.add(s.pos, at() + ": 'for_each' step requires 'do' block");
+        if (s.Do.empty()) {
+          errs.add(ProblemKind::ForEachDoRequired, s.pos, at() + ": 'for_each' step requires 'do' block");
+        }
         nested(s.Do, Where{&step, ".do"});
         break;
       case StepType::Parallel:
-        if (s.Branches.empty()) errs.add(s.pos, at() + ": 'parallel' step requires 'branches' block");
+        if (s.Branches.empty()) {
+          errs.add(ProblemKind::ParallelBranchesRequired, s.pos, at() + ": 'parallel' step requires 'branches' block");
+        }
         for (size_t j = 0; j < s.Branches.size(); ++j) {
           const Where bp{&step, ".branches", static_cast<int64_t>(j)};
-          if (s.Branches[j].empty()) errs.add(s.pos, bp.str() + ": branch must not be empty");
+          if (s.Branches[j].empty()) {
+            errs.add(ProblemKind::ParallelBranchEmpty, s.pos, bp.str() + ": branch must not be empty");
+          }
           nested(s.Branches[j], bp);
         }
         break;
       case StepType::AssignOutputs:
-        if (s.Inputs.empty()) errs.add(s.pos, at() + ": 'assign_outputs' requires 'inputs' map");
+        if (s.Inputs.empty()) {
+          errs.add(ProblemKind::AssignOutputsInputsRequired, s.pos, at() + ": 'assign_outputs' requires 'inputs' map");
+        }
         break;
       case StepType::SetFlowVariables:
-        if (s.Inputs.empty()) errs.add(s.pos, at() + ": 'set_flow_variables' requires 'inputs' map");
+        if (s.Inputs.empty()) {
+          errs.add(ProblemKind::SetFlowVariablesInputsRequired, s.pos,
+                   at() + ": 'set_flow_variables' requires 'inputs' map");
+        }
         break;
       default: break;
     }
@@ -218,7 +254,8 @@ void checkPillRef(const std::string& text, const std::string& input, const IdSet
   if (text.empty()) return;
   for (const auto& name : detail::extractStepPillRefs(text)) {
     if (defined.count(name) == 0) {
-      errs.add(pos, "pill reference $" + name + " (in input " + Quote(input) + ") refers to undefined step id");
+      errs.add(ProblemKind::PillRefUndefined, pos,
+               "pill reference $" + name + " (in input " + Quote(input) + ") refers to undefined step id");
     }
   }
 }
@@ -245,38 +282,41 @@ void validatePillRefsInSteps(const std::vector<StepDef>& steps, IdSet& defined, 
 Errors structural(const FlowDef& d) {
   Errors errs;
   if (!d.Schema.empty() && !SchemaSupported(d.Schema)) {
-    errs.add(d.pos, "unknown schema version " + Quote(d.Schema) +
-                        "; upgrade tavrine or use a supported version: " + schemaNames());
+    errs.add(
+        ProblemKind::SchemaVersionUnknown, d.pos,
+        "unknown schema version " + Quote(d.Schema) + "; upgrade tavrine or use a supported version: " + schemaNames());
   }
   if (!d.SysID.empty() && !MatchesSysIDPattern(d.SysID)) {
-    errs.add(d.pos, "sys_id must be a 32-character hex string, got " + Quote(d.SysID));
+    errs.add(ProblemKind::SysIdInvalid, d.pos, "sys_id must be a 32-character hex string, got " + Quote(d.SysID));
   }
-  if (d.Name.empty()) errs.add(d.pos, "name is required");
+  if (d.Name.empty()) errs.add(ProblemKind::NameRequired, d.pos, "name is required");
   const std::string type = d.Type.empty() ? "flow" : d.Type;
-  if (type != "flow" && type != "subflow") errs.add(d.pos, "type must be 'flow' or 'subflow', got " + Quote(type));
+  if (type != "flow" && type != "subflow") {
+    errs.add(ProblemKind::TypeInvalid, d.pos, "type must be 'flow' or 'subflow', got " + Quote(type));
+  }
   if (!d.Status.empty() && d.Status != "draft" && d.Status != "published") {
-    errs.add(d.pos, "status must be 'draft' or 'published', got " + Quote(d.Status));
+    errs.add(ProblemKind::StatusInvalid, d.pos, "status must be 'draft' or 'published', got " + Quote(d.Status));
   }
   if (!d.RunAs.empty() && d.RunAs != "user" && d.RunAs != "system") {
-    errs.add(d.pos, "run_as must be 'user' or 'system', got " + Quote(d.RunAs));
+    errs.add(ProblemKind::RunAsInvalid, d.pos, "run_as must be 'user' or 'system', got " + Quote(d.RunAs));
   }
   if (!d.Access.empty() && d.Access != "public" && d.Access != "package_private") {
-    errs.add(d.pos, "access must be 'public' or 'package_private', got " + Quote(d.Access));
+    errs.add(ProblemKind::AccessInvalid, d.pos, "access must be 'public' or 'package_private', got " + Quote(d.Access));
   }
   if (!d.Priority.empty() && d.Priority != "HIGH" && d.Priority != "MEDIUM") {
-    errs.add(d.pos, "priority must be 'HIGH' or 'MEDIUM', got " + Quote(d.Priority));
+    errs.add(ProblemKind::PriorityInvalid, d.pos, "priority must be 'HIGH' or 'MEDIUM', got " + Quote(d.Priority));
   }
   if (type == "flow") {
-    if (!d.Trigger) errs.add(d.pos, "trigger is required when type is 'flow'");
+    if (!d.Trigger) errs.add(ProblemKind::TriggerRequired, d.pos, "trigger is required when type is 'flow'");
     else validateTrigger(*d.Trigger, errs);
   } else if (d.Trigger) {
-    errs.add(d.Trigger->pos, "trigger is not allowed when type is 'subflow'");
+    errs.add(ProblemKind::TriggerNotAllowed, d.Trigger->pos, "trigger is not allowed when type is 'subflow'");
   }
   validateVariables(d.Inputs, "input", errs);
   validateVariables(d.Outputs, "output", errs);
   validateVariables(d.Variables, "variable", errs);
   validateStages(d, errs);
-  if (d.Steps.empty()) errs.add(d.pos, "steps list is required and must not be empty");
+  if (d.Steps.empty()) errs.add(ProblemKind::StepsRequired, d.pos, "steps list is required and must not be empty");
   IdSet ids;
   ids.reserve(static_cast<size_t>(CountSteps(d.Steps)));
   validateSteps(d.Steps, ids, Where{nullptr, "steps"}, 0, d.pos, errs);

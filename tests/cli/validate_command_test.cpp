@@ -64,10 +64,12 @@ TEST_F(ValidateFixture, ErrorsWithSuggestions) {
   auto json = testsupport::RunCli({"--validate", path, "--output", "json"});
   EXPECT_EQ(json.code, 1);
   EXPECT_EQ(json.out,
-            "{\"valid\":false,\"errors\":[{\"message\":\"sys_id must be a 32-character hex string, got \\\"bad\\\"\"},"
-            "{\"message\":\"name is required\",\"suggestion\":\"Add a 'name' field at the top level [§1]\"},"
+            "{\"valid\":false,\"errors\":[{\"message\":\"sys_id must be a 32-character hex string, got \\\"bad\\\"\","
+            "\"code\":\"TV102\"},"
+            "{\"message\":\"name is required\",\"suggestion\":\"Add a 'name' field at the top level [§1]\","
+            "\"code\":\"TV103\"},"
             "{\"message\":\"stages[0].steps[0]: step index must be \\u003e= 1, got 0\","
-            "\"suggestion\":\"Stage step indices are 1-based order numbers [§4]\"}]}\n");
+            "\"suggestion\":\"Stage step indices are 1-based order numbers [§4]\",\"code\":\"TV405\"}]}\n");
   auto colored = testsupport::RunCli({"--validate", path});
   EXPECT_NE(colored.err.find("  \x1b[31m✗\x1b[0m name is required\n    \x1b[2m→ Add"), std::string::npos);
   // The same through the built program.
@@ -85,7 +87,8 @@ TEST_F(ValidateFixture, UnreadableFiles) {
   auto json = testsupport::RunCli({"--validate", missing, "--output", "json"});
   EXPECT_EQ(json.code, 1);
   EXPECT_EQ(json.out,
-            "{\"valid\":false,\"errors\":[{\"message\":\"YAML syntax: stat file: No such file or directory\"}]}\n");
+            "{\"valid\":false,\"errors\":[{\"message\":\"YAML syntax: stat file: No such file or directory\","
+            "\"code\":\"TV001\"}]}\n");
   auto binary = testsupport::RunBinary({"--validate", missing, "--output", "json"});
   EXPECT_EQ(binary.code, 1);
   EXPECT_EQ(binary.out, json.out);
@@ -137,11 +140,11 @@ TEST_F(ValidateFixture, SeveralFiles) {
                 "{\"file\":\"" +
                 inJson(broken) +
                 "\",\"valid\":false,\"errors\":[{\"message\":\"YAML syntax: parse YAML: "
-                "yaml: line 3: mapping key \\\"steps\\\" already defined at line 2\"}]},"
+                "yaml: line 3: mapping key \\\"steps\\\" already defined at line 2\",\"code\":\"TV001\"}]},"
                 "{\"file\":\"" +
                 inJson(bad) +
                 "\",\"valid\":false,\"errors\":[{\"message\":\"name is required\","
-                "\"suggestion\":\"Add a 'name' field at the top level [§1]\"}]}]}\n");
+                "\"suggestion\":\"Add a 'name' field at the top level [§1]\",\"code\":\"TV103\"}]}]}\n");
   auto jsonGood = testsupport::RunCli({"--validate", good, good, "--output", "json"});
   EXPECT_EQ(jsonGood.code, 0);
   EXPECT_EQ(jsonGood.out.rfind("{\"valid\":true,\"files\":[{\"file\":", 0), 0u);
@@ -206,15 +209,16 @@ TEST_F(ValidateFixture, UnknownKeyWarnings) {
   EXPECT_EQ(jsonErrors.code, 1);
   EXPECT_EQ(jsonErrors.out,
             "{\"valid\":false,\"errors\":[{\"message\":\"name is required\",\"suggestion\":"
-            "\"Add a 'name' field at the top level [§1]\"}],\"warnings\":["
+            "\"Add a 'name' field at the top level [§1]\",\"code\":\"TV103\"}],\"warnings\":["
             "\"unknown key \\\"inptus\\\" in steps[0]; did you mean \\\"inputs\\\"?\"]}\n");
   // --strict: the warnings are errors, so the verdict and exit code change.
   auto strict = testsupport::RunBinary({"--validate", valid, "--strict", "--output", "json"});
   EXPECT_EQ(strict.code, 1);
   EXPECT_EQ(strict.out,
             "{\"valid\":false,\"name\":\"One\",\"errors\":["
-            "{\"message\":\"unknown key \\\"tabel\\\" in trigger; did you mean \\\"table\\\"?\"},"
-            "{\"message\":\"unknown key \\\"inptus\\\" in steps[0]; did you mean \\\"inputs\\\"?\"}]}\n");
+            "{\"message\":\"unknown key \\\"tabel\\\" in trigger; did you mean \\\"table\\\"?\",\"code\":\"TV002\"},"
+            "{\"message\":\"unknown key \\\"inptus\\\" in steps[0]; did you mean \\\"inputs\\\"?\","
+            "\"code\":\"TV002\"}]}\n");
   auto strictText = testsupport::RunCli({"--strict", "--validate", valid, "--no-color"});
   EXPECT_EQ(strictText.code, 1);
   EXPECT_NE(strictText.err.find("  ✗ unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?\n"

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "schema/flow_def_reader.h"
+#include "schema/problem_kind.h"
 #include "schema/suggest.h"
 #include "schema/suggest_detail.h"
 #include "schema/template.h"
@@ -44,8 +46,10 @@ std::vector<std::string> citedSections(const std::string& text) {
 TEST(FlowSpecDocTest, EverySectionASuggestionCitesIsAHeading) {
   const auto headings = headingNumbers();
   ASSERT_FALSE(headings.empty());
-  const auto suggestions = schema::detail::suggestionTexts();
+  auto suggestions = schema::detail::suggestionTexts();
   ASSERT_FALSE(suggestions.empty());
+  // The fixes of the kinds no suggestion rule names, shown in reports.
+  for (const auto& k : schema::ProblemKinds()) suggestions.emplace_back(k.help);
   size_t citations = 0;
   for (const auto& text : suggestions) {
     for (const auto& section : citedSections(text)) {
@@ -55,6 +59,24 @@ TEST(FlowSpecDocTest, EverySectionASuggestionCitesIsAHeading) {
     }
   }
   EXPECT_GT(citations, 0u);
+}
+
+// Section 9 lists every problem code once, as the first cell of a table
+// row, and no code this build does not have.
+TEST(FlowSpecDocTest, SectionNineListsEveryProblemCode) {
+  const std::string doc = testsupport::ReadFile(testsupport::SourcePath(kReference));
+  const size_t from = doc.find("## 9 "), to = doc.find("## 10 ");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = doc.substr(from, to - from);
+  std::map<std::string, int> rows;
+  const std::regex row(R"((?:^|\n)\| (TV\d{3}) \|)");
+  for (std::sregex_iterator it(section.begin(), section.end(), row), end; it != end; ++it) ++rows[(*it)[1]];
+  std::set<std::string> known;
+  for (const auto& k : schema::ProblemKinds()) {
+    known.insert(std::string(k.code));
+    EXPECT_EQ(rows[std::string(k.code)], 1) << k.code << " in section 9 of " << kReference;
+  }
+  for (const auto& [code, count] : rows) EXPECT_TRUE(known.count(code)) << code << " is not a code of this build";
 }
 
 TEST(FlowSpecDocTest, TemplatesPointToTheReferenceAndCiteOnlyItsSections) {

@@ -349,7 +349,7 @@ TEST(ParseFileTest, ReadsAsTheTextDoes) {
   for (const auto& doc : docs) {
     const auto path = dir / "doc.yaml";
     std::ofstream(path, std::ios::binary) << doc;
-    std::vector<std::string> fromText, fromFile;
+    std::vector<schema::ReadWarning> fromText, fromFile;
     const auto want = schema::Parse(doc, &fromText);
     const auto got = schema::ParseFile(path.string(), &fromFile);
     const std::string head = doc.substr(0, 60);
@@ -433,7 +433,7 @@ TEST(ParseTest, StepRefNumbers) {
 
 // Keys a record does not have are left out and reported with the nearest key.
 TEST(ParseTest, UnknownKeysAreReported) {
-  std::vector<std::string> warnings;
+  std::vector<schema::ReadWarning> warnings;
   auto d = schema::Parse(R"(nmae: x
 name: x
 custom: {own: data}
@@ -465,7 +465,9 @@ _metadata:
 )",
                          &warnings);
   ASSERT_TRUE(d.ok()) << d.error().message();
-  EXPECT_EQ(warnings, (std::vector<std::string>{
+  std::vector<std::string> messages;
+  for (const auto& w : warnings) messages.push_back(w.message);
+  EXPECT_EQ(messages, (std::vector<std::string>{
                           "unknown key \"nmae\" at the top level; did you mean \"name\"?",
                           "unknown key \"custom\" at the top level",
                           "unknown key \"tabel\" in trigger; did you mean \"table\"?",
@@ -482,6 +484,14 @@ _metadata:
                           "unknown key \"parent\" in _metadata.containers.c1",
                           "unknown key \"extra\" in _metadata",
                       }));
+  // Each at its key: "nmae", "tabel", "inptus", "durration" (whose value
+  // form is read from a node), "thn".
+  const std::pair<size_t, schema::SourcePos> places[] = {
+      {0, {1, 1}}, {2, {4, 24}}, {5, {14, 5}}, {6, {16, 35}}, {10, {21, 30}}};
+  for (const auto& [i, pos] : places) {
+    EXPECT_EQ(warnings[i].pos.line, pos.line) << warnings[i].message;
+    EXPECT_EQ(warnings[i].pos.column, pos.column) << warnings[i].message;
+  }
   // What the known keys hold is read as ever.
   EXPECT_EQ(d->Trigger->Type, "daily");
   EXPECT_EQ(d->Steps[0].Inputs.at("when").Forms->Duration, 0);

@@ -2,8 +2,12 @@
 // it is about.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+
 #include "schema/flow_def.h"
 #include "schema/flow_def_reader.h"
+#include "schema/problem_kind.h"
 #include "schema/suggest.h"
 #include "schema/template.h"
 #include "schema/validate.h"
@@ -88,6 +92,69 @@ TEST(ProblemsTest, DocumentWideErrorsAtTheRootAndNoPlaceForAnEmptyDocument) {
   problems = schema::Problems(parse(""));
   ASSERT_EQ(problems.size(), 3u);
   EXPECT_EQ(problems[0].pos.line, 0);
+}
+
+// The code of each problem, for one broken document per kind: the kind is
+// decided where the problem is found, never from the message's wording.
+TEST(ProblemsTest, EachKindHasItsCode) {
+  const std::string ok = "name: n\ntrigger: {type: daily}\n";
+  // 51 lists, one inside the other: the innermost is too deep.
+  std::string deep = ok + "steps:\n", indent = "  ";
+  for (int i = 0; i < 51; ++i, indent += "    ") deep += indent + "- for_each: f\n" + indent + "  do:\n";
+  deep += indent + "- end: e\n";
+  const struct {
+    std::string doc;
+    std::vector<std::string> codes;
+  } cases[] = {
+      {"", {"TV103", "TV201", "TV501"}},
+      {"schema: '2'\nsys_id: ABC\n" + ok + "steps: [{end: e}]\n", {"TV101", "TV102"}},
+      {"name: n\ntype: x\nstatus: s\nrun_as: r\naccess: a\npriority: low\ntrigger: {type: daily}\nsteps: [{end: e}]\n",
+       {"TV104", "TV105", "TV106", "TV107", "TV108", "TV202"}},
+      {"name: n\ntype: subflow\ntrigger: {type: daily}\nsteps: [{end: e}]\n", {"TV202"}},
+      {"name: n\ntrigger: {table: t}\nsteps: [{end: e}]\n", {"TV203"}},
+      {"name: n\ntrigger: {type: Daily}\nsteps: [{end: e}]\n", {"TV204"}},
+      {"name: n\ntrigger: {type: record_created}\nsteps: [{end: e}]\n", {"TV205"}},
+      {ok + "inputs: [{label: l}, {name: 9x}, {name: a}, {name: a, type: strng}]\nsteps: [{end: e}]\n",
+       {"TV301", "TV302", "TV303", "TV304"}},
+      {ok + "stages: [{value: v}, {label: l, value: v, steps: [0, nowhere]}, {label: m}]\nsteps: [{end: e}]\n",
+       {"TV401", "TV402", "TV405", "TV404", "TV403"}},
+      {ok + "steps: [{id: a, end: e}, {}, {action: log, if: x}, {id: a, action: lookup_recrd}]\n",
+       {"TV502", "TV503", "TV504", "TV505"}},
+      {ok + "steps: [{if: x, inputs: {operator: contains}, else_if: [{inputs: {}}]}]\n",
+       {"TV506", "TV509", "TV507", "TV508"}},
+      {ok + "steps: [{for_each: f}, {do_until: d}, {parallel: p}, {parallel: q, branches: [[]]}]\n",
+       {"TV510", "TV511", "TV512", "TV513"}},
+      {ok + "steps: [{try: t}, {set_flow_variables: s}, {assign_outputs: a}]\n", {"TV514", "TV515", "TV516", "TV517"}},
+      {deep, {"TV518"}},
+      {ok + "steps: [{action: log, inputs: {message: $later.x}}, {id: later, end: e}]\n", {"TV601"}},
+  };
+  std::set<std::string> seen;
+  for (const auto& c : cases) {
+    std::vector<std::string> codes;
+    for (const auto& p : schema::Problems(parse(c.doc))) {
+      codes.emplace_back(schema::InfoOf(p.kind).code);
+      seen.insert(codes.back());
+    }
+    EXPECT_EQ(codes, c.codes) << c.doc;
+  }
+  // Every kind a check of a document finds is in the table above; the two
+  // left (an unreadable file, an unknown key) are the reader's.
+  for (const auto& k : schema::ProblemKinds()) {
+    if (k.kind == schema::ProblemKind::YamlSyntax || k.kind == schema::ProblemKind::UnknownKey) continue;
+    EXPECT_TRUE(seen.count(std::string(k.code))) << k.code << " has no case";
+  }
+}
+
+TEST(ProblemsTest, CodesAndNamesAreUniqueAndWellFormed) {
+  std::set<std::string_view> codes, names;
+  const std::regex form("TV[0-6][0-9][0-9]");
+  for (const auto& k : schema::ProblemKinds()) {
+    EXPECT_TRUE(std::regex_match(std::string(k.code), form)) << k.code;
+    EXPECT_TRUE(codes.insert(k.code).second) << k.code;
+    EXPECT_TRUE(names.insert(k.name).second) << k.name;
+    EXPECT_FALSE(k.title.empty() || k.help.empty()) << k.code;
+    EXPECT_EQ(&schema::InfoOf(k.kind), &k);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+// The validate command's reports for CI: SARIF and JUnit XML. Their schema
+// and XML well-formedness are checked by tests/cli/check_validate_reports.py.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "schema/problem_kind.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct ReportFixture : ::testing::Test {
+  std::filesystem::path dir;
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("tavrine-report-" + std::to_string(::getpid()) + "-" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string file(const std::string& name, const std::string& text) {
+    const auto p = dir / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+  }
+};
+
+const char* const kGood = "name: One\ntrigger: {type: daily}\nsteps: [{end: e}]\n";
+const char* const kBad =
+    "name: Two\n"                          // 1
+    "trigger: {type: daily, tabel: x}\n"   // 2
+    "steps:\n"                             // 3
+    "  - action: lookup_recrd\n"           // 4
+    "  - if: x\n"                          // 5
+    "    inputs: {operator: contains}\n";  // 6
+
+TEST_F(ReportFixture, SarifHasARulePerKindAndAResultPerProblem) {
+  const std::string good = file("good.yaml", kGood), bad = file("bad one.yaml", kBad);
+  const std::string broken = file("broken.yaml", "name: [unclosed\n");
+  auto r = testsupport::RunBinary({"--validate", good, bad, broken, "--output", "sarif"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "");
+  const auto log = nlohmann::json::parse(r.out);
+  EXPECT_EQ(log["version"], "2.1.0");
+  ASSERT_EQ(log["runs"].size(), 1u);
+  const auto& run = log["runs"][0];
+  EXPECT_EQ(run["tool"]["driver"]["name"], "tavrine");
+  EXPECT_FALSE(run["tool"]["driver"]["version"].get<std::string>().empty());
+  const auto& rules = run["tool"]["driver"]["rules"];
+  ASSERT_EQ(rules.size(), schema::ProblemKinds().size());
+  for (const auto& k : schema::ProblemKinds()) {
+    const auto& rule = rules[static_cast<size_t>(k.kind)];
+    EXPECT_EQ(rule["id"], std::string(k.code));
+    EXPECT_NE(rule["help"]["text"].get<std::string>().find("[§"), std::string::npos) << k.code;
+  }
+  struct Want {
+    std::string ruleId, level;
+    std::string uriEnd;  // how the artifact's URI ends
+    int line, column;    // 0: no such member
+  } want[] = {
+      {"TV505", "error", "/bad%20one.yaml", 4, 5}, {"TV506", "error", "/bad%20one.yaml", 5, 5},
+      {"TV509", "error", "/bad%20one.yaml", 5, 5}, {"TV002", "warning", "/bad%20one.yaml", 2, 24},
+      {"TV001", "error", "/broken.yaml", 2, 0},  // the line the reader names
+  };
+  const auto& results = run["results"];
+  ASSERT_EQ(results.size(), std::size(want)) << results.dump(1);
+  for (size_t i = 0; i < results.size(); ++i) {
+    const auto& res = results[i];
+    SCOPED_TRACE(res.dump());
+    EXPECT_EQ(res["ruleId"], want[i].ruleId);
+    EXPECT_EQ(rules[res["ruleIndex"].get<size_t>()]["id"], want[i].ruleId);
+    EXPECT_EQ(res["level"], want[i].level);
+    EXPECT_FALSE(res["message"]["text"].get<std::string>().empty());
+    const auto& loc = res["locations"][0]["physicalLocation"];
+    const std::string uri = loc["artifactLocation"]["uri"];
+    EXPECT_TRUE(uri.size() >= want[i].uriEnd.size() &&
+                uri.compare(uri.size() - want[i].uriEnd.size(), std::string::npos, want[i].uriEnd) == 0)
+        << uri;
+    EXPECT_EQ(loc.contains("region"), want[i].line > 0);
+    if (want[i].line > 0) {
+      EXPECT_EQ(loc["region"]["startLine"], want[i].line);
+    }
+    EXPECT_EQ(loc.contains("region") && loc["region"].contains("startColumn"), want[i].column > 0);
+    if (want[i].column > 0) {
+      EXPECT_EQ(loc["region"]["startColumn"], want[i].column);
+    }
+  }
+  // A valid file alone: no results, exit code 0.
+  auto clean = testsupport::RunCli({"--validate", good, "--output", "sarif"});
+  EXPECT_EQ(clean.code, 0);
+  EXPECT_TRUE(nlohmann::json::parse(clean.out)["runs"][0]["results"].empty());
+}
+
+// A relative path stays relative, with the characters a URI cannot hold
+// percent-encoded.
+TEST_F(ReportFixture, SarifUriIsThePathAsGiven) {
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  std::filesystem::create_directory("sub dir");
+#ifdef _WIN32
+  const std::string name = "a#1.yaml", uri = "sub%20dir/a%231.yaml";  // ":" is no file name character there
+#else
+  const std::string name = "a#1:x.yaml", uri = "sub%20dir/a%231%3Ax.yaml";
+#endif
+  file("sub dir/" + name, "steps: [{end: e}]\n");
+  auto r = testsupport::RunCli({"--validate", "sub dir/" + name, "--output", "sarif"});
+  std::filesystem::current_path(previous);
+  const auto log = nlohmann::json::parse(r.out);
+  EXPECT_EQ(log["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], uri);
+}
+
+TEST_F(ReportFixture, JunitHasATestCasePerFileAndAFailurePerInvalidOne) {
+  const std::string good = file("good.yaml", kGood), bad = file("a&b'c.yaml", kBad);
+  auto r = testsupport::RunCli({"--validate", good, bad, "--output", "junit"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"tavrine validate\" tests=\"2\" "
+                        "failures=\"1\" errors=\"0\">\n",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find("name=\"" + good + "\"/>"), std::string::npos);
+  EXPECT_NE(r.out.find("a&amp;b&apos;c.yaml\">"), std::string::npos);
+  EXPECT_NE(r.out.find("<failure type=\"validation\" message=\"3 validation error(s) found\">4:5 [TV505] steps[0]: "
+                       "unknown action &quot;lookup_recrd&quot;;"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n5:5 [TV509] steps[1]: unknown operator &quot;contains&quot;"), std::string::npos);
+  EXPECT_NE(r.out.find("<system-out>warning 2:24 [TV002] unknown key &quot;tabel&quot; in trigger"), std::string::npos);
+}
+
+TEST_F(ReportFixture, ReportsAreOnlyForValidate) {
+  for (const char* format : {"sarif", "junit"}) {
+    auto r =
+        testsupport::RunCli({"--instance", "http://127.0.0.1:1", "--sys-id", testsupport::kFlow1, "--output", format});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("Error: --output ") + format + " works only with --validate\n");
+  }
+  // --init ignores --output, as it always has.
+  EXPECT_EQ(testsupport::RunCli({"--init", "--output", "sarif"}).code, 0);
+}
+
+}  // namespace
