@@ -277,26 +277,36 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after, 
     matched[j] = true;
     partner[i] = static_cast<long>(j);
   };
+  const bool byContent = options.matching == StepMatching::ByIdentityThenContent;
   for (size_t i = 0; i < a.size(); ++i) {
     const auto& s = *a[i].step;
-    if (auto it = byUUID.find(s.UUID); !s.UUID.empty() && it != byUUID.end() && !matched[it->second])
+    if (auto it = byUUID.find(s.UUID); !s.UUID.empty() && it != byUUID.end() && !matched[it->second]) {
       pairUp(i, it->second);
-    else if (auto it2 = byID.find(s.ID); !s.ID.empty() && it2 != byID.end() && !matched[it2->second])
-      pairUp(i, it2->second);
+    } else if (auto it2 = byID.find(s.ID); !s.ID.empty() && it2 != byID.end() && !matched[it2->second]) {
+      // Comparing by content, two steps whose ui ids differ are two steps,
+      // whatever their ids: an export numbers the ids of steps of one name
+      // in document order, so they change places when the steps do.
+      const auto& old = *b[it2->second].step;
+      if (!byContent || s.UUID.empty() || old.UUID.empty()) pairUp(i, it2->second);
+    }
   }
-  if (options.matching == StepMatching::ByIdentityThenContent) {
-    // The steps left over: first the same step word for word, then the same
-    // type at the same path.
-    enum class Pass { SameContent, SameTypeAtPath };
-    for (const Pass pass : {Pass::SameContent, Pass::SameTypeAtPath}) {
+  if (byContent) {
+    // The steps left over, in document order: first the same step in every
+    // field (a step moved among others of its name), then the same step with
+    // other inputs, then a step of the same type at the same path (renamed).
+    enum class Pass { SameStep, SameName, SameTypeAtPath };
+    for (const Pass pass : {Pass::SameStep, Pass::SameName, Pass::SameTypeAtPath}) {
       for (size_t i = 0; i < a.size(); ++i) {
         if (partner[i] >= 0) continue;
         const auto& s = *a[i].step;
         for (size_t j = 0; j < b.size(); ++j) {
           const auto& o = *b[j].step;
-          const bool same = pass == Pass::SameContent
-                                ? o.Type == s.Type && o.TypeText == s.TypeText && o.Name == s.Name
-                                : o.Type == s.Type && b[j].path == a[i].path;
+          const bool sameName = o.Type == s.Type && o.TypeText == s.TypeText && o.Name == s.Name;
+          std::vector<FieldChange> inputs;
+          if (pass == Pass::SameStep && sameName) compareInputs(inputs, "", o.Inputs, s.Inputs);
+          const bool same = pass == Pass::SameStep   ? sameName && inputs.empty()
+                            : pass == Pass::SameName ? sameName
+                                                     : o.Type == s.Type && b[j].path == a[i].path;
           if (!matched[j] && same) {
             pairUp(i, j);
             break;
