@@ -19,9 +19,9 @@ std::string DiffSummaryLine(const FlowDiff& diff);
 std::string DiffCountLine(const FlowDiff& diff);
 
 // The same as JSON: {"changes":[{"change","part","path","title","fields":
-// [{"field","old","new"}]}],"summary":{"add","change","move","remove"}}, where
-// "change" is "changed" or "moved" and the summary's "change" counts both
-// ("move" says how many of those are moves).
+// [{"field","old","new"}]}],"summary":{"add","change","move","remove"}}: each
+// change is "added", "changed", "moved" or "removed", and the summary's
+// "change" counts the moves too ("move" says how many of them are moves).
 std::string DiffJSON(const FlowDiff& diff);
 
 }  // namespace apply

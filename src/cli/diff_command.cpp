@@ -42,17 +42,12 @@ class SideReader {
   SideReader(Io& io, const util::Context& ctx, const Options& options, bool color)
       : io_(io), ctx_(ctx), options_(options), color_(color), errors_(ErrorFormatFor(options.JsonOutput())) {}
 
-  std::optional<schema::FlowDef> Read(const std::string& side) {
-    const auto source = sourceOf(side);
-    if (!source) {
-      return fail(util::Quote(util::EscapeControls(side)) +
-                  " is neither a definition file nor a flow's sys_id (32 hex characters)");
-    }
-    return *source == SideSource::File ? readFile(side) : fetch(side);
+  std::optional<schema::FlowDef> Read(SideSource source, const std::string& side) {
+    return source == SideSource::File ? readFile(side) : fetch(side);
   }
 
  private:
-  std::nullopt_t fail(const std::string& message) {
+  std::nullopt_t fail(const std::string& message) const {
     CommandError(io_, message, errors_);
     return std::nullopt;
   }
@@ -97,8 +92,8 @@ class SideReader {
 };
 
 // How a side is named in the text view: the path, or the flow's sys_id.
-std::string sideLabel(const std::string& side) {
-  return sourceOf(side) == SideSource::Instance ? "flow " + side + " on the instance" : util::EscapeControls(side);
+std::string sideLabel(SideSource source, const std::string& side) {
+  return source == SideSource::Instance ? "flow " + side + " on the instance" : util::EscapeControls(side);
 }
 
 }  // namespace
@@ -106,17 +101,28 @@ std::string sideLabel(const std::string& side) {
 int runDiff(Io& io, const util::Context& ctx, const Options& o, const std::vector<std::string>& sides) {
   const bool json = o.JsonOutput();
   const bool color = !o.noColor && io.getenv("NO_COLOR").empty() && !json;
-  if (sides.size() != 2) {
-    CommandError(io,
-                 "--diff compares two flows, each a definition file or a flow's sys_id: --diff A B (got " +
-                     std::to_string(sides.size()) + ")",
-                 ErrorFormatFor(json));
+  auto trouble = [&](const std::string& message) {
+    CommandError(io, message, ErrorFormatFor(json));
     return code(DiffExit::Trouble);
+  };
+  if (sides.size() != 2) {
+    return trouble("--diff compares two flows, each a definition file or a flow's sys_id: --diff A B (got " +
+                   std::to_string(sides.size()) + ")");
+  }
+  // Both sides are told apart before anything is read or fetched.
+  SideSource sources[2] = {SideSource::File, SideSource::File};
+  for (int i = 0; i < 2; ++i) {
+    const auto source = sourceOf(sides[i]);
+    if (!source) {
+      return trouble(util::Quote(util::EscapeControls(sides[i])) +
+                     " is neither a definition file nor a flow's sys_id (32 hex characters)");
+    }
+    sources[i] = *source;
   }
   SideReader reader(io, ctx, o, color);
-  const auto before = reader.Read(sides[0]);
+  const auto before = reader.Read(sources[0], sides[0]);
   if (!before) return code(DiffExit::Trouble);
-  const auto after = reader.Read(sides[1]);
+  const auto after = reader.Read(sources[1], sides[1]);
   if (!after) return code(DiffExit::Trouble);
 
   const apply::DiffOptions options{o.withUUID ? apply::Identities::Compare : apply::Identities::Ignore,
@@ -131,7 +137,7 @@ int runDiff(Io& io, const util::Context& ctx, const Options& o, const std::vecto
     io.out << "No differences.\n";
     return code(result);
   }
-  io.out << "--- " << sideLabel(sides[0]) << "\n+++ " << sideLabel(sides[1]) << "\n"
+  io.out << "--- " << sideLabel(sources[0], sides[0]) << "\n+++ " << sideLabel(sources[1], sides[1]) << "\n"
          << apply::DiffBlocks(diff, color ? apply::Colour::On : apply::Colour::Off) << "\n"
          << apply::DiffCountLine(diff) << "\n";
   return code(result);

@@ -18,11 +18,11 @@ void RegisterOptions(FlagSet& f, Options& o) {
   f.AddString("update", &o.update, "",
               "Update an existing flow from a YAML file (requires sys_id + _metadata in YAML)");
   f.AddString("export", &o.exportID, "", "Export a flow as YAML to stdout (provide sys_id)");
-  f.AddBool("with-uuid", &o.withUUID,
-            "Include identity metadata in export (sys_id, step UUIDs, _metadata); with --diff, compare it too");
+  f.AddBool("with-uuid", &o.withUUID, "Include identity metadata in export (sys_id, step UUIDs, _metadata)");
   f.AddString("diff", &o.diff, "",
               "Compare two flows: --diff A B, each a YAML file or a flow's sys_id on --instance\n"
-              "(an existing file wins). Exit code 0 same, 1 different, 2 trouble");
+              "(an existing file wins); with --with-uuid, identities are compared too.\n"
+              "Exit code 0 same, 1 different, 2 trouble");
   f.AddBool("dry-run", &o.dryRun,
             "With --create/--update: validate and print planned API calls without modifying records");
   f.AddString("serve", &o.serve, "", "Start full API server + web UI (e.g., :8080)");
