@@ -110,7 +110,10 @@ std::vector<std::pair<std::string, std::string>> stageFields(const schema::Stage
       if (auto it = layout.byID.find(r.ID); it != layout.byID.end()) step = layout.steps[it->second].step;
     } else {
       for (const auto& p : layout.steps) {
-        if (p.block == Block::Step && p.number == r.Index) step = p.step;
+        if (p.block == Block::Step && p.number == r.Index) {
+          step = p.step;
+          break;
+        }
       }
     }
     refs.push_back(step != nullptr ? titleOf(*step) : r.ID.empty() ? std::to_string(r.Index) : r.ID);
@@ -158,9 +161,7 @@ void diffKeyed(FlowDiff& d, const char* part, const std::vector<T>& before, cons
 std::map<std::string, std::string> metadataLeaves(const schema::FlowMeta& meta) {
   std::map<std::string, std::string> out;
   auto record = [&out](const std::string& prefix, const auto& r) {
-    schema::VisitFields(r, [&](const char* name, const auto& value) {
-      out[prefix + name] = value;
-    });
+    schema::VisitFields(r, [&](const char* name, const auto& value) { out[prefix + name] = value; });
   };
   schema::VisitFields(meta, [&](const char* name, const auto& value) {
     using T = std::decay_t<decltype(value)>;
@@ -180,8 +181,13 @@ void diffMetadata(FlowDiff& d, const std::optional<schema::FlowMeta>& before,
   if (!before && !after) return;
   const auto b = before ? metadataLeaves(*before) : std::map<std::string, std::string>{};
   const auto a = after ? metadataLeaves(*after) : std::map<std::string, std::string>{};
-  PartChange c{!before ? ChangeKind::Added : !after ? ChangeKind::Removed : ChangeKind::Changed,
-               "metadata", "", "_metadata", {}};
+  PartChange c{!before  ? ChangeKind::Added
+               : !after ? ChangeKind::Removed
+                        : ChangeKind::Changed,
+               "metadata",
+               "",
+               "_metadata",
+               {}};
   std::set<std::string> keys;
   for (const auto& [k, v] : b) keys.insert(k);
   for (const auto& [k, v] : a) keys.insert(k);
@@ -300,6 +306,7 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after, 
         if (partner[i] >= 0) continue;
         const auto& s = *a[i].step;
         for (size_t j = 0; j < b.size(); ++j) {
+          if (matched[j]) continue;
           const auto& o = *b[j].step;
           const bool sameName = o.Type == s.Type && o.TypeText == s.TypeText && o.Name == s.Name;
           std::vector<FieldChange> inputs;
@@ -307,7 +314,7 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after, 
           const bool same = pass == Pass::SameStep   ? sameName && inputs.empty()
                             : pass == Pass::SameName ? sameName
                                                      : o.Type == s.Type && b[j].path == a[i].path;
-          if (!matched[j] && same) {
+          if (same) {
             pairUp(i, j);
             break;
           }

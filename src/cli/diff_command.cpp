@@ -64,9 +64,10 @@ class SideReader {
 
   std::optional<schema::FlowDef> fetch(const std::string& sysID) {
     if (!client_) {
-      if (options_.instance.empty()) return fail("--instance is required for --diff with a flow's sys_id (" + sysID + ")");
-      auto client = buildClient(io_, options_.instance, options_.user, options_.pass, options_.clientID,
-                                options_.clientSecret);
+      if (options_.instance.empty())
+        return fail("--instance is required for --diff with a flow's sys_id (" + sysID + ")");
+      auto client =
+          buildClient(io_, options_.instance, options_.user, options_.pass, options_.clientID, options_.clientSecret);
       if (!client) return fail(client.error().message());
       if (auto st = checkInstanceAddress(io_, options_.instance); !st) return fail(st.error().message());
       client_.emplace(std::move(*client));

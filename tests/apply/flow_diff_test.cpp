@@ -171,6 +171,17 @@ std::string withoutStepIdentities(const std::string& doc) {
   return std::regex_replace(doc, identities, "- ");
 }
 
+// A stage names its steps by id or by order number; both name the same step.
+TEST(FlowDiffTest, StageStepsCompareByTheStepTheyName) {
+  const std::string steps = kHead + kFind + kCheck;
+  auto stage = [](const std::string& refs) {
+    return "stages:\n    - label: One\n      value: one\n      steps:\n" + refs;
+  };
+  const std::string byID = steps + stage("        - find\n        - check\n");
+  EXPECT_EQ(describe(byID, steps + stage("        - 1\n        - 2\n")), std::vector<std::string>{});
+  EXPECT_EQ(describe(byID, steps + stage("        - 1\n        - 3\n")), std::vector<std::string>{"~ stage one steps"});
+}
+
 // Documents without identities pair their steps by content when asked: a
 // step is found again after an edit, a move or a rename, instead of being
 // removed and added.
@@ -223,10 +234,10 @@ TEST(FlowDiffTest, ComparesIdentitiesWhenAsked) {
             (std::vector<std::string>{"~ flow  sys_id",
                                       "~ metadata  steps.00000000-0000-4000-8000-000000000001.sys_id,updated_on"}));
   // A step whose ui id changed is still paired by its id, and the ui id shows.
-  const std::string newUUID = replaced(base, "uuid: 00000000-0000-4000-8000-000000000001", "uuid: 00000000-0000-4000-8000-0000000000ff");
+  const std::string newUUID =
+      replaced(base, "uuid: 00000000-0000-4000-8000-000000000001", "uuid: 00000000-0000-4000-8000-0000000000ff");
   EXPECT_EQ(describe(base, newUUID, compare), (std::vector<std::string>{"~ step steps[0] uuid"}));
-  EXPECT_EQ(describe(kHead + kFind, base, compare),
-            (std::vector<std::string>{"~ flow  sys_id", "+ metadata "}));
+  EXPECT_EQ(describe(kHead + kFind, base, compare), (std::vector<std::string>{"~ flow  sys_id", "+ metadata "}));
 }
 
 // A move is a change for the plan, and is named as one in a comparison.

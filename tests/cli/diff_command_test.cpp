@@ -187,9 +187,9 @@ TEST_F(DiffFixture, EachKindOfEditShowsTheSameFromFilesAndFromTheInstance) {
 // The fields of a change, old → new, and the counts.
 TEST_F(DiffFixture, ShowsEachChangedFieldOldToNew) {
   const std::string text = exported(kFlow2, true);
-  const std::string path = writeTemp(replaced(
-      replaced(text, "        max_results: \"10\"\n", "        max_results: \"20\"\n"),
-      "    - id: set_flow_variables\n", "    - action: log\n      name: Log\n    - id: set_flow_variables\n"));
+  const std::string path = writeTemp(
+      replaced(replaced(text, "        max_results: \"10\"\n", "        max_results: \"20\"\n"),
+               "    - id: set_flow_variables\n", "    - action: log\n      name: Log\n    - id: set_flow_variables\n"));
   auto r = diff(kFlow2, path);
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(r.out, "--- flow " + std::string(kFlow2) + " on the instance\n+++ " + path +
