@@ -16,7 +16,7 @@ _tavrine() {
       COMPREPLY=($(compgen -W 'flow subflow' -- "$cur")); return ;;
     --output|-output)
       COMPREPLY=($(compgen -W 'json sarif junit' -- "$cur")); return ;;
-    --validate|-validate|--create|-create|--update|-update)
+    --validate|-validate|--create|-create|--update|-update|--diff|-diff)
       compopt -o filenames 2>/dev/null
       COMPREPLY=($(compgen -f -X '!*.@(yaml|yml|YAML|YML)' -- "$cur") $(compgen -d -- "$cur"))
       return ;;
@@ -28,13 +28,19 @@ _tavrine() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--instance --sys-id --user --pass --format --inputs --values
-      --client-id --client-secret --no-color --debug --create --update --export --with-uuid
+      --client-id --client-secret --no-color --debug --create --update --diff --export --with-uuid
       --dry-run --serve --editor --public --dev --validate --strict --output --init --init-type
       --init-name --version --help' -- "$cur"))
     return
   fi
   # --validate takes further definition files after the first.
   if [[ " ${COMP_WORDS[*]} " == *" --validate "* || " ${COMP_WORDS[*]} " == *" -validate "* ]]; then
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=($(compgen -f -X '!*.@(yaml|yml|YAML|YML)' -- "$cur") $(compgen -d -- "$cur"))
+    return
+  fi
+  # The second side of --diff A B: a file (or a sys_id, typed out).
+  if [[ $COMP_CWORD -ge 3 && ( ${COMP_WORDS[COMP_CWORD-2]} == --diff || ${COMP_WORDS[COMP_CWORD-2]} == -diff ) ]]; then
     compopt -o filenames 2>/dev/null
     COMPREPLY=($(compgen -f -X '!*.@(yaml|yml|YAML|YML)' -- "$cur") $(compgen -d -- "$cur"))
     return

@@ -7,7 +7,7 @@ Register-ArgumentCompleter -Native -CommandName tavrine, tavrine.exe -ScriptBloc
 
     $options = @(
         '--instance', '--sys-id', '--user', '--pass', '--format', '--inputs', '--values',
-        '--client-id', '--client-secret', '--no-color', '--debug', '--create', '--update',
+        '--client-id', '--client-secret', '--no-color', '--debug', '--create', '--update', '--diff',
         '--export', '--with-uuid', '--dry-run', '--serve', '--editor', '--public', '--dev',
         '--validate', '--strict', '--output', '--init', '--init-type', '--init-name', '--version', '--help'
     )
@@ -16,7 +16,7 @@ Register-ArgumentCompleter -Native -CommandName tavrine, tavrine.exe -ScriptBloc
         '--init-type' = @('flow', 'subflow')
         '--output'    = @('json', 'sarif', 'junit')
     }
-    $fileOptions = @('--validate', '--create', '--update')
+    $fileOptions = @('--validate', '--create', '--update', '--diff')
 
     $elements = @($commandAst.CommandElements | ForEach-Object { $_.ToString() })
     $previous = if ($wordToComplete -eq '') { $elements[-1] } else { $elements[-2] }
@@ -27,7 +27,9 @@ Register-ArgumentCompleter -Native -CommandName tavrine, tavrine.exe -ScriptBloc
         }
         return
     }
-    if ($fileOptions -contains $previous) {
+    # The second side of --diff A B is a file too (or a sys_id, typed out).
+    $beforePrevious = if ($wordToComplete -eq '') { $elements[-2] } else { $elements[-3] }
+    if ($fileOptions -contains $previous -or ($beforePrevious -eq '--diff' -and $wordToComplete -notlike '-*')) {
         Get-ChildItem -Path "$wordToComplete*" -ErrorAction SilentlyContinue |
             Where-Object { $_.PSIsContainer -or $_.Extension -in '.yaml', '.yml' } |
             ForEach-Object {

@@ -16,6 +16,7 @@ const char* changeName(ChangeKind k) {
   switch (k) {
     case ChangeKind::Added: return "added";
     case ChangeKind::Changed: return "changed";
+    case ChangeKind::Moved: return "moved";
     case ChangeKind::Removed: return "removed";
   }
   return "changed";
@@ -25,6 +26,7 @@ const char* mark(ChangeKind k) {
   switch (k) {
     case ChangeKind::Added: return "+";
     case ChangeKind::Changed: return "~";
+    case ChangeKind::Moved: return ">";
     case ChangeKind::Removed: return "-";
   }
   return "~";
@@ -34,6 +36,7 @@ const char* markColour(ChangeKind k) {
   switch (k) {
     case ChangeKind::Added: return util::ansi::kGreen;
     case ChangeKind::Changed: return util::ansi::kYellow;
+    case ChangeKind::Moved: return util::ansi::kCyan;
     case ChangeKind::Removed: return util::ansi::kRed;
   }
   return util::ansi::kYellow;
@@ -71,15 +74,28 @@ std::vector<std::string> lineDiff(const std::string& before, const std::string& 
 
 std::string count(int n, const char* what) { return std::to_string(n) + " " + what; }
 
+// A move changes a record too, so it counts with the changes.
+int changes(const FlowDiff& diff) { return diff.Count(ChangeKind::Changed) + diff.Count(ChangeKind::Moved); }
+
 }  // namespace
 
 std::string DiffSummaryLine(const FlowDiff& diff) {
-  return "Plan: " + count(diff.Count(ChangeKind::Added), "to add") + ", " +
-         count(diff.Count(ChangeKind::Changed), "to change") + ", " +
+  return "Plan: " + count(diff.Count(ChangeKind::Added), "to add") + ", " + count(changes(diff), "to change") + ", " +
          count(diff.Count(ChangeKind::Removed), "to remove") + ".";
 }
 
+std::string DiffCountLine(const FlowDiff& diff) {
+  const int moved = diff.Count(ChangeKind::Moved);
+  return count(diff.Count(ChangeKind::Added), "added") + ", " + count(changes(diff), "changed") +
+         (moved > 0 ? " (" + count(moved, "moved") + ")" : "") + ", " +
+         count(diff.Count(ChangeKind::Removed), "removed") + ".";
+}
+
 std::string DiffText(const FlowDiff& diff, Colour colour) {
+  return DiffBlocks(diff, colour) + "\n" + DiffSummaryLine(diff) + "\n";
+}
+
+std::string DiffBlocks(const FlowDiff& diff, Colour colour) {
   const bool on = colour == Colour::On;
   const std::string dim = on ? util::ansi::kDim : "", reset = on ? util::ansi::kReset : "";
   std::string out;
@@ -90,7 +106,7 @@ std::string DiffText(const FlowDiff& diff, Colour colour) {
     out += " " + util::EscapeControls(c.title) + "\n";
     for (const auto& f : c.fields) {
       const std::string name = f.field.empty() ? "" : util::EscapeControls(f.field) + ": ";
-      if (c.kind != ChangeKind::Changed) {
+      if (!IsChange(c.kind)) {
         const std::string& value = c.kind == ChangeKind::Added ? f.after : f.before;
         if (!value.empty()) out += "    " + util::EscapeControls(name + value) + "\n";
         continue;
@@ -103,7 +119,6 @@ std::string DiffText(const FlowDiff& diff, Colour colour) {
       }
     }
   }
-  out += "\n" + DiffSummaryLine(diff) + "\n";
   return out;
 }
 
@@ -144,7 +159,9 @@ std::string DiffJSON(const FlowDiff& diff) {
   w.Key("add");
   w.Int(diff.Count(ChangeKind::Added));
   w.Key("change");
-  w.Int(diff.Count(ChangeKind::Changed));
+  w.Int(changes(diff));
+  w.Key("move");
+  w.Int(diff.Count(ChangeKind::Moved));
   w.Key("remove");
   w.Int(diff.Count(ChangeKind::Removed));
   w.EndObject();

@@ -7,14 +7,21 @@
 
 namespace apply {
 
-// A difference for review: one block per changed part, marked "+", "~" or
-// "-", with each changed field as old → new (texts of several lines as a
-// line diff), then "Plan: 2 to add, 3 to change, 1 to remove.".
+// A difference for review: one block per changed part, marked "+", "~", ">"
+// (moved) or "-", with each changed field as old → new (texts of several
+// lines as a line diff). DiffText is the update plan's view: the blocks, then
+// "Plan: 2 to add, 3 to change, 1 to remove.", where a move is a change.
+std::string DiffBlocks(const FlowDiff& diff, Colour colour);
 std::string DiffText(const FlowDiff& diff, Colour colour);
 std::string DiffSummaryLine(const FlowDiff& diff);
+// The counts for a comparison rather than a plan:
+// "2 added, 3 changed (1 moved), 1 removed."; the moves are among the changes.
+std::string DiffCountLine(const FlowDiff& diff);
 
 // The same as JSON: {"changes":[{"change","part","path","title","fields":
-// [{"field","old","new"}]}],"summary":{"add","change","remove"}}.
+// [{"field","old","new"}]}],"summary":{"add","change","move","remove"}}: each
+// change is "added", "changed", "moved" or "removed", and the summary's
+// "change" counts the moves too ("move" says how many of them are moves).
 std::string DiffJSON(const FlowDiff& diff);
 
 }  // namespace apply

@@ -3,6 +3,8 @@
 #include <map>
 #include <set>
 
+#include "apply/layout.h"
+#include "schema/flow_def_fields.h"
 #include "schema/step_type.h"
 #include "util/text.h"
 
@@ -97,9 +99,25 @@ std::vector<std::pair<std::string, std::string>> variableFields(const schema::Va
           {"hint", v.Hint}};
 }
 
-std::vector<std::pair<std::string, std::string>> stageFields(const schema::StageDef& s) {
+// A stage's fields as text. A document names a stage's step by its id or by
+// its order number, and an export writes either: each reference is shown as
+// the step it names in `layout` (its side's), so both forms compare alike.
+std::vector<std::pair<std::string, std::string>> stageFields(const schema::StageDef& s, const Layout& layout) {
   std::vector<std::string> refs;
-  for (const auto& r : s.Steps) refs.push_back(r.ID.empty() ? std::to_string(r.Index) : r.ID);
+  for (const auto& r : s.Steps) {
+    const schema::StepDef* step = nullptr;
+    if (!r.ID.empty()) {
+      if (auto it = layout.byID.find(r.ID); it != layout.byID.end()) step = layout.steps[it->second].step;
+    } else {
+      for (const auto& p : layout.steps) {
+        if (p.block == Block::Step && p.number == r.Index) {
+          step = p.step;
+          break;
+        }
+      }
+    }
+    refs.push_back(step != nullptr ? titleOf(*step) : r.ID.empty() ? std::to_string(r.Index) : r.ID);
+  }
   return {{"label", s.Label},
           {"steps", util::Join(refs, ", ")},
           {"always_show", s.AlwaysShow.value_or(false) ? "true" : ""}};
@@ -107,15 +125,16 @@ std::vector<std::pair<std::string, std::string>> stageFields(const schema::Stage
 
 // Parts kept in a list by a key (variables by name, stages by value): each
 // one added, removed or changed field by field.
-template <class T, class Fields>
+template <class T, class Fields, class FieldsAfter>
 void diffKeyed(FlowDiff& d, const char* part, const std::vector<T>& before, const std::vector<T>& after,
-               std::string T::*key, Fields fields) {
+               std::string T::*key, Fields fields, FieldsAfter fieldsAfter) {
   std::map<std::string, const T*> b, a;
   for (const auto& v : before) b[v.*key] = &v;
   for (const auto& v : after) a[v.*key] = &v;
+  // `fields` reads the older side, `fieldsAfter` the newer.
   auto listed = [&](ChangeKind kind, const std::string& name, const T& v) {
     PartChange c{kind, part, name, util::Quote(name), {}};
-    for (const auto& [f, value] : fields(v)) {
+    for (const auto& [f, value] : kind == ChangeKind::Added ? fieldsAfter(v) : fields(v)) {
       if (value.empty()) continue;
       c.fields.push_back(kind == ChangeKind::Added ? FieldChange{f, "", value} : FieldChange{f, value, ""});
     }
@@ -131,7 +150,7 @@ void diffKeyed(FlowDiff& d, const char* part, const std::vector<T>& before, cons
       continue;
     }
     PartChange c{ChangeKind::Changed, part, name, util::Quote(name), {}};
-    const auto old = fields(*it->second), now = fields(*v);
+    const auto old = fields(*it->second), now = fieldsAfter(*v);
     for (size_t i = 0; i < now.size(); ++i) compare(c.fields, now[i].first, old[i].second, now[i].second);
     if (!c.fields.empty()) d.changes.push_back(std::move(c));
   }
@@ -139,26 +158,101 @@ void diffKeyed(FlowDiff& d, const char* part, const std::vector<T>& before, cons
 
 // For every new step, the old step it is (an index into `b`), or -1: by ui
 // id (`uuid`), then by id, in document order; each old step is taken once.
-std::vector<long> matchPartners(const std::vector<Placed>& b, const std::vector<Placed>& a) {
+// Comparing by content, the steps left over are paired by what they hold.
+std::vector<long> matchPartners(const std::vector<Placed>& b, const std::vector<Placed>& a, StepMatching matching) {
   std::map<std::string, size_t> byUUID, byID;
   for (size_t i = 0; i < b.size(); ++i) {
     if (!b[i].step->UUID.empty()) byUUID.emplace(b[i].step->UUID, i);
     if (!b[i].step->ID.empty()) byID.emplace(b[i].step->ID, i);
   }
-  std::vector<bool> taken(b.size(), false);
+  std::vector<bool> matched(b.size(), false);
   std::vector<long> partner(a.size(), -1);
+  auto pairUp = [&](size_t i, size_t j) {
+    matched[j] = true;
+    partner[i] = static_cast<long>(j);
+  };
+  const bool byContent = matching == StepMatching::ByIdentityThenContent;
   for (size_t i = 0; i < a.size(); ++i) {
     const auto& s = *a[i].step;
-    long j = -1;
-    if (auto it = byUUID.find(s.UUID); !s.UUID.empty() && it != byUUID.end() && !taken[it->second])
-      j = static_cast<long>(it->second);
-    else if (auto it2 = byID.find(s.ID); !s.ID.empty() && it2 != byID.end() && !taken[it2->second])
-      j = static_cast<long>(it2->second);
-    if (j < 0) continue;
-    taken[static_cast<size_t>(j)] = true;
-    partner[i] = j;
+    if (auto it = byUUID.find(s.UUID); !s.UUID.empty() && it != byUUID.end() && !matched[it->second]) {
+      pairUp(i, it->second);
+    } else if (auto it2 = byID.find(s.ID); !s.ID.empty() && it2 != byID.end() && !matched[it2->second]) {
+      // Comparing by content, two steps whose ui ids differ are two steps,
+      // whatever their ids: an export numbers the ids of steps of one name
+      // in document order, so they change places when the steps do.
+      const auto& old = *b[it2->second].step;
+      if (!byContent || s.UUID.empty() || old.UUID.empty()) pairUp(i, it2->second);
+    }
+  }
+  if (!byContent) return partner;
+  // The steps left over, in document order: first the same step in every
+  // field (a step moved among others of its name), then the same step with
+  // other inputs, then a step of the same type at the same path (renamed).
+  enum class Pass { SameStep, SameName, SameTypeAtPath };
+  for (const Pass pass : {Pass::SameStep, Pass::SameName, Pass::SameTypeAtPath}) {
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (partner[i] >= 0) continue;
+      const auto& s = *a[i].step;
+      for (size_t j = 0; j < b.size(); ++j) {
+        if (matched[j]) continue;
+        const auto& o = *b[j].step;
+        const bool sameName = o.Type == s.Type && o.TypeText == s.TypeText && o.Name == s.Name;
+        std::vector<FieldChange> inputs;
+        if (pass == Pass::SameStep && sameName) compareInputs(inputs, "", o.Inputs, s.Inputs);
+        const bool same = pass == Pass::SameStep   ? sameName && inputs.empty()
+                          : pass == Pass::SameName ? sameName
+                                                   : o.Type == s.Type && b[j].path == a[i].path;
+        if (same) {
+          pairUp(i, j);
+          break;
+        }
+      }
+    }
   }
   return partner;
+}
+
+// `_metadata` as one text per leaf, named by its path ("steps.<uuid>.sys_id"),
+// from the one list of its members.
+std::map<std::string, std::string> metadataLeaves(const schema::FlowMeta& meta) {
+  std::map<std::string, std::string> out;
+  auto record = [&out](const std::string& prefix, const auto& r) {
+    schema::VisitFields(r, [&](const char* name, const auto& value) { out[prefix + name] = value; });
+  };
+  schema::VisitFields(meta, [&](const char* name, const auto& value) {
+    using T = std::decay_t<decltype(value)>;
+    if constexpr (std::is_same_v<T, std::string>) {
+      out[name] = value;
+    } else if constexpr (std::is_same_v<typename T::mapped_type, std::string>) {
+      for (const auto& [key, text] : value) out[std::string(name) + "." + key] = text;
+    } else {
+      for (const auto& [key, r] : value) record(std::string(name) + "." + key + ".", r);
+    }
+  });
+  return out;
+}
+
+void diffMetadata(FlowDiff& d, const std::optional<schema::FlowMeta>& before,
+                  const std::optional<schema::FlowMeta>& after) {
+  if (!before && !after) return;
+  const auto b = before ? metadataLeaves(*before) : std::map<std::string, std::string>{};
+  const auto a = after ? metadataLeaves(*after) : std::map<std::string, std::string>{};
+  PartChange c{!before  ? ChangeKind::Added
+               : !after ? ChangeKind::Removed
+                        : ChangeKind::Changed,
+               "metadata",
+               "",
+               "_metadata",
+               {}};
+  std::set<std::string> keys;
+  for (const auto& [k, v] : b) keys.insert(k);
+  for (const auto& [k, v] : a) keys.insert(k);
+  for (const auto& k : keys) {
+    auto bi = b.find(k);
+    auto ai = a.find(k);
+    compare(c.fields, k, bi == b.end() ? "" : bi->second, ai == a.end() ? "" : ai->second);
+  }
+  if (!c.fields.empty()) d.changes.push_back(std::move(c));
 }
 
 }  // namespace
@@ -166,7 +260,7 @@ std::vector<long> matchPartners(const std::vector<Placed>& b, const std::vector<
 std::vector<std::pair<const schema::StepDef*, const schema::StepDef*>> MatchSteps(const schema::FlowDef& before,
                                                                                   const schema::FlowDef& after) {
   const std::vector<Placed> b = collect(before), a = collect(after);
-  const std::vector<long> partner = matchPartners(b, a);
+  const std::vector<long> partner = matchPartners(b, a, StepMatching::ByIdentity);
   std::vector<std::pair<const schema::StepDef*, const schema::StepDef*>> out;
   for (size_t i = 0; i < a.size(); ++i) {
     if (partner[i] >= 0) out.emplace_back(a[i].step, b[static_cast<size_t>(partner[i])].step);
@@ -197,9 +291,11 @@ int FlowDiff::Count(ChangeKind kind) const {
   return n;
 }
 
-FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after) {
+FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after, const DiffOptions& options) {
+  const bool identities = options.identities == Identities::Compare;
   FlowDiff d;
   PartChange header{ChangeKind::Changed, "flow", "", util::Quote(after.Name), {}};
+  if (identities) compare(header.fields, "sys_id", before.SysID, after.SysID);
   compare(header.fields, "name", before.Name, after.Name);
   compare(header.fields, "type", before.Type, after.Type);
   compare(header.fields, "description", before.Description, after.Description);
@@ -228,21 +324,29 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after) 
     compare(t.fields, "comment", b.Comment, a.Comment);
     if (!t.fields.empty()) d.changes.push_back(std::move(t));
   }
-  diffKeyed(d, "input", before.Inputs, after.Inputs, &schema::VariableDef::Name, variableFields);
-  diffKeyed(d, "output", before.Outputs, after.Outputs, &schema::VariableDef::Name, variableFields);
-  diffKeyed(d, "variable", before.Variables, after.Variables, &schema::VariableDef::Name, variableFields);
-  diffKeyed(d, "stage", before.Stages, after.Stages, &schema::StageDef::Value, stageFields);
+  diffKeyed(d, "input", before.Inputs, after.Inputs, &schema::VariableDef::Name, variableFields, variableFields);
+  diffKeyed(d, "output", before.Outputs, after.Outputs, &schema::VariableDef::Name, variableFields, variableFields);
+  diffKeyed(d, "variable", before.Variables, after.Variables, &schema::VariableDef::Name, variableFields,
+            variableFields);
+  if (!before.Stages.empty() || !after.Stages.empty()) {
+    // The layouts only number the steps; their minted identities are unused.
+    const Layout layoutBefore = LayOut(before, *CountingIds()), layoutAfter = LayOut(after, *CountingIds());
+    diffKeyed(
+        d, "stage", before.Stages, after.Stages, &schema::StageDef::Value,
+        [&](const schema::StageDef& s) { return stageFields(s, layoutBefore); },
+        [&](const schema::StageDef& s) { return stageFields(s, layoutAfter); });
+  }
 
   const std::vector<Placed> b = collect(before), a = collect(after);
-  const std::vector<long> partner = matchPartners(b, a);
+  const std::vector<long> partner = matchPartners(b, a, options.matching);
+  std::vector<bool> matched(b.size(), false);
   // Keys of the old side as the new side names them, so that places compare.
   std::map<std::string, std::string> newKeyOfOld;
-  std::vector<bool> matched(b.size(), false);
   for (size_t i = 0; i < a.size(); ++i) {
     if (partner[i] < 0) continue;
-    const size_t j = static_cast<size_t>(partner[i]);
-    matched[j] = true;
-    newKeyOfOld[keyOf(*b[j].step, b[j].path)] = keyOf(*a[i].step, a[i].path);
+    const Placed& old = b[static_cast<size_t>(partner[i])];
+    matched[static_cast<size_t>(partner[i])] = true;
+    newKeyOfOld[keyOf(*old.step, old.path)] = keyOf(*a[i].step, a[i].path);
   }
   auto translated = [&](const std::string& oldKey) {
     // A parent key is "<step key>/<block>": translate its step part.
@@ -292,6 +396,7 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after) 
     const Placed& old = b[static_cast<size_t>(partner[i])];
     const auto& o = *old.step;
     PartChange c{ChangeKind::Changed, "step", a[i].path, titleOf(s), {}};
+    if (identities) compare(c.fields, "uuid", o.UUID, s.UUID);
     compare(c.fields, "type", std::string(o.TypeName()) + ": " + o.TypeText,
             std::string(s.TypeName()) + ": " + s.TypeText);
     compare(c.fields, "name", o.Name, s.Name);
@@ -307,6 +412,7 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after) 
       compare(c.fields, "else_if", std::to_string(o.ElseIfs.size()) + " blocks",
               std::to_string(s.ElseIfs.size()) + " blocks");
     }
+    const bool unchangedSoFar = c.fields.empty();
     const std::string oldParent = old.parentKey.empty() ? "" : translated(old.parentKey);
     if (oldParent != a[i].parentKey) {
       c.fields.push_back({"place", old.parentText, a[i].parentText});
@@ -318,8 +424,10 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after) 
       };
       c.fields.push_back({"order", after(previousOld[static_cast<size_t>(partner[i])]), after(previousNew[i])});
     }
+    if (unchangedSoFar && !c.fields.empty()) c.kind = ChangeKind::Moved;
     if (!c.fields.empty()) d.changes.push_back(std::move(c));
   }
+  if (identities) diffMetadata(d, before.Metadata, after.Metadata);
   return d;
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli/build_client.h"
 #include "cli/command_error.h"
+#include "cli/diff_command.h"
 #include "cli/editor_command.h"
 #include "cli/export_command.h"
 #include "cli/flag_set.h"
@@ -82,7 +83,8 @@ int runInit(Io& io, const Options& o) {
 
 // Runs the command the options choose, in this order of precedence; the show
 // command when no other is chosen.
-int dispatch(Io& io, const util::Context& ctx, const Options& o, const std::vector<std::string>& validateFiles) {
+int dispatch(Io& io, const util::Context& ctx, const Options& o, const std::vector<std::string>& validateFiles,
+             const std::vector<std::string>& diffSides) {
   if (o.init) return runInit(io, o);
   if (!validateFiles.empty()) {
     const bool color = !o.noColor && io.getenv("NO_COLOR").empty();
@@ -95,6 +97,7 @@ int dispatch(Io& io, const util::Context& ctx, const Options& o, const std::vect
   if (!o.editor.empty()) return runEditor(io, ctx, o.editor);
   if (!o.create.empty()) return createHandler(io, ctx, o);
   if (!o.update.empty()) return updateHandler(io, ctx, o);
+  if (!o.diff.empty()) return runDiff(io, ctx, o, diffSides);
   if (!o.exportID.empty()) return runExport(io, ctx, o);
   return runShow(io, ctx, o);
 }
@@ -114,17 +117,24 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
     return 0;
   }
 
-  // With --validate every further argument is another file, and options may
-  // follow the files: the command line is read again with that in mind.
-  std::vector<std::string> validateFiles;
+  // With --validate every further argument is another file, and with --diff
+  // the next argument is the second side; options may follow them, so the
+  // command line is read again with that in mind.
+  std::vector<std::string> validateFiles, diffSides;
+  const bool takesArguments = !line.options.validate.empty() || !line.options.diff.empty();
+  if (takesArguments && !line.args.empty()) {
+    if (auto code = parse(arguments, program, io, /*interspersed=*/true, line)) return *code;
+  }
   if (!line.options.validate.empty()) {
-    if (!line.args.empty()) {
-      if (auto code = parse(arguments, program, io, /*interspersed=*/true, line)) return *code;
-    }
     for (const auto& given : line.sequence) {
       if ((given.name.empty() || given.name == "validate") && !given.value.empty()) {
         validateFiles.push_back(given.value);
       }
+    }
+  } else if (!line.options.diff.empty()) {
+    // Both `--diff A B` and `--diff A --diff B`; runDiff checks there are two.
+    for (const auto& given : line.sequence) {
+      if (given.name.empty() || given.name == "diff") diffSides.push_back(given.value);
     }
   } else if (!line.args.empty()) {
     io.err << "unexpected argument " << util::Quote(line.args.front()) << "\n";
@@ -146,7 +156,7 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
 
   util::Context ctx = util::Context::Background().WithCancel();
   platform::InterruptWatcher interrupts([ctx] { ctx.Cancel(); });
-  return dispatch(io, ctx, o, validateFiles);
+  return dispatch(io, ctx, o, validateFiles, diffSides);
 }
 
 }  // namespace

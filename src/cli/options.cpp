@@ -26,6 +26,10 @@ void RegisterOptions(FlagSet& f, Options& o) {
               "Update an existing flow from a YAML file (requires sys_id + _metadata in YAML)");
   f.AddString("export", &o.exportID, "", "Export a flow as YAML to stdout (provide sys_id)");
   f.AddBool("with-uuid", &o.withUUID, "Include identity metadata in export (sys_id, step UUIDs, _metadata)");
+  f.AddString("diff", &o.diff, "",
+              "Compare two flows: --diff A B, each a YAML file or a flow's sys_id on --instance\n"
+              "(an existing file wins); with --with-uuid, identities are compared too.\n"
+              "Exit code 0 same, 1 different, 2 trouble");
   f.AddBool("dry-run", &o.dryRun,
             "With --create/--update: validate and print planned API calls without modifying records");
   f.AddString("serve", &o.serve, "", "Start full API server + web UI (e.g., :8080)");
@@ -46,6 +50,7 @@ const char* const kUsageText =
     "       tavrine --instance <url> --create <file.yaml> [auth] [--dry-run]\n"
     "       tavrine --instance <url> --update <file.yaml> [auth] [--dry-run]\n"
     "       tavrine --instance <url> --export <sys_id> [--with-uuid]\n"
+    "       tavrine --diff <file.yaml|sys_id> <file.yaml|sys_id> [--instance <url> auth] [--with-uuid]\n"
     "       tavrine --validate <file.yaml>\n"
     "       tavrine --init [--init-type subflow] [--init-name \"Name\"]\n"
     "       tavrine --editor <addr>\n"

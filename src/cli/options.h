@@ -34,6 +34,7 @@ struct Options {
   std::string create;  // --create <file>
   std::string update;  // --update <file>
   bool dryRun = false;
+  std::string diff;      // the first side; the second follows as an argument or a second --diff
   std::string validate;  // the first file; further files follow as arguments
   bool strict = false;
   std::string editor;  // the listen address

@@ -113,6 +113,11 @@ std::string failureMessage(const apply::ApplyOutcome& outcome, const std::string
   return msg;
 }
 
+// Parts changed, moves included.
+int changedParts(const apply::FlowDiff& diff) {
+  return diff.Count(apply::ChangeKind::Changed) + diff.Count(apply::ChangeKind::Moved);
+}
+
 std::string resultJSON(const std::string& sysID, const std::string& name, const apply::FlowDiff& diff,
                        size_t records, const std::string& url, const std::string& backup) {
   std::string out;
@@ -125,7 +130,7 @@ std::string resultJSON(const std::string& sysID, const std::string& name, const 
   w.Key("added");
   w.Int(diff.Count(apply::ChangeKind::Added));
   w.Key("changed");
-  w.Int(diff.Count(apply::ChangeKind::Changed));
+  w.Int(changedParts(diff));
   w.Key("removed");
   w.Int(diff.Count(apply::ChangeKind::Removed));
   w.Key("records");
@@ -217,7 +222,7 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
     return 0;
   }
   io.out << "Updated " << util::EscapeControls(def->Name) << ": " << diff.Count(apply::ChangeKind::Added)
-         << " added, " << diff.Count(apply::ChangeKind::Changed) << " changed, "
+         << " added, " << changedParts(diff) << " changed, "
          << diff.Count(apply::ChangeKind::Removed) << " removed.\n"
          << "The change is not published: review and publish it in Flow Designer: " << url << "\n"
          << "Backup of the flow as it was: " << util::EscapeControls(*backup) << "\n";

@@ -107,14 +107,6 @@ steps:
     name: End
 )";
 
-// The flow-logic definitions the sample instance lacks, as a real one has them.
-nlohmann::json withLogicDefinitions(nlohmann::json rows) {
-  rows.push_back({{"sys_id", "eaeb040687210300e6c2c88fc0e3ec89"}, {"name", "Do the following until"}});
-  rows.push_back({{"sys_id", "fdb2541473031300b61e66476bf6a70e"}, {"name", "Wait for a duration of time"}});
-  rows.push_back({{"sys_id", "35d60003e6022010a5e40cdd1254dd23"}, {"name", "Top Level Catch"}});
-  return rows;
-}
-
 struct CreateFixture : ::testing::Test {
   std::unique_ptr<fake::FakeInstance> inst;
 
@@ -122,12 +114,7 @@ struct CreateFixture : ::testing::Test {
   void start(fake::Config cfg) {
     inst = testsupport::StartSampleInstance(std::move(cfg));
     ASSERT_TRUE(inst);
-    auto logic = inst->Tables().at("sys_hub_flow_logic_definition");
-    inst->SetTable("sys_hub_flow_logic_definition", withLogicDefinitions(logic));
-    auto actions = inst->Tables().at("sys_hub_action_type_definition");
-    actions.push_back(
-        {{"sys_id", "b7c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5"}, {"name", "Send Email"}, {"internal_name", "send_email"}});
-    inst->SetTable("sys_hub_action_type_definition", actions);
+    testsupport::AddCreateDefinitions(*inst);
     inst->ResetCounters();
   }
   std::vector<std::string> auth() { return {"--instance", inst->BaseURL(), "--user", "admin", "--pass", "admin"}; }

@@ -47,6 +47,18 @@ std::unique_ptr<fake::FakeInstance> StartSampleInstance(fake::Config config, boo
   return inst;
 }
 
+void AddCreateDefinitions(fake::FakeInstance& instance) {
+  auto logic = instance.Tables().at("sys_hub_flow_logic_definition");
+  logic.push_back({{"sys_id", "eaeb040687210300e6c2c88fc0e3ec89"}, {"name", "Do the following until"}});
+  logic.push_back({{"sys_id", "fdb2541473031300b61e66476bf6a70e"}, {"name", "Wait for a duration of time"}});
+  logic.push_back({{"sys_id", "35d60003e6022010a5e40cdd1254dd23"}, {"name", "Top Level Catch"}});
+  instance.SetTable("sys_hub_flow_logic_definition", logic);
+  auto actions = instance.Tables().at("sys_hub_action_type_definition");
+  actions.push_back(
+      {{"sys_id", "b7c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5"}, {"name", "Send Email"}, {"internal_name", "send_email"}});
+  instance.SetTable("sys_hub_action_type_definition", actions);
+}
+
 sn::ClientOptions TestClientOptions() {
   sn::ClientOptions o;
   o.http.caFile = TEST_CERT_FILE;

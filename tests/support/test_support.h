@@ -28,6 +28,11 @@ inline constexpr const char* kNoTlsServer = "no TLS test server in the Windows b
 // A fake instance serving the bundled sample data; TLS when asked.
 std::unique_ptr<fake::FakeInstance> StartSampleInstance(fake::Config config = {}, bool tls = false);
 
+// Gives the sample instance the definitions a real instance has and the
+// samples lack (three flow-logic definitions and the Send Email action), so
+// that exports of every step type can be created on it.
+void AddCreateDefinitions(fake::FakeInstance& instance);
+
 // Client options for tests: no real waits, the test CA trusted.
 sn::ClientOptions TestClientOptions();
 
