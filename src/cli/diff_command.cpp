@@ -53,11 +53,11 @@ class SideReader {
   }
 
   std::optional<schema::FlowDef> readFile(const std::string& path) {
-    std::vector<std::string> warnings;
+    std::vector<schema::ReadWarning> warnings;
     auto def = schema::ParseFile(path, &warnings);
     if (!def) return fail(util::EscapeControls(path) + ": " + def.error().message());
     for (const auto& w : warnings) {
-      io_.err << "Warning: " << util::EscapeControls(path) << ": " << util::EscapeControls(w) << "\n";
+      io_.err << "Warning: " << util::EscapeControls(path) << ": " << util::EscapeControls(w.message) << "\n";
     }
     return std::move(*def);
   }
