@@ -16,14 +16,14 @@ namespace apply {
 
 namespace {
 
-constexpr std::string_view kLevel = "\xe2\x9e\x9b";  // ➛
+constexpr std::string_view kLevel = "\xe2\x9e\x9b";      // ➛
 constexpr std::string_view kOpenPill = "\xe2\x80\xb9";   // ‹
 constexpr std::string_view kClosePill = "\xe2\x80\xba";  // ›
 
 // The fields of a record that the instance keeps for itself: never sent back.
 bool isSystemField(const std::string& name) {
-  return name == "sys_created_on" || name == "sys_created_by" || name == "sys_updated_on" ||
-         name == "sys_updated_by" || name == "sys_mod_count" || name == "sys_tags";
+  return name == "sys_created_on" || name == "sys_created_by" || name == "sys_updated_on" || name == "sys_updated_by" ||
+         name == "sys_mod_count" || name == "sys_tags";
 }
 
 bool isValuesField(const std::string& name) { return name == "values" || name == "subflow_inputs"; }
@@ -382,7 +382,8 @@ util::Result<Plan> CompleteUpdate(UpdatePlan update, const std::map<std::string,
     if (c.method == Method::Post) continue;
     auto it = records.find(c.sysID);
     if (it == records.end()) {
-      return util::Error(describe(c) + " is no longer on the instance. Export the flow again and make the change there.");
+      return util::Error(describe(c) +
+                         " is no longer on the instance. Export the flow again and make the change there.");
     }
     const sn::RawRecord& rec = it->second;
     if (c.kind != RecordKind::Flow) {

@@ -118,8 +118,8 @@ int changedParts(const apply::FlowDiff& diff) {
   return diff.Count(apply::ChangeKind::Changed) + diff.Count(apply::ChangeKind::Moved);
 }
 
-std::string resultJSON(const std::string& sysID, const std::string& name, const apply::FlowDiff& diff,
-                       size_t records, const std::string& url, const std::string& backup) {
+std::string resultJSON(const std::string& sysID, const std::string& name, const apply::FlowDiff& diff, size_t records,
+                       const std::string& url, const std::string& backup) {
   std::string out;
   util::JsonWriter w(out, 2);
   w.BeginObject();
@@ -221,9 +221,8 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
     io.out << resultJSON(def->SysID, def->Name, diff, plan->calls.size(), url, *backup) << "\n";
     return 0;
   }
-  io.out << "Updated " << util::EscapeControls(def->Name) << ": " << diff.Count(apply::ChangeKind::Added)
-         << " added, " << changedParts(diff) << " changed, "
-         << diff.Count(apply::ChangeKind::Removed) << " removed.\n"
+  io.out << "Updated " << util::EscapeControls(def->Name) << ": " << diff.Count(apply::ChangeKind::Added) << " added, "
+         << changedParts(diff) << " changed, " << diff.Count(apply::ChangeKind::Removed) << " removed.\n"
          << "The change is not published: review and publish it in Flow Designer: " << url << "\n"
          << "Backup of the flow as it was: " << util::EscapeControls(*backup) << "\n";
   return 0;

@@ -70,9 +70,9 @@ util::Result<std::map<std::string, RawRecord>> ReadRecordsCtx(const util::Contex
   }
   std::map<std::string, RawRecord> out;
   for (size_t from = 0; from < sysIDs.size(); from += kRecordsPerRead) {
-    const std::vector<std::string> chunk(sysIDs.begin() + static_cast<std::ptrdiff_t>(from),
-                                         sysIDs.begin() + static_cast<std::ptrdiff_t>(
-                                                              std::min(sysIDs.size(), from + kRecordsPerRead)));
+    const std::vector<std::string> chunk(
+        sysIDs.begin() + static_cast<std::ptrdiff_t>(from),
+        sysIDs.begin() + static_cast<std::ptrdiff_t>(std::min(sysIDs.size(), from + kRecordsPerRead)));
     auto part = RetryRateLimited(ctx, client, [&] { return readOnce(ctx, client, table, chunk); });
     if (!part) return part.error().Wrap("reading " + table);
     out.merge(*part);

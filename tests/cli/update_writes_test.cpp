@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -244,14 +247,16 @@ std::string renameFlow(const std::string& s) { return replaced(s, "name: Triage\
 std::string changeInput(const std::string& s) { return replaced(s, "message: done\n", "message: finished\n"); }
 // The step's other input is a pill, which the instance keeps as it is.
 std::string changeInputBesideAPill(const std::string& s) {
-  return replaced(s, "        record: '\xe2\x80\xb9Step 1 - Look Up Record: record\xe2\x80\xba'\n        table: incident\n",
-                  "        record: '\xe2\x80\xb9Step 1 - Look Up Record: record\xe2\x80\xba'\n        table: problem\n");
+  return replaced(
+      s, "        record: '\xe2\x80\xb9Step 1 - Look Up Record: record\xe2\x80\xba'\n        table: incident\n",
+      "        record: '\xe2\x80\xb9Step 1 - Look Up Record: record\xe2\x80\xba'\n        table: problem\n");
 }
 std::string changeComment(const std::string& s) {
   return replaced(s, "      action: update_record\n", "      comment: Mark it seen\n      action: update_record\n");
 }
 std::string changeTriggerTable(const std::string& s) {
-  return replaced(s, "    type: record_created\n    table: incident\n", "    type: record_created\n    table: problem\n");
+  return replaced(s, "    type: record_created\n    table: incident\n",
+                  "    type: record_created\n    table: problem\n");
 }
 std::string addStep(const std::string& s) {
   return replaced(s, "_metadata:\n",
@@ -367,7 +372,12 @@ TEST_F(UpdateWritesFixture, AFailedRunIsTakenBack) {
 TEST_F(UpdateWritesFixture, AnInterruptDuringAWriteTakesTheRunBack) {
   inst->MutableConfig().writeDelay[2] = 1500ms;
   const auto before = contentOf(inst->Tables());
-  ::setenv("HOME", home.c_str(), 1);  // the backup goes to the test's home
+  // The backup goes to the test's home: the program started reads HOME.
+#ifdef _WIN32
+  _putenv_s("HOME", home.c_str());
+#else
+  ::setenv("HOME", home.c_str(), 1);
+#endif
   testsupport::BinaryProcess proc({"--instance", inst->BaseURL(), "--user", "admin", "--pass", "admin", "--update",
                                    writeTemp(combined(exported)), "--no-color"});
   bool writing = false;

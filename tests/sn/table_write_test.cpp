@@ -22,7 +22,8 @@ TEST_F(TableWriteFixture, ChangesAreSentAndReadBackAsStored) {
                                  {sn::WriteMethod::Insert, "sys_hub_flow_stage", kID,
                                   R"({"sys_id":"0123456789abcdef0123456789abcdef","label":"Start","order":"1"})"}));
   // A PATCH carries its body: only the fields it names change.
-  ASSERT_TRUE(sn::WriteRecordCtx(ctx, client, {sn::WriteMethod::Update, "sys_hub_flow_stage", kID, R"({"label":"Go"})"}));
+  ASSERT_TRUE(
+      sn::WriteRecordCtx(ctx, client, {sn::WriteMethod::Update, "sys_hub_flow_stage", kID, R"({"label":"Go"})"}));
   auto rows = sn::ReadRecordsCtx(ctx, client, "sys_hub_flow_stage", {kID, "ffffffffffffffffffffffffffffffff"});
   ASSERT_TRUE(rows) << rows.error().message();
   ASSERT_EQ(rows->size(), 1u);  // a sys_id the table lacks is left out
