@@ -1,16 +1,13 @@
 #include "cli/update_command.h"
 
 #include <chrono>
-#include <map>
 #include <optional>
-#include <set>
 #include <sstream>
 
 #include "apply/apply_plan.h"
-#include "apply/conflicts.h"
 #include "apply/diff_view.h"
 #include "apply/flow_diff.h"
-#include "apply/update_plan.h"
+#include "apply/update_review.h"
 #include "cli/backup.h"
 #include "cli/build_client.h"
 #include "cli/command_error.h"
@@ -20,8 +17,6 @@
 #include "cli/validate_command.h"
 #include "convert/flow_to_def.h"
 #include "model/assembly.h"
-#include "model/pills.h"
-#include "sn/table_read.h"
 #include "util/json_writer.h"
 #include "util/sys_id.h"
 #include "util/text.h"
@@ -38,55 +33,6 @@ std::string exportAgain(const std::string& sysID) {
   return "Export it again (tavrine --export " + sysID + " --with-uuid) and make the change there.";
 }
 
-// Pills by the text a document shows for them, for writing them back; a text
-// that two pills share names neither.
-std::map<std::string, std::string> pillsByDisplay(const model::Flow& flow) {
-  std::map<std::string, std::string> out;
-  std::set<std::string> shared;
-  for (const auto& [name, display] : model::PillDisplays(flow.DataPills)) {
-    if (!out.emplace(display, name).second) shared.insert(display);
-  }
-  for (const auto& d : shared) out.erase(d);
-  return out;
-}
-
-// The update's writes, with what the instance holds now read first.
-util::Result<apply::Plan> planWrites(const util::Context& ctx, const sn::Client& client, const model::Flow& flow,
-                                     const schema::FlowDef& current, const schema::FlowDef& edited,
-                                     apply::IdSource& ids) {
-  const auto displays = pillsByDisplay(flow);
-  schema::FlowDef before = current, after = edited;
-  apply::RestorePills(before, displays);
-  apply::RestorePills(after, displays);
-  auto layout = apply::LayOutOnRecords(after, *current.Metadata, ids);
-  if (!layout) return layout.error();
-  auto names = apply::ResolveNamesCtx(ctx, client, *layout);
-  if (!names) return names.error();
-  auto update = apply::EncodeUpdate(before, after, *names, ids);
-  if (!update) return update.error();
-  std::map<std::string, sn::RawRecord> records;
-  for (const auto& [table, sysIDs] : apply::RecordsToRead(*update)) {
-    auto read = sn::ReadRecordsCtx(ctx, client, table, sysIDs);
-    if (!read) return read.error();
-    records.merge(*read);
-  }
-  return apply::CompleteUpdate(std::move(*update), records);
-}
-
-// The backup made before the first write, ready to put the flow back once the
-// update has landed: its identities and change stamps are those of the flow
-// after the update, and the steps the update removed keep theirs (without
-// stamps), so that --update of it brings them back under their own sys_ids.
-std::string restorableBackup(const schema::FlowDef& before, const schema::FlowMeta& after) {
-  schema::FlowDef doc = before;
-  schema::FlowMeta meta = after;
-  for (const auto& [uiid, step] : before.Metadata->Steps) {
-    if (meta.Steps.count(uiid) == 0) meta.Steps[uiid] = schema::StepMeta{step.SysID, step.Type, "", ""};
-  }
-  doc.Metadata = std::move(meta);
-  return schema::Write(doc);
-}
-
 // Reads the flow back, quietly, and writes the backup again for restoring.
 util::Status refreshBackup(const util::Context& ctx, const sn::Client& client, const std::string& sysID,
                            const schema::FlowDef& before, const std::string& path) {
@@ -96,7 +42,7 @@ util::Status refreshBackup(const util::Context& ctx, const sn::Client& client, c
   auto built = model::BuildFlow(*data);
   if (!built) return built.error();
   const schema::FlowDef now = convert::FlowToDef(**built, convert::ExportForm::WithIdentities);
-  return RewriteBackup(path, restorableBackup(before, *now.Metadata));
+  return RewriteBackup(path, apply::RestorableBackup(before, *now.Metadata));
 }
 
 std::string failureMessage(const apply::ApplyOutcome& outcome, const std::string& backup) {
@@ -164,13 +110,13 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
   const auto flow = FetchAndBuildFlow(io, ctx, *client, def->SysID, sn::ActionIO::Skip, "Fetching flow...", color);
   if (!flow) return 1;
   const schema::FlowDef current = convert::FlowToDef(*flow, convert::ExportForm::WithIdentities);
-  if (const auto changed = apply::Conflicts(*def->Metadata, *current.Metadata); !changed.empty()) {
-    std::string msg = "the flow changed on the instance since the definition was exported:";
-    for (const auto& c : changed) msg += "\n  - " + c;
-    return CommandError(io, msg + "\n" + exportAgain(def->SysID), errors);
+  auto ids = apply::RandomIds();
+  auto review = apply::ReviewUpdateCtx(ctx, *client, *flow, current, *def, *ids);
+  if (!review) {
+    const bool conflict = review.error().Is(util::ErrorKind::Conflict);
+    return CommandError(io, review.error().message() + (conflict ? "\n" + exportAgain(def->SysID) : ""), errors);
   }
-
-  const apply::FlowDiff diff = apply::DiffFlows(current, *def);
+  const apply::FlowDiff& diff = review->diff;
   if (diff.empty()) {
     if (json) {
       io.out << apply::DiffJSON(diff) << "\n";
@@ -180,13 +126,13 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
     return 0;
   }
   // A dry run shows the difference first: a change the writes cannot make
-  // is then named below it.
   // is then named below it (JSON gives one object: the difference or the error).
   if (args.dryRun && !json) io.out << apply::DiffText(diff, color ? apply::Colour::On : apply::Colour::Off);
-  auto ids = apply::RandomIds();
-  auto plan = planWrites(ctx, *client, *flow, current, *def, *ids);
-  if (!plan) return CommandError(io, "this update cannot be made: " + plan.error().message(), errors);
-  for (const auto& n : plan->notes) io.err << "Warning: " << util::EscapeControls(n) << "\n";
+  if (review->refused) {
+    return CommandError(io, "this update cannot be made: " + review->refused->message(), errors);
+  }
+  const apply::Plan& plan = *review->plan;
+  for (const auto& n : plan.notes) io.err << "Warning: " << util::EscapeControls(n) << "\n";
   if (args.dryRun) {
     if (json) io.out << apply::DiffJSON(diff) << "\n";
     return 0;
@@ -198,14 +144,14 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
 
   std::optional<ProgressBar> bar;
   if (io.errIsTerminal && !json) {
-    bar.emplace(io.err, static_cast<int>(plan->calls.size()), "Updating flow...", color,
+    bar.emplace(io.err, static_cast<int>(plan.calls.size()), "Updating flow...", color,
                 [&io] { return ErrColumns(io); });
   }
   apply::ApplyOptions options;
   options.progress = [&](size_t done, size_t) {
     if (bar) bar->Set(static_cast<int>(done));
   };
-  const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(ctx, *client, *plan, options);
+  const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(ctx, *client, plan, options);
   if (bar) bar->Finish();
   if (!outcome.ok()) return CommandError(io, failureMessage(outcome, *backup), errors);
 
@@ -218,7 +164,7 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
 
   const std::string url = DesignerURL(client->BaseURL(), def->SysID);
   if (json) {
-    io.out << resultJSON(def->SysID, def->Name, diff, plan->calls.size(), url, *backup) << "\n";
+    io.out << resultJSON(def->SysID, def->Name, diff, plan.calls.size(), url, *backup) << "\n";
     return 0;
   }
   io.out << "Updated " << util::EscapeControls(def->Name) << ": " << diff.Count(apply::ChangeKind::Added) << " added, "

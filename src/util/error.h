@@ -17,6 +17,7 @@ enum class ErrorKind {
   Api,               // an unexpected HTTP status; see apiStatus()/apiBody()
   Cancelled,         // the command's context was cancelled
   DeadlineExceeded,  // a context deadline passed
+  Conflict,          // the instance changed since the document was made from it
 };
 
 // An error value: a message chain ("outer: inner: root") and the root's kind.

@@ -1,0 +1,83 @@
+#include "apply/update_review.h"
+
+#include <map>
+#include <set>
+
+#include "apply/conflicts.h"
+#include "apply/resolve_names.h"
+#include "apply/update_plan.h"
+#include "model/pills.h"
+#include "sn/table_read.h"
+
+namespace apply {
+
+namespace {
+
+// Pills by the text a document shows for them, for writing them back; a text
+// that two pills share names neither.
+std::map<std::string, std::string> pillsByDisplay(const model::Flow& flow) {
+  std::map<std::string, std::string> out;
+  std::set<std::string> shared;
+  for (const auto& [name, display] : model::PillDisplays(flow.DataPills)) {
+    if (!out.emplace(display, name).second) shared.insert(display);
+  }
+  for (const auto& d : shared) out.erase(d);
+  return out;
+}
+
+util::Result<Plan> planWrites(const util::Context& ctx, const sn::Client& client, const model::Flow& flow,
+                              const schema::FlowDef& current, const schema::FlowDef& edited, IdSource& ids) {
+  const auto displays = pillsByDisplay(flow);
+  schema::FlowDef before = current, after = edited;
+  RestorePills(before, displays);
+  RestorePills(after, displays);
+  auto layout = LayOutOnRecords(after, *current.Metadata, ids);
+  if (!layout) return layout.error();
+  auto names = ResolveNamesCtx(ctx, client, *layout);
+  if (!names) return names.error();
+  auto update = EncodeUpdate(before, after, *names, ids);
+  if (!update) return update.error();
+  std::map<std::string, sn::RawRecord> records;
+  for (const auto& [table, sysIDs] : RecordsToRead(*update)) {
+    auto read = sn::ReadRecordsCtx(ctx, client, table, sysIDs);
+    if (!read) return read.error();
+    records.merge(*read);
+  }
+  return CompleteUpdate(std::move(*update), records);
+}
+
+}  // namespace
+
+util::Result<UpdateReview> ReviewUpdateCtx(const util::Context& ctx, const sn::Client& client, const model::Flow& flow,
+                                           const schema::FlowDef& current, const schema::FlowDef& edited,
+                                           IdSource& ids) {
+  if (!edited.Metadata || !current.Metadata) return util::Error("the definition carries no identities");
+  if (const auto changed = Conflicts(*edited.Metadata, *current.Metadata); !changed.empty()) {
+    std::string msg = "the flow changed on the instance since the definition was exported:";
+    for (const auto& c : changed) msg += "\n  - " + c;
+    return util::Error(msg, util::ErrorKind::Conflict);
+  }
+  UpdateReview review;
+  review.diff = DiffFlows(current, edited);
+  if (review.diff.empty()) return review;
+  auto plan = planWrites(ctx, client, flow, current, edited, ids);
+  if (!plan) {
+    if (plan.error().Is(util::ErrorKind::Cancelled)) return plan.error();
+    review.refused = plan.error();
+  } else {
+    review.plan = std::move(*plan);
+  }
+  return review;
+}
+
+std::string RestorableBackup(const schema::FlowDef& before, const schema::FlowMeta& after) {
+  schema::FlowDef doc = before;
+  schema::FlowMeta meta = after;
+  for (const auto& [uiid, step] : before.Metadata->Steps) {
+    if (meta.Steps.count(uiid) == 0) meta.Steps[uiid] = schema::StepMeta{step.SysID, step.Type, "", ""};
+  }
+  doc.Metadata = std::move(meta);
+  return schema::Write(doc);
+}
+
+}  // namespace apply
