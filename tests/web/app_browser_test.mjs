@@ -1,9 +1,9 @@
 // The team server's pages in a real browser: headless Chromium against the
 // server on loopback, signed in to the fake instance with the sample flows.
 //
-//   node app_browser_test.mjs --tavrine build/tavrine --fake-instance build/tools/fake_instance/fake_instance
-//        --web web --golden tests/golden --screenshots build/artifacts/screenshots
-//        [--server tavrine|stand-in --dist build/web-dist]
+//   node app_browser_test.mjs --tavrine build/tavrine --fake-instance build/fake_instance
+//        --web web --samples samples/instance --golden tests/golden --screenshots build/artifacts/screenshots
+//        [--server auto|tavrine|stand-in] [--dist build/web-dist]
 //
 // App mode: sign in (a wrong password first), search as you type, filter,
 // open sample flow 1, its diagram and views, export it clean and with
@@ -21,20 +21,32 @@ const tavrine = option('tavrine');
 const fakeInstance = option('fake-instance');
 const webDir = option('web');
 const goldenDir = option('golden');
+const samples = option('samples');
 const shots = option('screenshots');
-const serverKind = option('server', 'tavrine');
+const serverKind = option('server', 'auto');
 const FLOW1 = '5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60';
 const URL_LINE = /(http:\/\/127\.0\.0\.1:\d+)\/\r?\n/;
 
 // The server under test: `tavrine --serve`, or the stand-in that answers the
-// same API (web/dev/stand-in-server.mjs) over the built pages.
-function startServer(publicMode) {
+// same API (web/dev/stand-in-server.mjs) over the built pages. With
+// --server auto (the default) the stand-in answers only where the program
+// says --serve is not in its build. Resolves with { base, stop }.
+async function startServer(publicMode) {
   const extra = publicMode ? ['--public'] : [];
-  if (serverKind === 'stand-in') {
-    return startProcess(process.execPath, [path.join(webDir, 'dev/stand-in-server.mjs'), '--tavrine', tavrine,
-      '--dist', option('dist'), ...extra], URL_LINE);
+  if (serverKind !== 'stand-in') {
+    const real = startProcess(tavrine, ['--serve', '127.0.0.1:0', '--no-color', ...extra], URL_LINE);
+    try {
+      const [, base] = await real.started;
+      return { base, stop: () => real.stop() };
+    } catch (err) {
+      if (serverKind !== 'auto' || !/--serve is not available in this build/.test(err.message)) throw err;
+      console.log('# tavrine --serve is not in this build: the stand-in server answers');
+    }
   }
-  return startProcess(tavrine, ['--serve', '127.0.0.1:0', '--no-color', ...extra], URL_LINE);
+  const standIn = startProcess(process.execPath, [path.join(webDir, 'dev/stand-in-server.mjs'), '--tavrine', tavrine,
+    '--dist', option('dist'), ...extra], URL_LINE);
+  const [, base] = await standIn.started;
+  return { base, stop: () => standIn.stop() };
 }
 
 // A definition of about 2,000 steps, written to the fake instance with
@@ -73,8 +85,8 @@ async function shot(page, name) {
 const rowNames = (page) => page.$$eval('#flow-rows tr td.name', (tds) => tds.map((td) => td.textContent));
 
 async function appMode(context, instance, bigFlow) {
-  const server = startServer(false);
-  const [, base] = await server.started;
+  const server = await startServer(false);
+  const { base } = server;
   const { page, problems } = await watchedPage(context);
   try {
     // No session: the flow browser sends the user to sign in, and back after.
@@ -207,8 +219,8 @@ async function appMode(context, instance, bigFlow) {
 }
 
 async function publicMode(context) {
-  const server = startServer(true);
-  const [, base] = await server.started;
+  const server = await startServer(true);
+  const { base } = server;
   const { page, problems } = await watchedPage(context);
   try {
     await page.goto(`${base}/`);
@@ -259,7 +271,7 @@ async function publicMode(context) {
 
 run(async () => {
   mkdirSync(shots, { recursive: true });
-  const fake = startProcess(fakeInstance, ['--data', path.resolve(path.dirname(goldenDir), '..', 'samples/instance')], /^(\d+)\r?\n/);
+  const fake = startProcess(fakeInstance, ['--data', samples], /^(\d+)\r?\n/);
   const [, port] = await fake.started;
   const instance = `http://127.0.0.1:${port}`;
   const browser = await launchBrowser(webDir);

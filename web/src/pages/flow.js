@@ -6,23 +6,23 @@ import { exportFlow, flowModel, flowView, validate } from '../api-v1.js';
 import { bar, el, link, onSignedOut, requireSession, setTitle } from '../chrome.js';
 import { drawDiagram } from '../diagram.js';
 import { downloadText, fileNameFor } from '../download.js';
-import { rememberFlow } from '../recent.js';
+import { recentFlows, rememberFlow } from '../recent.js';
 import { showText } from '../text-view.js';
 
 // Each tab: how its content is fetched and shown into a panel.
 const TABS = [
   { id: 'diagram', label: 'Diagram', draw: drawFlowDiagram },
-  { id: 'text', label: 'Text', draw: (p, id, signal) => drawView(p, id, 'text', signal) },
-  { id: 'tree', label: 'Tree', draw: (p, id, signal) => drawView(p, id, 'tree', signal) },
-  { id: 'yaml', label: 'YAML', draw: (p, id, signal) => drawView(p, id, 'yaml', signal) },
-  { id: 'json', label: 'JSON', draw: (p, _id, _signal, model) => showText(p, JSON.stringify(model, null, 2)) },
+  { id: 'text', label: 'Text', draw: (p, id) => drawView(p, id, 'text') },
+  { id: 'tree', label: 'Tree', draw: (p, id) => drawView(p, id, 'tree') },
+  { id: 'yaml', label: 'YAML', draw: (p, id) => drawView(p, id, 'yaml') },
+  { id: 'json', label: 'JSON', draw: async (p, _id, model) => showText(p, JSON.stringify(await model, null, 2)) },
 ];
 
 // The diagram is the editor's: the flow's clean definition, checked, gives
 // the outline the editor draws.
-async function drawFlowDiagram(panel, sysId, signal) {
-  const { text } = await exportFlow(sysId, false, signal);
-  const check = await validate(text, signal);
+async function drawFlowDiagram(panel, sysId) {
+  const { text } = await exportFlow(sysId, false);
+  const check = await validate(text);
   if (!check.outline) throw new Error('The flow\'s definition does not read, so it has no diagram');
   const diagram = el('div', 'diagram');
   diagram.id = 'diagram';
@@ -30,8 +30,8 @@ async function drawFlowDiagram(panel, sysId, signal) {
   panel.replaceChildren(diagram);
 }
 
-async function drawView(panel, sysId, view, signal) {
-  const text = await flowView(sysId, view, signal);
+async function drawView(panel, sysId, view) {
+  const text = await flowView(sysId, view);
   showText(panel, text, view === 'yaml' ? 'yaml' : 'plain');
 }
 
@@ -48,6 +48,7 @@ function summary(model) {
   return dl;
 }
 
+// name(): the flow's name as the page knows it, for the file's name.
 function exportControls(sysId, name, report) {
   const box = el('div', 'export');
   const kind = el('select');
@@ -63,7 +64,7 @@ function exportControls(sysId, name, report) {
     try {
       const withIdentities = kind.value === 'identities';
       const { text, warnings } = await exportFlow(sysId, withIdentities);
-      downloadText(text, fileNameFor(name + (withIdentities ? '-with-identities' : ''), 'yaml'));
+      downloadText(text, fileNameFor(name() + (withIdentities ? '-with-identities' : ''), 'yaml'));
       report(warnings ? `Exported. ${warnings}` : '');
     } catch (err) {
       if (!onSignedOut(err)) report(err.message);
@@ -83,48 +84,43 @@ export async function show(root, { mode, params: [sysId] }) {
   root.append(bar({ mode, session }));
   const main = el('main', 'flow-page');
   const head = el('div', 'flow-title');
+  const h1 = el('h1', '', recentFlows().find((f) => f.sys_id === sysId)?.name || sysId);
+  h1.id = 'flow-name';
   const note = el('p', 'note');
   note.id = 'flow-note';
   note.setAttribute('role', 'status');
-  main.append(head, note);
-  root.append(main);
-
-  let model;
-  try {
-    note.textContent = 'Loading the flow…';
-    model = await flowModel(sysId);
-    note.textContent = '';
-  } catch (err) {
-    if (onSignedOut(err)) return;
-    note.textContent = err.message;
-    return;
-  }
-  const name = model.name || sysId;
-  setTitle(name);
-  rememberFlow(sysId, name);
-  const h1 = el('h1', '', name);
-  h1.id = 'flow-name';
-  head.append(h1, exportControls(sysId, name, (text) => { note.textContent = text; }));
-  main.append(summary(model));
-
+  head.append(h1, exportControls(sysId, () => h1.textContent, (text) => { note.textContent = text; }));
+  const facts = el('div', 'facts');
   const tabs = el('div', 'tabs');
   tabs.setAttribute('role', 'tablist');
   const panels = el('div', 'tab-panels');
-  main.append(tabs, panels);
+  main.append(head, note, facts, tabs, panels);
+  root.append(main);
+
+  // The model (the header and the JSON tab) and the first tab are fetched
+  // side by side: a large flow takes a while to gather on the instance.
+  const model = flowModel(sysId);
+  model.then((m) => {
+    const name = m.name || sysId;
+    h1.textContent = name;
+    setTitle(name);
+    rememberFlow(sysId, name);
+    facts.replaceWith(summary(m));
+  }, (err) => {
+    if (!onSignedOut(err)) note.textContent = err.message;
+  });
 
   // A tab's content is fetched and drawn the first time it is opened.
   const drawn = new Map();
-  let controller = null;
   function open(tab) {
     for (const b of tabs.children) b.setAttribute('aria-selected', String(b.dataset.tab === tab.id));
     for (const p of panels.children) p.hidden = p.dataset.tab !== tab.id;
     if (drawn.has(tab.id)) return;
     const panel = panels.querySelector(`[data-tab="${tab.id}"]`);
     panel.replaceChildren(el('p', 'note', 'Loading…'));
-    controller = new AbortController();
-    const drawing = Promise.resolve(tab.draw(panel, sysId, controller.signal, model)).catch((err) => {
+    const drawing = Promise.resolve().then(() => tab.draw(panel, sysId, model)).catch((err) => {
       drawn.delete(tab.id);
-      if (err.name === 'AbortError' || onSignedOut(err)) return;
+      if (onSignedOut(err)) return;
       panel.replaceChildren(el('p', 'error', err.message));
     });
     drawn.set(tab.id, drawing);
