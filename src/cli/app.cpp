@@ -88,7 +88,7 @@ int dispatch(Io& io, const util::Context& ctx, const Options& o, const std::vect
     const bool color = !o.noColor && io.getenv("NO_COLOR").empty();
     return runValidate(io, ValidateArgs{validateFiles, color, o.output, o.strict});
   }
-  if (!o.serve.empty()) return serveHandler(io, o);
+  if (!o.serve.empty()) return serveHandler(io, ctx, o);
   if (!o.editor.empty()) return runEditor(io, ctx, o.editor);
   if (!o.create.empty()) return createHandler(io, ctx, o);
   if (!o.update.empty()) return updateHandler(io, ctx, o);
