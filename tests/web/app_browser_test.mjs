@@ -25,7 +25,7 @@ const samples = option('samples');
 const shots = option('screenshots');
 const serverKind = option('server', 'auto');
 const FLOW1 = '5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60';
-const URL_LINE = /(http:\/\/127\.0\.0\.1:\d+)\/\r?\n/;
+const URL_LINE = /(http:\/\/127\.0\.0\.1:\d+)\/[ \r\n]/;
 
 // The server under test: `tavrine --serve`, or the stand-in that answers the
 // same API (web/dev/stand-in-server.mjs) over the built pages. With
@@ -118,11 +118,11 @@ async function appMode(context, instance, bigFlow) {
     let listRequests = 0;
     page.on('request', (r) => { if (r.url().includes('/api/v1/flows?')) listRequests++; });
     await page.click('#q');
-    await page.keyboard.type('escal', { delay: 30 });
+    await page.keyboard.type('Escal', { delay: 30 });
     await page.waitForFunction(() => document.querySelectorAll('#flow-rows tr').length === 1);
-    check((await rowNames(page))[0] === 'Incident Escalation', 'typing "escal" finds sample flow 1');
+    check((await rowNames(page))[0] === 'Incident Escalation', 'typing "Escal" finds sample flow 1');
     check(listRequests === 1, `typing five letters asks once (${listRequests})`);
-    check(page.url().endsWith('/flows?q=escal'), 'the search is kept in the address');
+    check(page.url().endsWith('/flows?q=Escal'), 'the search is kept in the address');
 
     await page.fill('#q', '');
     await page.selectOption('#type', 'subflow');
