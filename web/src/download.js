@@ -10,9 +10,10 @@ export function downloadText(text, fileName, type = 'text/yaml;charset=utf-8') {
   setTimeout(() => URL.revokeObjectURL(a.href), 1000);
 }
 
-// A file name made from a flow's name: letters, digits, dot, dash and
-// underscore kept, anything else one underscore.
+// A file name made from a flow's name: letters (of any script), digits, dot,
+// dash and underscore kept, anything else (a slash, a colon) one underscore,
+// and no leading dot.
 export function fileNameFor(name, extension) {
-  const base = String(name || 'flow').trim().replace(/[^A-Za-z0-9._-]+/g, '_').replace(/^[._]+|_+$/g, '');
+  const base = String(name || 'flow').trim().replace(/[^\p{L}\p{N}._-]+/gu, '_').replace(/^[._]+|_+$/g, '');
   return `${base || 'flow'}.${extension}`;
 }
