@@ -8,7 +8,8 @@
 // App mode: sign in (a wrong password first), search as you type, filter,
 // open sample flow 1, its diagram and views, export it clean and with
 // identities (each equal to the command's golden file), open it in the
-// editor, the recently opened list, a flow of 2,000 steps, sign out.
+// editor, the recently opened list, a flow of 2,000 steps, sign out, and
+// sign in again with OAuth2 client credentials, back on the page that asked.
 // Public mode: the landing page, the reference, the templates, the
 // playground validating as you type, and no app page. Screenshots of each
 // page go to --screenshots.
@@ -211,6 +212,17 @@ async function appMode(context, instance, bigFlow) {
     await page.goto(`${base}/flows/${FLOW1}`);
     await page.waitForURL(/\/signin\?next=/);
     check(true, 'after signing out a flow page leads to sign-in');
+
+    // OAuth2 client credentials, and back to the page that asked.
+    await page.check('input[name="auth"][value="oauth2"]');
+    check(await page.isHidden('#password') && await page.isVisible('#client-secret'), 'OAuth2 asks for the client id and secret');
+    await page.fill('#instance', instance);
+    await page.fill('#client-id', 'tavrine-client');
+    await page.fill('#client-secret', 'tavrine-secret');
+    await page.click('#signin-button');
+    await page.waitForURL(new RegExp(`/flows/${FLOW1}$`));
+    await page.waitForFunction(() => document.querySelector('#flow-name')?.textContent === 'Incident Escalation');
+    check((await page.textContent('.session')).includes('tavrine-client @ '), 'signed in with client credentials, back on the flow');
 
     check(problems.length === 0, `no script errors or refusals on the pages${problems.length ? ': ' + problems.join('; ') : ''}`);
   } finally {
