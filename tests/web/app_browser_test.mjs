@@ -3,7 +3,6 @@
 //
 //   node app_browser_test.mjs --tavrine build/tavrine --fake-instance build/fake_instance
 //        --web web --samples samples/instance --golden tests/golden --screenshots build/artifacts/screenshots
-//        [--server auto|tavrine|stand-in] [--dist build/web-dist]
 //
 // App mode: sign in (a wrong password first), search as you type, filter,
 // open sample flow 1, its diagram and views, export it clean and with
@@ -24,30 +23,14 @@ const webDir = option('web');
 const goldenDir = option('golden');
 const samples = option('samples');
 const shots = option('screenshots');
-const serverKind = option('server', 'auto');
 const FLOW1 = '5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60';
 const URL_LINE = /(http:\/\/127\.0\.0\.1:\d+)\/[ \r\n]/;
 
-// The server under test: `tavrine --serve`, or the stand-in that answers the
-// same API (web/dev/stand-in-server.mjs) over the built pages. With
-// --server auto (the default) the stand-in answers only where the program
-// says --serve is not in its build. Resolves with { base, stop }.
+// `tavrine --serve` on a free loopback port; resolves with { base, stop }.
 async function startServer(publicMode) {
-  const extra = publicMode ? ['--public'] : [];
-  if (serverKind !== 'stand-in') {
-    const real = startProcess(tavrine, ['--serve', '127.0.0.1:0', '--no-color', ...extra], URL_LINE);
-    try {
-      const [, base] = await real.started;
-      return { base, stop: () => real.stop() };
-    } catch (err) {
-      if (serverKind !== 'auto' || !/--serve is not available in this build/.test(err.message)) throw err;
-      console.log('# tavrine --serve is not in this build: the stand-in server answers');
-    }
-  }
-  const standIn = startProcess(process.execPath, [path.join(webDir, 'dev/stand-in-server.mjs'), '--tavrine', tavrine,
-    '--dist', option('dist'), ...extra], URL_LINE);
-  const [, base] = await standIn.started;
-  return { base, stop: () => standIn.stop() };
+  const server = startProcess(tavrine, ['--serve', '127.0.0.1:0', '--no-color', ...(publicMode ? ['--public'] : [])], URL_LINE);
+  const [, base] = await server.started;
+  return { base, stop: () => server.stop() };
 }
 
 // A definition of about 2,000 steps, written to the fake instance with
@@ -158,9 +141,10 @@ async function appMode(context, instance, bigFlow) {
     const tree = await tabText('tree');
     check(/[├└]/.test(tree), 'the Tree tab shows the box-drawn tree');
     check((await tabText('yaml')).includes('Incident Escalation'), 'the YAML tab shows the YAML view');
+    await page.click('#tab-tree');
+    await shot(page, 'app-flow-tree');
     check((await tabText('json')).includes(`"sys_id": "${FLOW1}"`), 'the JSON tab shows the model');
     check(!/\x1b\[/.test(tree), 'the views carry no colour codes');
-    await shot(page, 'app-flow-tree');
 
     // Export: the download is the command's export, byte for byte.
     for (const [kind, golden] of [['clean', 'flow1-export.yaml'], ['identities', 'flow1-export-uuid.yaml']]) {
@@ -274,6 +258,25 @@ async function publicMode(context) {
     check(found[1][0] === 5 && found[1][1].includes('did you mean "lookup_record"?'), 'the misspelt action, on line 5');
     check(validations >= 1, 'the playground checks through /api/v1/validate');
     await shot(page, 'public-playground');
+
+    // Past the public site's rate, the playground waits as told and checks
+    // again. The server's limit is shown first; the page's answer to it is
+    // then tested on one refusal made here, since the limit's refill would
+    // make the moment of a real one a matter of timing.
+    const answers = await page.evaluate(() => Promise.all(Array.from({ length: 40 },
+      () => fetch('/api/v1/validate', { method: 'POST', body: 'name: x\n' }).then((r) => r.status))));
+    check(answers.includes(429), 'the public site limits the checks of one visitor');
+    let refused = 0;
+    await page.route('**/api/v1/validate', (route) => {
+      if (refused++ > 0) return route.continue();
+      return route.fulfill({ status: 429, headers: { 'Retry-After': '2' }, contentType: 'application/json',
+        body: '{"error": "too many checks; try again in 2 s"}' });
+    });
+    await page.keyboard.insertText('  - end: e\n');
+    await page.waitForFunction(() => document.querySelector('#status').textContent === 'Too many checks: checking again in 2 s');
+    check(true, 'a refused check is reported with its wait');
+    await page.waitForFunction(() => document.querySelector('#status').dataset.state === 'invalid', null, { timeout: 30_000 });
+    check(refused >= 2, 'and the text is checked again once the wait is over');
 
     check(problems.length === 0, `no script errors or refusals on the pages${problems.length ? ': ' + problems.join('; ') : ''}`);
   } finally {

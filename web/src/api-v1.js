@@ -23,8 +23,10 @@ async function errorOf(res) {
     message = typeof body.error === 'string' ? body.error : '';
   } catch { /* not JSON */ }
   if (res.status === 413) message ||= `The document is larger than ${MAX_DOCUMENT_SIZE}`;
-  if (res.status === 429) message ||= 'Too many requests: try again in a minute';
-  return new ApiError(res.status, message || `HTTP ${res.status}`);
+  const error = new ApiError(res.status, message || `HTTP ${res.status}`);
+  // A rate limit (the public site's checks) says when to ask again.
+  if (res.status === 429) error.retryAfter = Math.max(1, Number(res.headers.get('Retry-After')) || 2);
+  return error;
 }
 
 async function request(method, path, { body, contentType, signal } = {}) {
@@ -108,8 +110,10 @@ export async function listFlows(filters, signal) {
 
 const flowPath = (sysId) => `/flows/${encodeURIComponent(sysId)}`;
 
+// The model as the command writes it ({ text }) and read ({ model }).
 export async function flowModel(sysId, signal) {
-  return (await request('GET', flowPath(sysId), { signal })).json();
+  const text = await (await request('GET', flowPath(sysId), { signal })).text();
+  return { text, model: JSON.parse(text) };
 }
 
 // view: 'text', 'tree' or 'yaml'.

@@ -21,11 +21,13 @@ function delayFor(length) {
   return 200;
 }
 
-// backend: { check(text, signal) → the check's answer (editor/check.h),
-//            template(type) → text }
-// drafts:  where the text is kept between visits (a Storage, or null).
+// backend:  { check(text, signal) → the check's answer (editor/check.h),
+//             template(type) → text }; a check refused for its rate
+//             (an error with retryAfter, in seconds) is asked again then.
+// drafts:   where the text is kept between visits (a Storage, or null).
+// minPause: the least pause in typing before a check, in milliseconds.
 // Returns the editor's handle: load(text, name), getText(), showStatus().
-export function mountEditor({ backend, drafts = null, draftKey = 'tavrine-editor-draft' }) {
+export function mountEditor({ backend, drafts = null, draftKey = 'tavrine-editor-draft', minPause = 0 }) {
   const $ = (id) => document.getElementById(id);
   const statusEl = $('status');
   const problemsEl = $('problems');
@@ -71,7 +73,7 @@ export function mountEditor({ backend, drafts = null, draftKey = 'tavrine-editor
 
   function scheduleCheck() {
     clearTimeout(timer);
-    timer = setTimeout(runCheck, delayFor(view.state.doc.length));
+    timer = setTimeout(runCheck, Math.max(minPause, delayFor(view.state.doc.length)));
   }
 
   async function runCheck() {
@@ -91,6 +93,12 @@ export function mountEditor({ backend, drafts = null, draftKey = 'tavrine-editor
       showResult(result);
     } catch (err) {
       if (err.name === 'AbortError' || mine !== sequence) return;
+      if (err.retryAfter) {
+        showStatus('busy', `Too many checks: checking again in ${err.retryAfter} s`);
+        clearTimeout(timer);
+        timer = setTimeout(runCheck, err.retryAfter * 1000);
+        return;
+      }
       showStatus('error', err.message);
     } finally {
       if (mine === sequence) statusEl.classList.remove('busy');

@@ -15,7 +15,7 @@ const TABS = [
   { id: 'text', label: 'Text', draw: (p, id) => drawView(p, id, 'text') },
   { id: 'tree', label: 'Tree', draw: (p, id) => drawView(p, id, 'tree') },
   { id: 'yaml', label: 'YAML', draw: (p, id) => drawView(p, id, 'yaml') },
-  { id: 'json', label: 'JSON', draw: async (p, _id, model) => showText(p, JSON.stringify(await model, null, 2)) },
+  { id: 'json', label: 'JSON', draw: async (p, _id, model) => showText(p, (await model).text) },
 ];
 
 // The diagram is the editor's: the flow's clean definition, checked, gives
@@ -100,7 +100,7 @@ export async function show(root, { mode, params: [sysId] }) {
   // The model (the header and the JSON tab) and the first tab are fetched
   // side by side: a large flow takes a while to gather on the instance.
   const model = flowModel(sysId);
-  model.then((m) => {
+  model.then(({ model: m }) => {
     const name = m.name || sysId;
     h1.textContent = name;
     setTitle(name);

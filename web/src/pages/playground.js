@@ -14,6 +14,9 @@ export function show(root, { mode }) {
     backend: { check: validate, template: (type) => template(type) },
     drafts: window.localStorage,
     draftKey: 'tavrine-playground-draft',
+    // The public site allows each visitor a few checks a minute: one per
+    // second of pause in typing stays within them.
+    minPause: mode === 'public' ? 1000 : 0,
   });
   // A template chosen on the templates page arrives as ?template=flow|subflow.
   const query = new URLSearchParams(window.location.search);
