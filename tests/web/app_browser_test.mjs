@@ -4,7 +4,7 @@
 //   node app_browser_test.mjs --tavrine build/tavrine --fake-instance build/fake_instance
 //        --web web --samples samples/instance --golden tests/golden --screenshots build/artifacts/screenshots
 //
-// App mode: sign in (a wrong password first), search as you type, filter,
+// App mode: sign in (a wrong password first), search as you type, filter, page,
 // open sample flow 1, its diagram and views, export it clean and with
 // identities (each equal to the command's golden file), open it in the
 // editor, the recently opened list, a flow of 2,000 steps, sign out, and
@@ -121,6 +121,21 @@ async function appMode(context, instance, bigFlow) {
     await page.selectOption('#active', '');
     await page.waitForFunction(() => document.querySelectorAll('#flow-rows tr').length >= 3);
     await shot(page, 'app-flows');
+
+    // Paging, two to a page (the address sets the page size).
+    await page.goto(`${base}/flows?limit=2`);
+    await page.waitForFunction(() => document.querySelector('.page-note')?.textContent === '1–2');
+    const firstPage = await rowNames(page);
+    check(firstPage.length === 2 && await page.isDisabled('#prev') && await page.isEnabled('#next'), 'the first page of two');
+    await page.click('#next');
+    await page.waitForFunction(() => document.querySelector('.page-note')?.textContent === '3–3');
+    const secondPage = await rowNames(page);
+    check(secondPage.length === 1 && !firstPage.includes(secondPage[0]) && await page.isDisabled('#next'),
+      `Next shows the rest (${secondPage[0]}) and is the last page`);
+    check(page.url().endsWith('/flows?offset=2&limit=2'), 'the page is kept in the address');
+    await page.click('#prev');
+    await page.waitForFunction(() => document.querySelector('.page-note')?.textContent === '1–2');
+    check(JSON.stringify(await rowNames(page)) === JSON.stringify(firstPage), 'Previous goes back to the first page');
 
     // Sample flow 1: its diagram first.
     await page.click(`#flow-rows tr[data-sys-id="${FLOW1}"] a`);

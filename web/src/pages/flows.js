@@ -28,12 +28,16 @@ function readState() {
     scope: q.get('scope') || '',
     active: q.get('active') || '',
     offset: Math.max(0, Number.parseInt(q.get('offset') || '0', 10) || 0),
+    // The page size the server takes (1 to 100); 20 unless the address says.
+    limit: Math.min(100, Math.max(1, Number.parseInt(q.get('limit') || '', 10) || PAGE_SIZE)),
   };
 }
 
 function writeState(state) {
   const q = new URLSearchParams();
-  for (const [k, v] of Object.entries(state)) if (v !== '' && v !== 0) q.set(k, String(v));
+  for (const [k, v] of Object.entries(state)) {
+    if (v !== '' && v !== 0 && !(k === 'limit' && v === PAGE_SIZE)) q.set(k, String(v));
+  }
   const search = q.toString();
   window.history.replaceState(null, '', search ? `/flows?${search}` : '/flows');
 }
@@ -120,7 +124,7 @@ export async function show(root, { mode }) {
     main.classList.add('busy');
     status.textContent = 'Loading…';
     try {
-      const page = await listFlows({ ...state, limit: PAGE_SIZE }, inFlight.signal);
+      const page = await listFlows(state, inFlight.signal);
       if (mine !== sequence) return;
       learnScopes(page.flows);
       const frag = document.createDocumentFragment();
@@ -151,8 +155,8 @@ export async function show(root, { mode }) {
     timer = setTimeout(load, e.target.name === 'q' ? TYPING_PAUSE_MS : 0);
   });
   form.addEventListener('submit', (e) => e.preventDefault());
-  prev.addEventListener('click', () => { state.offset = Math.max(0, state.offset - PAGE_SIZE); load(); });
-  next.addEventListener('click', () => { state.offset += PAGE_SIZE; load(); });
+  prev.addEventListener('click', () => { state.offset = Math.max(0, state.offset - state.limit); load(); });
+  next.addEventListener('click', () => { state.offset += state.limit; load(); });
   form.elements.q.focus();
   load();
 }
