@@ -223,6 +223,12 @@ async function appMode(context, instance, bigFlow) {
     await page.waitForFunction(() => document.querySelector('#flow-name')?.textContent === 'Incident Escalation');
     check((await page.textContent('.session')).includes('tavrine-client @ '), 'signed in with client credentials, back on the flow');
 
+    // A session that ends while a page is open: its next request leads to sign-in.
+    await page.context().clearCookies();
+    await page.click('#tab-text');
+    await page.waitForURL(new RegExp(`/signin\\?next=%2Fflows%2F${FLOW1}$`));
+    check(true, 'a session gone while the flow page is open leads to sign-in, and back');
+
     check(problems.length === 0, `no script errors or refusals on the pages${problems.length ? ': ' + problems.join('; ') : ''}`);
   } finally {
     await server.stop();
