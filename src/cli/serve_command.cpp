@@ -38,12 +38,14 @@ util::Status checkDevServer(const std::string& url) {
 }
 
 void warnBeyondLoopback(Io& io, const serve::Settings& s) {
-  io.err << "Warning: the server listens on " << editor::HostPort(s.address.host, s.address.port)
-         << ", which other machines can reach";
-  if (s.mode == serve::Mode::App) {
-    io.err << "; instance credentials then cross the network, so put it behind a TLS reverse proxy";
+  if (!s.address.loopback) {
+    io.err << "Warning: the server listens on " << editor::HostPort(s.address.host, s.address.port)
+           << ", which other machines can reach";
+    if (s.mode == serve::Mode::App) {
+      io.err << "; instance credentials then cross the network, so put it behind a TLS reverse proxy";
+    }
+    io.err << "\n";
   }
-  io.err << "\n";
   if (s.mode == serve::Mode::App && s.allowList.Empty()) {
     io.err << "Warning: TAVRINE_SERVE_ALLOW is empty, so no instance can be signed in to; "
               "list the instances' addresses in it, separated by commas\n";
@@ -73,7 +75,7 @@ int runServe(Io& io, const util::Context& ctx, const Options& o) {
   if (s.mode == serve::Mode::App) {
     if (const std::string why = platform::HttpLibraryError(); !why.empty()) return CommandError(io, why);
   }
-  if (!s.address.loopback) warnBeyondLoopback(io, s);
+  if (!s.address.loopback || s.trustProxy) warnBeyondLoopback(io, s);
 
   const std::string devServer = s.devServer;
   const serve::PageSource pages = s.pages;

@@ -90,14 +90,16 @@ void AddApiRoutes(httplib::Server& http, ServerState& state) {
   http.Delete(rest, missing);
 }
 
-bool RefuseCrossOrigin(const ServerState&, const httplib::Request& req, httplib::Response& res) {
+bool RefuseCrossOrigin(const ServerState& state, const httplib::Request& req, httplib::Response& res) {
   if (!changesState(req.method)) return false;
   // A check of a document changes nothing and may come from anywhere that can
   // reach the server (a script, an editor plug-in).
   if (req.path == std::string(kApiPrefix) + "/validate") return false;
-  if (SameOrigin(req.get_header_value("Host"), req.get_header_value("Origin"), req.get_header_value("Referer"))) {
-    return false;
-  }
+  // Behind a trusted proxy the browser's host is the one the proxy names; the
+  // Host header then names this server's own address.
+  const bool forwarded = state.settings.trustProxy && req.has_header("X-Forwarded-Host");
+  const std::string host = req.get_header_value(forwarded ? "X-Forwarded-Host" : "Host");
+  if (SameOrigin(host, req.get_header_value("Origin"), req.get_header_value("Referer"))) return false;
   AnswerError(res, 403, "cross-origin request refused: Origin or Referer must name this server");
   return true;
 }

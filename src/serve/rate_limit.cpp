@@ -14,7 +14,6 @@ RateLimit::RateLimit(int perMinute, Clock now) : perMinute_(perMinute), now_(std
 bool RateLimit::Allow(const std::string& client, std::chrono::seconds& retryAfter) {
   using namespace std::chrono;
   const auto at = now_();
-  const double perSecond = perMinute_ / 60.0;
   std::lock_guard<std::mutex> lock(mu_);
   if (buckets_.size() > kSweepAbove) {
     std::erase_if(buckets_, [&](const auto& kv) { return at - kv.second.at >= minutes(1); });
@@ -23,14 +22,14 @@ bool RateLimit::Allow(const std::string& client, std::chrono::seconds& retryAfte
   Bucket& b = it->second;
   if (!fresh) {
     const double elapsed = duration<double>(at - b.at).count();
-    b.tokens = std::min(static_cast<double>(perMinute_), b.tokens + elapsed * perSecond);
+    b.tokens = std::min(static_cast<double>(perMinute_), b.tokens + elapsed * perMinute_ / 60.0);
     b.at = at;
   }
   if (b.tokens >= 1.0) {
     b.tokens -= 1.0;
     return true;
   }
-  retryAfter = seconds(static_cast<long>(std::ceil((1.0 - b.tokens) / perSecond)));
+  retryAfter = seconds(static_cast<long>(std::ceil((1.0 - b.tokens) * 60.0 / perMinute_)));
   return false;
 }
 

@@ -18,7 +18,8 @@ std::string devPolicy(const std::string& devServer) {
 }  // namespace
 
 bool InstanceAllowed(const Settings& s, const std::string& instance) {
-  if (s.allowList.Empty()) return s.address.loopback;
+  // Behind a proxy, others reach even a loopback server.
+  if (s.allowList.Empty()) return s.address.loopback && !s.trustProxy;
   return s.allowList.Allows(instance);
 }
 

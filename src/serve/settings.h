@@ -32,7 +32,8 @@ struct Settings {
   PageSource pages = PageSource::Embedded;
   std::span<const editor::Asset> assets;  // the embedded pages
   std::string devServer = kDefaultDevServer;
-  // The instances that may be signed in to. Empty on a loopback server: any.
+  // The instances that may be signed in to. Empty on a loopback server not
+  // behind a proxy: any.
   AllowList allowList;
   // TAVRINE_SERVE_TRUST_PROXY=1: a TLS proxy in front sets X-Forwarded-Proto
   // and X-Forwarded-For, and the server believes them (Secure cookies, the
