@@ -42,6 +42,8 @@ function reference() {
   };
 }
 
+const devPort = Number(process.env.TAVRINE_VITE_PORT) || 5173;
+
 // One page, index.html, for every path: src/routes.js shows the page the
 // address names. The built page is compiled into the program
 // (cmake/EmbedAssets.cmake), so it is kept small: no source maps, each page's
@@ -63,9 +65,17 @@ export default defineConfig(({ mode }) => ({
     modulePreload: { polyfill: false },
   },
   server: {
-    // `npm run dev` serves the pages with hot reload on :5173 (what
-    // `tavrine --serve --dev` forwards page requests to); the API comes from
-    // a running `tavrine --editor :3000` or `tavrine --serve :3000`.
+    // `npm run dev` serves the pages with hot reload on :5173, which
+    // `tavrine --serve --dev` forwards page requests to. The page then comes
+    // from the program's address, so hot reload's WebSocket is told to reach
+    // Vite itself (the server's policy in --dev allows it). Opened directly,
+    // the pages ask a `tavrine --editor :3000` or `tavrine --serve :3000`
+    // for the API. TAVRINE_VITE_PORT moves it (with TAVRINE_SERVE_VITE
+    // naming the same address to the program).
+    host: '127.0.0.1',
+    port: devPort,
+    strictPort: true,
+    hmr: { clientPort: devPort },
     proxy: { '/api': 'http://127.0.0.1:3000' },
   },
 }));

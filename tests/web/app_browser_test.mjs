@@ -10,9 +10,10 @@
 // editor, the recently opened list, a flow of 2,000 steps, sign out, and
 // sign in again with OAuth2 client credentials, back on the page that asked.
 // Public mode: the landing page, the reference, the templates, the
-// playground validating as you type, and no app page. Screenshots of each
-// page go to --screenshots.
+// playground validating as you type, and no app page. Dev mode: the pages
+// from the Vite dev server. Screenshots of each page go to --screenshots.
 import { mkdirSync, readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
+import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { check, launchBrowser, option, run, startProcess, watchedPage } from './harness.mjs';
@@ -27,10 +28,19 @@ const FLOW1 = '5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60';
 const URL_LINE = /(http:\/\/127\.0\.0\.1:\d+)\/[ \r\n]/;
 
 // `tavrine --serve` on a free loopback port; resolves with { base, stop }.
-async function startServer(publicMode) {
-  const server = startProcess(tavrine, ['--serve', '127.0.0.1:0', '--no-color', ...(publicMode ? ['--public'] : [])], URL_LINE);
+async function startServer(extra = [], env = process.env) {
+  const server = startProcess(tavrine, ['--serve', '127.0.0.1:0', '--no-color', ...extra], URL_LINE, { env });
   const [, base] = await server.started;
   return { base, stop: () => server.stop() };
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    }).on('error', reject);
+  });
 }
 
 // A definition of about 2,000 steps, written to the fake instance with
@@ -69,7 +79,7 @@ async function shot(page, name) {
 const rowNames = (page) => page.$$eval('#flow-rows tr td.name', (tds) => tds.map((td) => td.textContent));
 
 async function appMode(context, instance, bigFlow) {
-  const server = await startServer(false);
+  const server = await startServer();
   const { base } = server;
   const { page, problems } = await watchedPage(context);
   try {
@@ -186,6 +196,7 @@ async function appMode(context, instance, bigFlow) {
     await page.goto(`${base}/flows/${bigFlow}`);
     const started = Date.now();
     await page.waitForFunction(() => document.querySelectorAll('#diagram .step').length >= 2000, null, { timeout: 120_000 });
+    check((await page.textContent('#flow-name')) === 'Big flow', 'the flow is named as soon as its diagram is drawn');
     check(true, `a flow of ${await page.locator('#diagram .step').count()} steps is drawn (${Date.now() - started} ms)`);
     await page.click('#tab-yaml');
     await page.waitForSelector('.tab-panel[data-tab="yaml"] .cm-content');
@@ -236,7 +247,7 @@ async function appMode(context, instance, bigFlow) {
 }
 
 async function publicMode(context) {
-  const server = await startServer(true);
+  const server = await startServer(['--public']);
   const { base } = server;
   const { page, problems } = await watchedPage(context);
   try {
@@ -305,6 +316,30 @@ async function publicMode(context) {
   }
 }
 
+// --dev: the pages come from the Vite dev server, with hot reload's
+// WebSocket reaching Vite past the server's policy.
+async function devMode(context) {
+  const port = await freePort();
+  const viteUrl = `http://127.0.0.1:${port}`;
+  const vite = startProcess(process.execPath, [path.join(webDir, 'node_modules/vite/bin/vite.js')], /Local:\s+http/,
+    { cwd: webDir, env: { ...process.env, TAVRINE_VITE_PORT: String(port), NO_COLOR: '1' } });
+  await vite.started;
+  const server = await startServer(['--public', '--dev'], { ...process.env, TAVRINE_SERVE_VITE: viteUrl });
+  const { page, problems } = await watchedPage(context);
+  try {
+    const connected = page.waitForEvent('console', (m) => m.text().includes('[vite] connected'));
+    await page.goto(`${server.base}/playground`);
+    await page.waitForFunction(() => document.querySelector('#status')?.dataset.state === 'valid');
+    check(await page.locator('script[src="/@vite/client"]').count() === 1, '--dev serves the page from the Vite dev server');
+    await connected;
+    check(true, 'its hot reload connects to Vite');
+    check(problems.length === 0, `no script errors or refusals under --dev${problems.length ? ': ' + problems.join('; ') : ''}`);
+  } finally {
+    await server.stop();
+    await vite.stop('SIGTERM');
+  }
+}
+
 run(async () => {
   mkdirSync(shots, { recursive: true });
   const fake = startProcess(fakeInstance, ['--data', samples], /^(\d+)\r?\n/);
@@ -316,6 +351,7 @@ run(async () => {
     check(/^[0-9a-f]{32}$/.test(bigFlow), 'a flow of 2,000 steps is created on the fake instance');
     await appMode(browser.context, instance, bigFlow);
     await publicMode(browser.context);
+    await devMode(browser.context);
   } finally {
     await browser.close();
     await fake.stop();

@@ -20,10 +20,11 @@ const TABS = [
 
 // The diagram is the editor's: the flow's clean definition, checked, gives
 // the outline the editor draws.
-async function drawFlowDiagram(panel, sysId) {
+async function drawFlowDiagram(panel, sysId, _model, named) {
   const { text } = await exportFlow(sysId, false);
   const check = await validate(text);
   if (!check.outline) throw new Error('The flow\'s definition does not read, so it has no diagram');
+  if (check.outline.name) named(check.outline.name);
   const diagram = el('div', 'diagram');
   diagram.id = 'diagram';
   drawDiagram(diagram, check.outline);
@@ -97,14 +98,22 @@ export async function show(root, { mode, params: [sysId] }) {
   main.append(head, note, facts, tabs, panels);
   root.append(main);
 
+  // The flow is named, and kept among the recent ones, by whichever of the
+  // model and the diagram comes first.
+  let named = false;
+  function name(text) {
+    if (named || !text) return;
+    named = true;
+    h1.textContent = text;
+    setTitle(text);
+    rememberFlow(sysId, text);
+  }
+
   // The model (the header and the JSON tab) and the first tab are fetched
   // side by side: a large flow takes a while to gather on the instance.
   const model = flowModel(sysId);
   model.then(({ model: m }) => {
-    const name = m.name || sysId;
-    h1.textContent = name;
-    setTitle(name);
-    rememberFlow(sysId, name);
+    name(m.name || sysId);
     facts.replaceWith(summary(m));
   }, (err) => {
     if (!onSignedOut(err)) note.textContent = err.message;
@@ -118,7 +127,7 @@ export async function show(root, { mode, params: [sysId] }) {
     if (drawn.has(tab.id)) return;
     const panel = panels.querySelector(`[data-tab="${tab.id}"]`);
     panel.replaceChildren(el('p', 'note', 'Loading…'));
-    const drawing = Promise.resolve().then(() => tab.draw(panel, sysId, model)).catch((err) => {
+    const drawing = Promise.resolve().then(() => tab.draw(panel, sysId, model, name)).catch((err) => {
       drawn.delete(tab.id);
       if (onSignedOut(err)) return;
       panel.replaceChildren(el('p', 'error', err.message));
