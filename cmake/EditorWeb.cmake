@@ -1,5 +1,6 @@
-# The editor's page: web/ built by Vite into the build tree, then turned into
-# a C++ source (cmake/EmbedAssets.cmake) that src/ compiles into the program.
+# The pages of the editor, the team server and the public site: web/ built
+# by Vite into the build tree, then turned into a C++ source
+# (cmake/EmbedAssets.cmake) that src/ compiles into the program.
 # Sets EDITOR_ASSETS_CPP (the generated source) and TAVRINE_EDITOR_WEB_BUILT.
 set(web_dir ${PROJECT_SOURCE_DIR}/web)
 set(EDITOR_ASSETS_CPP ${CMAKE_CURRENT_BINARY_DIR}/generated/editor_assets.cpp)
@@ -42,15 +43,15 @@ if(TAVRINE_EDITOR_WEB_BUILT)
     DEPENDS ${web_dir}/package.json ${web_dir}/package-lock.json
     COMMENT "Installing the editor page's npm packages (npm ci)"
     VERBATIM)
-  file(GLOB_RECURSE web_sources CONFIGURE_DEPENDS ${web_dir}/src/* ${web_dir}/public/*)
+  file(GLOB_RECURSE web_sources CONFIGURE_DEPENDS ${web_dir}/src/* ${web_dir}/partials/* ${web_dir}/public/*)
   add_custom_command(
     OUTPUT ${web_dist}.stamp
     COMMAND ${NPM_EXECUTABLE} run --silent build -- --outDir ${web_dist} --emptyOutDir --logLevel warn
     COMMAND ${CMAKE_COMMAND} -E touch ${web_dist}.stamp
     WORKING_DIRECTORY ${web_dir}
     DEPENDS ${modules_stamp} ${web_sources} ${web_dir}/index.html ${web_dir}/vite.config.js
-            ${PROJECT_SOURCE_DIR}/src/schema/definition_limit.h
-    COMMENT "Building the editor page (Vite)"
+            ${PROJECT_SOURCE_DIR}/src/schema/definition_limit.h ${PROJECT_SOURCE_DIR}/docs/spec/FLOW_SPEC.md
+    COMMENT "Building the pages (Vite)"
     VERBATIM)
   set(embed_from ${web_dist})
   set(embed_depends ${web_dist}.stamp)

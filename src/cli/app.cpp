@@ -93,7 +93,7 @@ int dispatch(Io& io, const util::Context& ctx, const Options& o, const std::vect
   if (const OutputFormat f = OutputFormatNamed(o.output); f == OutputFormat::Sarif || f == OutputFormat::Junit) {
     return CommandError(io, "--output " + o.output + " works only with --validate");
   }
-  if (!o.serve.empty()) return serveHandler(io, o);
+  if (!o.serve.empty()) return serveHandler(io, ctx, o);
   if (!o.editor.empty()) return runEditor(io, ctx, o.editor);
   if (!o.create.empty()) return createHandler(io, ctx, o);
   if (!o.update.empty()) return updateHandler(io, ctx, o);

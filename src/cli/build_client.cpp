@@ -5,8 +5,6 @@
 
 namespace cli {
 
-namespace {
-
 sn::ClientOptions clientOptionsFrom(Io& io) {
   sn::ClientOptions options = io.clientOptions;
   const CaTrust trust = caTrustFrom(io);
@@ -14,6 +12,8 @@ sn::ClientOptions clientOptionsFrom(Io& io) {
   if (!trust.dir.empty()) options.http.caPath = trust.dir;
   return options;
 }
+
+namespace {
 
 // A value given as an option, else taken from the environment; remembers
 // where it came from for messages.

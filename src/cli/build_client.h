@@ -26,6 +26,9 @@ struct CaTrust {
 };
 CaTrust caTrustFrom(Io& io);
 
+// The settings of every instance client: the test settings of `io` and the CA trust.
+sn::ClientOptions clientOptionsFrom(Io& io);
+
 // Refuses an instance address that is not http:// or https:// or that holds a
 // query or fragment; warns on standard error when http:// would carry the
 // credentials unencrypted to another machine.

@@ -20,7 +20,7 @@ constexpr auto kPoll = std::chrono::milliseconds(50);
 int runEditor(Io& io, const util::Context& ctx, const std::string& addr) {
   auto address = editor::ParseListenAddress(addr);
   if (!address) {
-    return CommandError(io, address.error().message());
+    return CommandError(io, "editor " + address.error().message());
   }
   if (!address->loopback) {
     io.err << "Warning: the editor listens on " << editor::HostPort(address->host, address->port)

@@ -1,5 +1,6 @@
 #include "cli/show_command.h"
 
+#include <optional>
 #include <sstream>
 
 #include "cli/build_client.h"
@@ -7,9 +8,7 @@
 #include "cli/fetch_flow.h"
 #include "model/assembly.h"
 #include "model/flow_json.h"
-#include "render/text.h"
-#include "render/tree.h"
-#include "render/yaml.h"
+#include "render/views.h"
 #include "sn/fetch_pipeline.h"
 #include "util/sys_id.h"
 #include "util/text.h"
@@ -23,27 +22,19 @@ struct ShowArgs {
   util::Context ctx;
   const sn::Client& client;
   std::string sysID;
-  std::string format;  // "full", "text", "tree" or "yaml"
+  render::View view;
   bool inputs = false;
   bool values = false;
   bool color = false;
 };
-
-bool isShowFormat(const std::string& format) {
-  return format == "full" || format == "text" || format == "tree" || format == "yaml";
-}
 
 // The inputs view shows each action's input and output schemas.
 sn::ActionIO actionIO(const ShowArgs& a) { return a.inputs ? sn::ActionIO::Fetch : sn::ActionIO::Skip; }
 
 // Writes the chosen view: "full" is the text report and the tree.
 void writeView(Io& io, const model::Flow& f, const ShowArgs& a) {
-  const bool full = a.format == "full";
   const render::Options opts{.ShowInputs = a.inputs, .ShowValues = a.values, .Color = a.color};
-  if (full || a.format == "text") render::Text(io.out, f, opts);
-  if (full) io.out << "\n";
-  if (full || a.format == "tree") render::Tree(io.out, f, opts);
-  if (a.format == "yaml") render::YAML(io.out, f);
+  render::WriteView(io.out, f, a.view, opts);
   io.out.flush();
 }
 
@@ -85,13 +76,14 @@ int runShow(Io& io, const util::Context& ctx, const Options& o) {
   }
   auto client = buildClient(io, o.instance, o.user, o.pass, o.clientID, o.clientSecret);
   if (!client) return CommandError(io, client.error().message(), errors);
-  if (!isShowFormat(o.format)) {
+  const std::optional<render::View> view = render::ViewNamed(o.format);
+  if (!view) {
     return CommandError(io, "invalid format " + util::Quote(o.format) + " (must be full, text, tree, or yaml)", errors);
   }
   // Checked last, so that every check above keeps its order; still before any request.
   if (auto st = checkInstanceAddress(io, o.instance); !st) return CommandError(io, st.error().message(), errors);
   const bool color = o.format != "yaml" && !o.noColor && io.getenv("NO_COLOR").empty() && !o.JsonOutput();
-  const ShowArgs args{ctx, *client, o.sysID, o.format, o.inputs, o.values, color};
+  const ShowArgs args{ctx, *client, o.sysID, *view, o.inputs, o.values, color};
   return o.JsonOutput() ? showJSON(io, args) : showText(io, args);
 }
 

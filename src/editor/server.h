@@ -6,13 +6,10 @@
 
 #include "editor/address.h"
 #include "editor/assets.h"
-#include "schema/definition_limit.h"
+#include "editor/request_limit.h"
 #include "util/error.h"
 
 namespace editor {
-
-// The largest request body read, as large as a definition file may be.
-constexpr size_t kMaxRequestBody = static_cast<size_t>(schema::kMaxDefinitionFileSize);
 
 // The editor's web server: the page's files, the checks of a document
 // (POST /api/check) and the starter templates (GET /api/template?type=flow

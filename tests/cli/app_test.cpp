@@ -119,12 +119,12 @@ TEST(AppTest, InitTypeIsCheckedInPlainText) {
   EXPECT_EQ(r.out, "");
 }
 
-TEST(AppTest, CommandsNotInThisBuildFail) {
+TEST(AppTest, ServerAddressesAreCheckedBeforeAnythingListens) {
   struct Case {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"--serve", ":8080"}, "Error: --serve is not available in this build\n"},
+      {{"--serve", "8080"}, "Error: serve address \"8080\": no port (give [host]:port, e.g. :3000 or 0.0.0.0:3000)\n"},
       // --editor is dispatched before --create; its address is checked first.
       {{"--editor", "3000", "--create", "f.yaml"},
        "Error: editor address \"3000\": no port (give [host]:port, e.g. :3000 or 0.0.0.0:3000)\n"},

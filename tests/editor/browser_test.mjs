@@ -7,50 +7,13 @@
 // lines and fixes, fixes the text by typing, checks the diagram, draws a
 // 2,000-step flow, and saves two screenshots (the problems beside the
 // screenshot's name, with -problems). Exits non-zero on the first failure.
-import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, readFileSync, statSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
+import { check, launchBrowser, option, run, startProcess, watchedPage } from '../web/harness.mjs';
 
-function option(name) {
-  const i = process.argv.indexOf(`--${name}`);
-  if (i < 0 || i + 1 >= process.argv.length) throw new Error(`missing --${name}`);
-  return process.argv[i + 1];
-}
 const tavrine = option('tavrine');
 const webDir = option('web');
 const screenshot = option('screenshot');
-const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
-
-// playwright-core is one of the page project's packages (web/package.json).
-const require = createRequire(path.resolve(webDir, 'package.json'));
-const { chromium } = require('playwright-core');
-
-let passed = 0;
-function check(condition, what) {
-  if (!condition) throw new Error(`FAILED: ${what}`);
-  passed++;
-  console.log(`ok - ${what}`);
-}
-
-// Starts the editor on a free loopback port; resolves with its URL.
-function startEditor() {
-  const proc = spawn(tavrine, ['--editor', ':0', '--no-color'], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let out = '';
-  let err = '';
-  const url = new Promise((resolve, reject) => {
-    proc.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/(http:\/\/127\.0\.0\.1:\d+\/)\n/);
-      if (m) resolve(m[1]);
-    });
-    proc.stderr.on('data', (d) => { err += d; });
-    proc.on('exit', (code) => reject(new Error(`tavrine --editor ended early (${code}): ${err}`)));
-  });
-  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal, err: () => err })));
-  return { proc, url, exited };
-}
 
 const BROKEN = `name: Broken flow
 trigger:
@@ -133,23 +96,12 @@ async function replaceText(page, text) {
 }
 
 async function main() {
-  statSync(chromiumPath);  // a clear error when the browser is not installed
-  const editor = startEditor();
-  const url = await editor.url;
-  const profile = mkdtempSync(path.join(tmpdir(), 'tavrine-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    acceptDownloads: true,
-    executablePath: chromiumPath,
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    viewport: { width: 1400, height: 900 },
-  });
+  const editor = startProcess(tavrine, ['--editor', ':0', '--no-color'], /(http:\/\/127\.0\.0\.1:\d+\/)\n/);
+  const [, url] = await editor.started;
+  const browser = await launchBrowser(webDir);
+  let end;
   try {
-    const page = context.pages()[0] || await context.newPage();
-    const pageErrors = [];
-    page.on('pageerror', (e) => pageErrors.push(e.message));
-    page.setDefaultTimeout(60_000);
+    const { page, problems: pageErrors } = await watchedPage(browser.context);
 
     await page.goto(url);
     await page.waitForFunction(() => document.querySelector('#status')?.dataset.state === 'valid');
@@ -234,17 +186,10 @@ async function main() {
 
     check(pageErrors.length === 0, `no script errors on the page${pageErrors.length ? ': ' + pageErrors.join('; ') : ''}`);
   } finally {
-    await context.close();
-    rmSync(profile, { recursive: true, force: true });
-    editor.proc.kill('SIGINT');
+    await browser.close();
+    end = await editor.stop();
   }
-  const end = await editor.exited;
-  check(end.code === 0 && end.err().includes('Editor stopped.'), 'the editor stops cleanly on Ctrl+C');
-  console.log(`${passed} passed, 0 failed`);
+  check(end.code === 0 && editor.stderr().includes('Editor stopped.'), 'the editor stops cleanly on Ctrl+C');
 }
 
-main().catch((e) => {
-  console.error(e.stack || String(e));
-  console.log(`${passed} passed, 1 failed`);
-  process.exit(1);
-});
+run(main);

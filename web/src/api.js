@@ -1,9 +1,5 @@
-// The editor server's endpoints.
-
-/* global __MAX_DOCUMENT_BYTES__ */
-// The largest document the server reads (set by vite.config.js).
-export const MAX_DOCUMENT_BYTES = __MAX_DOCUMENT_BYTES__;
-export const MAX_DOCUMENT_SIZE = `${MAX_DOCUMENT_BYTES / 1048576} MiB`;
+// The local editor's endpoints (`tavrine --editor`).
+import { MAX_DOCUMENT_SIZE } from './limits.js';
 
 export async function checkDocument(text, signal) {
   const res = await fetch('/api/check', {

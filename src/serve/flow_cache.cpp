@@ -1,0 +1,44 @@
+#include "serve/flow_cache.h"
+
+#include <algorithm>
+
+namespace serve {
+
+template <class T>
+std::optional<T> FlowCache::get(std::map<std::string, Entry<T>>& m, const std::string& key) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = m.find(key);
+  if (it == m.end()) return std::nullopt;
+  if (now_() - it->second.at >= kFreshFor) {
+    m.erase(it);
+    return std::nullopt;
+  }
+  return it->second.value;
+}
+
+template <class T>
+void FlowCache::put(std::map<std::string, Entry<T>>& m, size_t cap, const std::string& key, T value) {
+  std::lock_guard<std::mutex> lock(mu_);
+  m[key] = Entry<T>{now_(), std::move(value)};
+  // The oldest answer makes room: a session holds a few flows, not an instance.
+  while (m.size() > cap) {
+    auto oldest = std::min_element(m.begin(), m.end(), [](const auto& a, const auto& b) {
+      return a.second.at < b.second.at;
+    });
+    m.erase(oldest);
+  }
+}
+
+std::shared_ptr<const model::Flow> FlowCache::Flow(const std::string& key) {
+  return get(flows_, key).value_or(nullptr);
+}
+
+void FlowCache::PutFlow(const std::string& key, std::shared_ptr<const model::Flow> flow) {
+  put(flows_, kMaxFlows, key, std::move(flow));
+}
+
+std::optional<std::string> FlowCache::List(const std::string& key) { return get(lists_, key); }
+
+void FlowCache::PutList(const std::string& key, std::string body) { put(lists_, kMaxLists, key, std::move(body)); }
+
+}  // namespace serve

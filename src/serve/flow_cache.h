@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "model/flow.h"
+#include "serve/clock.h"
+
+namespace serve {
+
+// One session's recent answers, kept for a short time so that a page that
+// shows a flow in several views, or pages back and forth in a list, asks the
+// instance once. Safe to use from several requests at once.
+class FlowCache {
+ public:
+  static constexpr std::chrono::seconds kFreshFor{30};
+  static constexpr size_t kMaxFlows = 8;
+  static constexpr size_t kMaxLists = 32;
+
+  explicit FlowCache(Clock now) : now_(std::move(now)) {}
+
+  // The flow built for `key` (its sys_id and what was fetched), while fresh.
+  std::shared_ptr<const model::Flow> Flow(const std::string& key);
+  void PutFlow(const std::string& key, std::shared_ptr<const model::Flow> flow);
+  // The list answer for `key` (its query), while fresh.
+  std::optional<std::string> List(const std::string& key);
+  void PutList(const std::string& key, std::string body);
+
+ private:
+  template <class T>
+  struct Entry {
+    std::chrono::steady_clock::time_point at;
+    T value;
+  };
+  template <class T>
+  std::optional<T> get(std::map<std::string, Entry<T>>& m, const std::string& key);
+  template <class T>
+  void put(std::map<std::string, Entry<T>>& m, size_t cap, const std::string& key, T value);
+
+  Clock now_;
+  std::mutex mu_;
+  std::map<std::string, Entry<std::shared_ptr<const model::Flow>>> flows_;
+  std::map<std::string, Entry<std::string>> lists_;
+};
+
+}  // namespace serve

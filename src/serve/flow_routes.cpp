@@ -1,0 +1,179 @@
+#include <charconv>
+#include <sstream>
+
+#include "convert/export_document.h"
+#include "model/assembly.h"
+#include "model/flow_json.h"
+#include "render/views.h"
+#include "serve/handlers.h"
+#include "sn/fetch_pipeline.h"
+#include "sn/flow_list.h"
+#include "util/json_writer.h"
+#include "util/sys_id.h"
+#include "util/text.h"
+
+namespace serve {
+
+namespace {
+
+// A whole-number query parameter, or `fallback` when absent; nothing after an
+// answer of 400.
+std::optional<int> intParam(const httplib::Request& req, const char* name, int fallback, httplib::Response& res) {
+  if (!req.has_param(name)) return fallback;
+  const std::string v = req.get_param_value(name);
+  int n = 0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (v.empty() || ec != std::errc() || end != v.data() + v.size()) {
+    AnswerError(res, 400, std::string(name) + " must be a whole number");
+    return std::nullopt;
+  }
+  return n;
+}
+
+std::string listJSON(const sn::FlowListPage& page, const sn::FlowListQuery& q) {
+  std::string out;
+  util::JsonWriter w(out);
+  w.BeginObject();
+  w.Key("flows");
+  w.BeginArray();
+  for (const auto& r : page.rows) {
+    w.BeginObject();
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"sys_id", &r.sysID}, {"name", &r.name}, {"type", &r.type}, {"status", &r.status}};
+    for (const auto& [k, v] : texts) {
+      w.Key(k);
+      w.String(*v);
+    }
+    w.Key("active");
+    w.Bool(r.active);
+    const std::pair<const char*, const std::string*> more[] = {
+        {"scope", &r.scope}, {"scope_id", &r.scopeID}, {"updated_on", &r.updatedOn}, {"updated_by", &r.updatedBy}};
+    for (const auto& [k, v] : more) {
+      w.Key(k);
+      w.String(*v);
+    }
+    w.EndObject();
+  }
+  w.EndArray();
+  w.Key("limit");
+  w.Int(q.limit);
+  w.Key("offset");
+  w.Int(q.offset);
+  w.Key("more");
+  w.Bool(page.more);
+  w.EndObject();
+  w.Flush();
+  return out;
+}
+
+// The flow the path names, built as the show command builds it: from the
+// session's cache while fresh, else fetched (one of a few at once per
+// instance). Nothing after an error answer.
+std::shared_ptr<const model::Flow> flowFor(ServerState& state, const httplib::Request& req, httplib::Response& res,
+                                           bool inputs) {
+  auto session = RequireSession(state, req, res);
+  if (!session) return nullptr;
+  const std::string sysID = req.matches[1];
+  if (!util::IsSysID(sysID)) {
+    AnswerError(res, 400, "sys_id must be a 32-character hex string, got " + util::Quote(sysID));
+    return nullptr;
+  }
+  const std::string key = sysID + (inputs ? "+inputs" : "");
+  if (auto cached = session->cache.Flow(key)) return cached;
+  const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
+  auto pass = state.instances.Enter(ctx, session->instance);
+  if (!pass) {
+    AnswerError(res, 503, pass.error().message());
+    return nullptr;
+  }
+  std::ostringstream warnings;  // the command shows them on standard error; the views do not carry them
+  auto data = sn::FetchAllCtx(ctx, session->client, sysID, inputs ? sn::ActionIO::Fetch : sn::ActionIO::Skip,
+                              nullptr, warnings);
+  if (!data) {
+    AnswerError(res, InstanceErrorStatus(data.error()), data.error().message());
+    return nullptr;
+  }
+  auto flow = model::BuildFlow(*data);
+  if (!flow) {
+    AnswerError(res, 502, "building flow model: " + flow.error().message());
+    return nullptr;
+  }
+  std::shared_ptr<const model::Flow> built = std::move(*flow);
+  session->cache.PutFlow(key, built);
+  return built;
+}
+
+}  // namespace
+
+void HandleListFlows(ServerState& state, const httplib::Request& req, httplib::Response& res) {
+  auto session = RequireSession(state, req, res);
+  if (!session) return;
+  sn::FlowListQuery q;
+  q.nameContains = req.get_param_value("q");
+  q.type = req.get_param_value("type");
+  q.scopeID = req.get_param_value("scope");
+  if (req.has_param("active")) {
+    auto active = BoolParam(req, "active", res);
+    if (!active) return;
+    q.active = *active;
+  }
+  auto limit = intParam(req, "limit", 20, res);
+  if (!limit) return;
+  auto offset = intParam(req, "offset", 0, res);
+  if (!offset) return;
+  q.limit = *limit;
+  q.offset = *offset;
+  if (auto st = sn::CheckFlowListQuery(q); !st) return AnswerError(res, 400, st.error().message());
+
+  const std::string key = q.nameContains + '\n' + q.type + '\n' + q.scopeID + '\n' +
+                          (q.active ? (*q.active ? "1" : "0") : "") + '\n' + std::to_string(q.limit) + '\n' +
+                          std::to_string(q.offset);
+  if (auto cached = session->cache.List(key)) return res.set_content(*cached, "application/json");
+  const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
+  auto page = sn::ListFlows(ctx, session->client, q);
+  if (!page) return AnswerError(res, InstanceErrorStatus(page.error()), page.error().message());
+  std::string body = listJSON(*page, q);
+  session->cache.PutList(key, body);
+  res.set_content(body, "application/json");
+}
+
+void HandleFlowJSON(ServerState& state, const httplib::Request& req, httplib::Response& res) {
+  auto inputs = BoolParam(req, "inputs", res);
+  if (!inputs) return;
+  auto flow = flowFor(state, req, res, *inputs);
+  if (!flow) return;
+  std::ostringstream out;
+  model::WriteFlowJSON(*flow, out);
+  res.set_content(out.str(), "application/json");
+}
+
+void HandleFlowView(ServerState& state, const httplib::Request& req, httplib::Response& res) {
+  const std::string name = req.matches[2];
+  const std::optional<render::View> view = render::ViewNamed(name);
+  if (!view || *view == render::View::Full) return AnswerError(res, 404, "no view " + util::Quote(name));
+  auto inputs = BoolParam(req, "inputs", res);
+  if (!inputs) return;
+  auto values = BoolParam(req, "values", res);
+  if (!values) return;
+  auto flow = flowFor(state, req, res, *inputs);
+  if (!flow) return;
+  std::ostringstream out;
+  render::WriteView(out, *flow, *view, render::Options{.ShowInputs = *inputs, .ShowValues = *values, .Color = false});
+  res.set_content(out.str(), *view == render::View::Yaml ? "application/yaml; charset=utf-8"
+                                                         : "text/plain; charset=utf-8");
+}
+
+void HandleFlowExport(ServerState& state, const httplib::Request& req, httplib::Response& res) {
+  auto withUUID = BoolParam(req, "with_uuid", res);
+  if (!withUUID) return;
+  auto flow = flowFor(state, req, res, false);
+  if (!flow) return;
+  const convert::ExportedDocument doc =
+      convert::ExportDocument(*flow, *withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean);
+  for (const auto& n : doc.notes) res.set_header("X-Tavrine-Warning", convert::NoteText(n));
+  const std::string sysID = req.matches[1];
+  res.set_header("Content-Disposition", "attachment; filename=\"flow-" + sysID + ".yaml\"");
+  res.set_content(doc.text, "application/yaml; charset=utf-8");
+}
+
+}  // namespace serve

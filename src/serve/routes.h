@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+#include "editor/httplib_server.h"
+#include "serve/api.h"
+#include "serve/instance_gate.h"
+#include "serve/rate_limit.h"
+#include "serve/sessions.h"
+#include "serve/settings.h"
+#include "util/context.h"
+
+namespace serve {
+
+// What the routes of one server share.
+struct ServerState {
+  explicit ServerState(Settings s)
+      : settings(std::move(s)),
+        sessions(settings.now, settings.lifetime),
+        validateLimit(settings.validatePerMinute, settings.now),
+        instances(settings.fetchesPerInstance),
+        root(util::Context::Background().WithCancel()) {}
+
+  Settings settings;
+  SessionStore sessions;
+  RateLimit validateLimit;
+  InstanceGate instances;
+  util::Context root;  // cancelled when the server stops
+};
+
+// Adds the API's routes for the mode, then a JSON 404 for any other path
+// under kApiPrefix.
+void AddApiRoutes(httplib::Server& http, ServerState& state);
+
+// Adds the pages: the embedded files or the dev server's, the page paths of
+// the mode, and 404 for everything else.
+void AddPageRoutes(httplib::Server& http, ServerState& state);
+
+// Refuses a state-changing request from another origin (403), after the Host
+// check; true when it answered.
+bool RefuseCrossOrigin(const ServerState& state, const httplib::Request& req, httplib::Response& res);
+
+// A JSON error answer: {"error": message}.
+void AnswerError(httplib::Response& res, int status, const std::string& message);
+
+}  // namespace serve

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "serve/clock.h"
+#include "serve/flow_cache.h"
+#include "sn/client.h"
+
+namespace serve {
+
+enum class AuthKind { Basic, OAuth2 };
+
+// One signed-in user: the client for the one instance they signed in to
+// (their credentials live only inside it, in memory), the token that
+// state-changing requests must echo, and their recent answers.
+struct Session {
+  Session(sn::Client c, std::string inst, std::string u, AuthKind a, std::string token, Clock now)
+      : client(std::move(c)), instance(std::move(inst)), user(std::move(u)), auth(a),
+        csrfToken(std::move(token)), cache(std::move(now)) {}
+
+  const sn::Client client;
+  const std::string instance;  // normalised address
+  const std::string user;      // the user name, or the OAuth2 client id
+  const AuthKind auth;
+  const std::string csrfToken;
+  FlowCache cache;
+};
+
+// How long a session lasts: it ends after `idle` without a request, and
+// after `absolute` however busy.
+struct SessionLifetime {
+  std::chrono::seconds idle{30 * 60};
+  std::chrono::seconds absolute{8 * 60 * 60};
+  size_t maxSessions = 1000;  // beyond this, the session idle longest ends
+};
+
+// The signed-in sessions, each known by a random identifier of 256 bits that
+// only its cookie carries; the store keeps a hash of it, never the
+// identifier itself. Safe to use from several requests at once.
+class SessionStore {
+ public:
+  SessionStore(Clock now, SessionLifetime lifetime);
+
+  struct Opened {
+    std::string id;  // for the cookie
+    std::shared_ptr<Session> session;
+  };
+  // Starts a session for a client that has proved its credentials.
+  Opened Open(sn::Client client, std::string instance, std::string user, AuthKind auth);
+  // The live session the identifier names, its idle time restarted; nothing
+  // for an unknown, ended or expired one (which is dropped).
+  std::shared_ptr<Session> Find(std::string_view id);
+  // Ends the session; its credentials go with the last request using them.
+  void End(std::string_view id);
+  // Seconds until the session ends however busy.
+  std::chrono::seconds ExpiresIn(std::string_view id);
+  size_t Count();
+
+  const SessionLifetime& Lifetime() const { return lifetime_; }
+
+ private:
+  struct Held {
+    std::shared_ptr<Session> session;
+    std::chrono::steady_clock::time_point opened, lastSeen;
+  };
+  bool expired(const Held& h, std::chrono::steady_clock::time_point at) const;
+  void dropExpired(std::chrono::steady_clock::time_point at);
+
+  Clock now_;
+  SessionLifetime lifetime_;
+  std::mutex mu_;
+  std::map<std::string, Held> held_;  // by the hash of the identifier
+};
+
+// A random token of `bytes` bytes, as lower-case hex (libsodium's generator).
+std::string RandomToken(size_t bytes);
+
+// Whether two tokens are equal, in time that does not depend on where they differ.
+bool TokensEqual(std::string_view a, std::string_view b);
+
+}  // namespace serve

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <span>
+#include <string>
+
+#include "editor/address.h"
+#include "editor/assets.h"
+#include "editor/request_limit.h"
+#include "serve/allow_list.h"
+#include "serve/clock.h"
+#include "serve/sessions.h"
+#include "sn/client.h"
+
+namespace serve {
+
+// App: sign-in, the instance's flows and every page. Public (--public): the
+// landing page, the reference, the playground and the templates only; no
+// sessions, nothing stored.
+enum class Mode { App, Public };
+
+// Where the pages come from: compiled in, or (--dev) a Vite dev server.
+enum class PageSource { Embedded, DevServer };
+
+// The Vite dev server --dev forwards page requests to, unless
+// TAVRINE_SERVE_VITE names another loopback address.
+inline constexpr const char* kDefaultDevServer = "http://127.0.0.1:5173";
+
+struct Settings {
+  editor::ListenAddress address;
+  Mode mode = Mode::App;
+  PageSource pages = PageSource::Embedded;
+  std::span<const editor::Asset> assets;  // the embedded pages
+  std::string devServer = kDefaultDevServer;
+  // The instances that may be signed in to. Empty on a loopback server not
+  // behind a proxy: any.
+  AllowList allowList;
+  // TAVRINE_SERVE_TRUST_PROXY=1: a TLS proxy in front sets X-Forwarded-Proto
+  // and X-Forwarded-For, and the server believes them (Secure cookies, the
+  // client a rate limit counts).
+  bool trustProxy = false;
+  sn::ClientOptions clientOptions;  // CA trust and test settings of every instance client
+  std::string version;
+  Clock now = SteadyClock();
+  SessionLifetime lifetime;
+  int validatePerMinute = 30;  // per client, in public mode
+  size_t fetchesPerInstance = 4;  // flows fetched at once from one instance, across sessions
+  std::chrono::seconds instanceTimeout{120};  // one answer that asks the instance
+  size_t workers = 16;
+};
+
+// Whether a session may be opened for `instance` (an address already checked).
+bool InstanceAllowed(const Settings& s, const std::string& instance);
+
+}  // namespace serve

@@ -1,0 +1,105 @@
+// The pages' rules that need no browser: which page a path shows in each
+// mode, where sign-in may send the user afterwards, the list of flows last
+// opened, and the names of downloaded files.
+//
+//   node --test tests/web/pages_test.mjs
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+// What the modules read from the build and the browser.
+globalThis.__PUBLIC_ONLY__ = false;
+const storage = new Map();
+globalThis.window = {
+  localStorage: {
+    getItem: (k) => (storage.has(k) ? storage.get(k) : null),
+    setItem: (k, v) => storage.set(k, String(v)),
+  },
+};
+
+const { routeFor, safeNext } = await import('../../web/src/routes.js');
+const { recentFlows, rememberFlow, RECENT_LIMIT } = await import('../../web/src/recent.js');
+const { fileNameFor } = await import('../../web/src/download.js');
+
+const FLOW = '5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60';
+
+test('each mode shows its own pages and no other', () => {
+  const cases = [
+    // path, mode, page (null: not found)
+    ['/', null, 'local-editor'],
+    ['/flows', null, 'local-editor'],
+    ['/', 'public', 'landing'],
+    ['/reference', 'public', 'reference'],
+    ['/playground', 'public', 'playground'],
+    ['/templates', 'public', 'templates'],
+    ['/signin', 'public', null],
+    ['/flows', 'public', null],
+    [`/flows/${FLOW}`, 'public', null],
+    ['/editor', 'public', null],
+    ['/', 'app', 'landing'],
+    ['/signin', 'app', 'signin'],
+    ['/flows', 'app', 'flows'],
+    [`/flows/${FLOW}`, 'app', 'flow'],
+    ['/flows/not-a-sys-id', 'app', null],
+    [`/flows/${FLOW}/text`, 'app', null],
+    ['/editor', 'app', 'editor'],
+    ['/index.html', 'app', null],
+  ];
+  for (const [path, mode, page] of cases) {
+    assert.equal(routeFor(path, mode)?.name ?? null, page, `${path} in mode ${mode}`);
+  }
+  assert.deepEqual(routeFor(`/flows/${FLOW}`, 'app').params, [FLOW]);
+});
+
+test('sign-in sends the user back to an app page of this site only', () => {
+  const cases = [
+    [`/flows/${FLOW}`, `/flows/${FLOW}`],
+    ['/flows?q=Escal&type=flow', '/flows?q=Escal&type=flow'],
+    [`/editor?sys_id=${FLOW}`, `/editor?sys_id=${FLOW}`],
+    [null, '/flows'],
+    ['', '/flows'],
+    ['https://elsewhere.example/', '/flows'],
+    ['//elsewhere.example/flows', '/flows'],
+    ['/\\elsewhere.example', '/flows'],
+    ['javascript:alert(1)', '/flows'],
+    ['/reference', '/flows'],
+    ['flows', '/flows'],
+  ];
+  for (const [next, want] of cases) assert.equal(safeNext(next), want, `next=${next}`);
+});
+
+test('the flows last opened: newest first, each once, at most ten, sys_id and name only', () => {
+  storage.clear();
+  assert.deepEqual(recentFlows(), []);
+  for (let i = 0; i < RECENT_LIMIT + 2; i++) rememberFlow(String(i).padStart(32, '0'), `Flow ${i}`);
+  rememberFlow(String(5).padStart(32, '0'), 'Flow 5 renamed');
+  const list = recentFlows();
+  assert.equal(list.length, RECENT_LIMIT);
+  assert.deepEqual(list.slice(0, 3).map((f) => f.name), ['Flow 5 renamed', 'Flow 11', 'Flow 10']);
+  assert.equal(list.filter((f) => f.name.startsWith('Flow 5')).length, 1);
+  for (const entry of JSON.parse(storage.get('tavrine-recent-flows'))) {
+    assert.deepEqual(Object.keys(entry).sort(), ['name', 'sys_id']);
+  }
+});
+
+test('a damaged list of recent flows reads as empty or keeps its good entries', () => {
+  for (const [stored, want] of [
+    ['not json', []],
+    ['{"sys_id": "x"}', []],
+    ['[null, 3, {"sys_id": "a", "name": "A"}, {"name": "no id"}]', [{ sys_id: 'a', name: 'A' }]],
+  ]) {
+    storage.set('tavrine-recent-flows', stored);
+    assert.deepEqual(recentFlows(), want, stored);
+  }
+});
+
+test('a downloaded file is named after the flow, without path parts', () => {
+  const cases = [
+    ['Incident Escalation', 'Incident_Escalation.yaml'],
+    ['../../etc/passwd', 'etc_passwd.yaml'],
+    ['Ünïcode / flow: 1', 'Ünïcode_flow_1.yaml'],
+    ['.hidden', 'hidden.yaml'],
+    ['', 'flow.yaml'],
+    ['***', 'flow.yaml'],
+  ];
+  for (const [name, want] of cases) assert.equal(fileNameFor(name, 'yaml'), want, name);
+});

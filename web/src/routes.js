@@ -1,0 +1,54 @@
+// Which page a path shows, by the server's mode. The team server answers
+// each of these paths with index.html (src/serve/openapi.json names them);
+// the local editor (`tavrine --editor`, no /api/v1) shows its editor only.
+// Each page is its own module, loaded when first shown, so the public site
+// never loads the app's code.
+const site = {
+  landing: () => import('./pages/landing.js'),
+  reference: () => import('./pages/reference.js'),
+  playground: () => import('./pages/playground.js'),
+  templates: () => import('./pages/templates.js'),
+};
+// Left out of the public build (`npm run build:public`), which carries no app page.
+/* global __PUBLIC_ONLY__ */
+const app = __PUBLIC_ONLY__ ? {} : {
+  signin: () => import('./pages/signin.js'),
+  flows: () => import('./pages/flows.js'),
+  flow: () => import('./pages/flow.js'),
+  editor: () => import('./pages/app-editor.js'),
+};
+const local = () => import('./pages/local-editor.js');
+
+const SITE_PATHS = [
+  [/^\/$/, 'landing'],
+  [/^\/reference$/, 'reference'],
+  [/^\/playground$/, 'playground'],
+  [/^\/templates$/, 'templates'],
+];
+const APP_PATHS = [
+  [/^\/signin$/, 'signin'],
+  [/^\/flows$/, 'flows'],
+  [/^\/flows\/([0-9a-f]{32})$/, 'flow'],
+  [/^\/editor$/, 'editor'],
+];
+
+// mode: 'app', 'public' or null (the local editor). Returns
+// { name, load, params } or null for a path this mode does not have.
+export function routeFor(pathname, mode) {
+  if (mode === null) return { name: 'local-editor', load: local, params: [] };
+  const paths = mode === 'app' ? [...SITE_PATHS, ...APP_PATHS] : SITE_PATHS;
+  for (const [pattern, name] of paths) {
+    const m = pattern.exec(pathname);
+    const load = site[name] || app[name];
+    if (m && load) return { name, load, params: m.slice(1) };
+  }
+  return null;
+}
+
+// Where to go after signing in: a path of this site's app pages only, so a
+// crafted link cannot send the user elsewhere.
+export function safeNext(next) {
+  if (typeof next !== 'string' || !next.startsWith('/') || next.startsWith('//')) return '/flows';
+  const path = next.split(/[?#]/)[0];
+  return APP_PATHS.some(([pattern]) => pattern.test(path)) ? next : '/flows';
+}
