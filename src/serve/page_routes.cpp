@@ -13,7 +13,7 @@ PageKind pageKind(std::string_view path) {
   for (std::string_view p : {"/", "/reference", "/playground", "/templates"}) {
     if (path == p) return PageKind::Public;
   }
-  for (std::string_view p : {"/signin", "/flows", "/editor"}) {
+  for (std::string_view p : {"/signin", "/flows", "/editor", "/plan"}) {
     if (path == p) return PageKind::AppOnly;
   }
   if (util::StartsWith(path, "/flows/")) return PageKind::AppOnly;

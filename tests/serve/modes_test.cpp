@@ -49,7 +49,7 @@ TEST(PublicModeTest, EveryAppRouteAndPageIsNotThere) {
   }
   EXPECT_GE(appOnly, 7u);
   EXPECT_EQ(inst->RequestCount(), 0u) << "no instance is ever asked";
-  for (const char* page : {"/signin", "/flows", "/flows/" "5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60", "/editor"}) {
+  for (const char* page : {"/signin", "/flows", "/flows/" "5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60", "/editor", "/plan"}) {
     auto res = b.Get(page);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 404) << page;

@@ -1,6 +1,7 @@
 // The pages' rules that need no browser: which page a path shows in each
 // mode, where sign-in may send the user afterwards, the list of flows last
-// opened, and the names of downloaded files.
+// opened, the editor's document handed to the plan page, and the names of
+// downloaded files.
 //
 //   node --test tests/web/pages_test.mjs
 import assert from 'node:assert/strict';
@@ -8,17 +9,21 @@ import { test } from 'node:test';
 
 // What the modules read from the build and the browser.
 globalThis.__PUBLIC_ONLY__ = false;
+function memoryStorage(map) {
+  return {
+    getItem: (k) => (map.has(k) ? map.get(k) : null),
+    setItem: (k, v) => map.set(k, String(v)),
+    removeItem: (k) => map.delete(k),
+  };
+}
 const storage = new Map();
-globalThis.window = {
-  localStorage: {
-    getItem: (k) => (storage.has(k) ? storage.get(k) : null),
-    setItem: (k, v) => storage.set(k, String(v)),
-  },
-};
+const tabStorage = new Map();
+globalThis.window = { localStorage: memoryStorage(storage), sessionStorage: memoryStorage(tabStorage) };
 
 const { routeFor, safeNext } = await import('../../web/src/routes.js');
 const { recentFlows, rememberFlow, RECENT_LIMIT } = await import('../../web/src/recent.js');
 const { fileNameFor } = await import('../../web/src/download.js');
+const { handOver, takeHandover } = await import('../../web/src/plan-handover.js');
 
 const FLOW = '5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60';
 
@@ -35,6 +40,7 @@ test('each mode shows its own pages and no other', () => {
     ['/flows', 'public', null],
     [`/flows/${FLOW}`, 'public', null],
     ['/editor', 'public', null],
+    ['/plan', 'public', null],
     ['/', 'app', 'landing'],
     ['/signin', 'app', 'signin'],
     ['/flows', 'app', 'flows'],
@@ -42,6 +48,8 @@ test('each mode shows its own pages and no other', () => {
     ['/flows/not-a-sys-id', 'app', null],
     [`/flows/${FLOW}/text`, 'app', null],
     ['/editor', 'app', 'editor'],
+    ['/plan', 'app', 'plan'],
+    ['/plan/', 'app', null],
     ['/index.html', 'app', null],
   ];
   for (const [path, mode, page] of cases) {
@@ -55,6 +63,7 @@ test('sign-in sends the user back to an app page of this site only', () => {
     [`/flows/${FLOW}`, `/flows/${FLOW}`],
     ['/flows?q=Escal&type=flow', '/flows?q=Escal&type=flow'],
     [`/editor?sys_id=${FLOW}`, `/editor?sys_id=${FLOW}`],
+    ['/plan', '/plan'],
     [null, '/flows'],
     ['', '/flows'],
     ['https://elsewhere.example/', '/flows'],
@@ -89,6 +98,23 @@ test('a damaged list of recent flows reads as empty or keeps its good entries', 
   ]) {
     storage.set('tavrine-recent-flows', stored);
     assert.deepEqual(recentFlows(), want, stored);
+  }
+});
+
+test('the editor hands its document to the plan page once, in this tab only', () => {
+  storage.clear();
+  tabStorage.clear();
+  assert.equal(takeHandover(), null);
+  assert.ok(handOver('name: A\n', 'a.yaml'));
+  assert.equal(storage.size, 0, 'nothing in localStorage');
+  assert.deepEqual(takeHandover(), { text: 'name: A\n', name: 'a.yaml' });
+  assert.equal(takeHandover(), null, 'taken once');
+  handOver('', '');
+  assert.deepEqual(takeHandover(), { text: '', name: 'flow.yaml' }, 'an empty document is still handed over');
+  for (const stored of ['not json', 'null', '{"name": "a.yaml"}', '{"text": 3}']) {
+    tabStorage.set('tavrine-plan-handover', stored);
+    assert.equal(takeHandover(), null, stored);
+    assert.equal(tabStorage.size, 0, `${stored} is removed`);
   }
 });
 

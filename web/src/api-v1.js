@@ -1,6 +1,7 @@
 // The team server's API (`tavrine --serve`, /api/v1, described by
-// src/serve/openapi.json). Errors come as {"error": message}; POST and
-// DELETE carry the session's CSRF token once signed in.
+// src/serve/openapi.json). Errors come as {"error": message, ...}, the
+// whole answer kept as the error's `details`; POST and DELETE carry the
+// session's CSRF token once signed in.
 import { MAX_DOCUMENT_SIZE } from './limits.js';
 
 const BASE = '/api/v1';
@@ -10,20 +11,23 @@ const BASE = '/api/v1';
 let csrfToken = '';
 
 export class ApiError extends Error {
-  constructor(status, message) {
+  constructor(status, message, details = {}) {
     super(message);
     this.status = status;
+    this.details = details;
   }
 }
 
 async function errorOf(res) {
   let message = '';
+  let details = {};
   try {
     const body = await res.json();
-    message = typeof body.error === 'string' ? body.error : '';
+    if (body && typeof body === 'object' && !Array.isArray(body)) details = body;
+    message = typeof details.error === 'string' ? details.error : '';
   } catch { /* not JSON */ }
   if (res.status === 413) message ||= `The document is larger than ${MAX_DOCUMENT_SIZE}`;
-  const error = new ApiError(res.status, message || `HTTP ${res.status}`);
+  const error = new ApiError(res.status, message || `HTTP ${res.status}`, details);
   // A rate limit (the public site's checks) says when to ask again.
   if (res.status === 429) error.retryAfter = Math.max(1, Number(res.headers.get('Retry-After')) || 2);
   return error;
@@ -125,4 +129,22 @@ export async function flowView(sysId, view, signal) {
 export async function exportFlow(sysId, withIdentities, signal) {
   const res = await request('GET', `${flowPath(sysId)}/export?with_uuid=${withIdentities ? 'true' : 'false'}`, { signal });
   return { text: await res.text(), warnings: res.headers.get('X-Tavrine-Warning') || '' };
+}
+
+// --- writing a definition to the instance ---------------------------------------------
+
+// What writing the definition would do, for review: { kind: 'create' |
+// 'update', digest (empty when there is nothing to apply), name, sys_id,
+// text, plan, notes }. A refusal's details carry `validation` (the checks'
+// answer) or `text` (the difference that cannot be written).
+export async function reviewPlan(text, signal) {
+  const res = await request('POST', '/plan', { body: text, contentType: 'application/yaml', signal });
+  return res.json();
+}
+
+// Applies the plan reviewed under `digest`, once. A failed write's details
+// carry `left_behind` and `backup`.
+export async function applyPlan(digest) {
+  const res = await request('POST', '/apply', { body: JSON.stringify({ digest }), contentType: 'application/json' });
+  return res.json();
 }

@@ -17,7 +17,7 @@ export function link(href, text, className) {
 }
 
 const SITE_LINKS = [['/', 'Home'], ['/reference', 'Reference'], ['/playground', 'Playground'], ['/templates', 'Templates']];
-const APP_LINKS = [['/flows', 'Flows'], ['/editor', 'Editor']];
+const APP_LINKS = [['/flows', 'Flows'], ['/editor', 'Editor'], ['/plan', 'Plan']];
 
 // The bar: brand, the mode's links (the current one marked), then `tools`
 // (elements or an HTML text of controls), then, on an app page (one given

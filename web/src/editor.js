@@ -26,8 +26,10 @@ function delayFor(length) {
 //             (an error with retryAfter, in seconds) is asked again then.
 // drafts:   where the text is kept between visits (a Storage, or null).
 // minPause: the least pause in typing before a check, in milliseconds.
+// onChange: called on every change of the document (a page that reviewed
+// the text learns that its review is out of date).
 // Returns the editor's handle: load(text, name), getText(), showStatus().
-export function mountEditor({ backend, drafts = null, draftKey = 'tavrine-editor-draft', minPause = 0 }) {
+export function mountEditor({ backend, drafts = null, draftKey = 'tavrine-editor-draft', minPause = 0, onChange = null }) {
   const $ = (id) => document.getElementById(id);
   const statusEl = $('status');
   const problemsEl = $('problems');
@@ -63,6 +65,7 @@ export function mountEditor({ backend, drafts = null, draftKey = 'tavrine-editor
           if (u.docChanged) {
             changedSinceLoad = true;
             scheduleCheck();
+            onChange?.();
           }
         }),
       ],
@@ -239,6 +242,7 @@ export function mountEditor({ backend, drafts = null, draftKey = 'tavrine-editor
     mayReplace,
     showStatus,
     getText: () => view.state.doc.toString(),
+    getFileName: () => fileName,
     setText: (text) => load(text, fileName),
     // The draft from the last visit, or the flow template.
     startFromDraft() {

@@ -16,6 +16,7 @@ const app = __PUBLIC_ONLY__ ? {} : {
   flows: () => import('./pages/flows.js'),
   flow: () => import('./pages/flow.js'),
   editor: () => import('./pages/app-editor.js'),
+  plan: () => import('./pages/plan.js'),
 };
 const local = () => import('./pages/local-editor.js');
 
@@ -30,6 +31,7 @@ const APP_PATHS = [
   [/^\/flows$/, 'flows'],
   [/^\/flows\/([0-9a-f]{32})$/, 'flow'],
   [/^\/editor$/, 'editor'],
+  [/^\/plan$/, 'plan'],
 ];
 
 // mode: 'app', 'public' or null (the local editor). Returns

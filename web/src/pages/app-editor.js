@@ -1,13 +1,15 @@
 // The team server's editor: the playground's editor, which also opens a flow
 // of the instance (?sys_id=, as the flow page's "Open in editor" links) or
-// one of the flows last opened. Its draft lives in this tab only
-// (sessionStorage), since it may hold an instance's flow.
+// one of the flows last opened; "Review plan" takes the document to the plan
+// page. Its draft lives in this tab only (sessionStorage), since it may hold
+// an instance's flow.
 import tools from '../../partials/editor-tools.html?raw';
 import panes from '../../partials/editor-panes.html?raw';
 import { exportFlow, template, validate } from '../api-v1.js';
 import { bar, el, onSignedOut, requireSession, setTitle } from '../chrome.js';
 import { fileNameFor } from '../download.js';
 import { mountEditor } from '../editor.js';
+import { handOver } from '../plan-handover.js';
 import { recentFlows } from '../recent.js';
 
 function recentPicker() {
@@ -26,6 +28,11 @@ export async function show(root, { mode }) {
   const picker = recentPicker();
   const header = bar({ mode, session, tools: [picker] });
   header.querySelector('select').insertAdjacentHTML('afterend', tools);
+  const reviewPlan = el('button', '', 'Review plan');
+  reviewPlan.type = 'button';
+  reviewPlan.id = 'review-plan';
+  reviewPlan.title = 'See what writing this document to the instance would do';
+  header.querySelector('#download').after(reviewPlan);
   root.append(header);
   root.insertAdjacentHTML('beforeend', panes);
   const editor = mountEditor({
@@ -44,6 +51,11 @@ export async function show(root, { mode }) {
       if (!onSignedOut(err)) editor.showStatus('error', err.message);
     }
   }
+
+  reviewPlan.addEventListener('click', () => {
+    if (handOver(editor.getText(), editor.getFileName())) window.location.assign('/plan');
+    else editor.showStatus('error', 'The browser keeps no data for this tab: the plan page cannot take the document');
+  });
 
   picker.addEventListener('change', () => {
     const choice = picker.value;
