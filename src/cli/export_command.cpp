@@ -2,11 +2,8 @@
 
 #include "cli/build_client.h"
 #include "cli/command_error.h"
+#include "cli/export_document.h"
 #include "cli/fetch_flow.h"
-#include "convert/flow_to_def.h"
-#include "convert/read_back.h"
-#include "schema/flow_def.h"
-#include "schema/flow_def_reader.h"
 #include "util/sys_id.h"
 #include "util/text.h"
 
@@ -15,12 +12,7 @@ namespace cli {
 namespace {
 
 void printNotes(Io& io, const convert::ExportNotes& notes) {
-  for (const auto& n : notes) {
-    io.err << "Warning: ";
-    if (!n.step.empty()) io.err << "step " << util::Quote(n.step) << ": ";
-    if (!n.input.empty()) io.err << util::Quote(n.input) << ": ";
-    io.err << util::EscapeControls(n.what) << "\n";
-  }
+  for (const auto& n : notes) io.err << "Warning: " << NoteText(n) << "\n";
 }
 
 }  // namespace
@@ -38,23 +30,14 @@ int runExport(Io& io, const util::Context& ctx, const Options& o) {
   if (!built) return 1;
   const model::Flow& flow = *built;
 
-  convert::ExportNotes notes;
-  const schema::FlowDef def =
-      convert::FlowToDef(flow, o.withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean, &notes);
-  const std::string text = schema::Write(def);
-  // What the document says is what a reader of it gets, or a warning says otherwise.
-  if (auto readBack = schema::Parse(text)) {
-    const convert::ExportNotes changed = convert::CompareReadBack(def, *readBack);
-    notes.insert(notes.end(), changed.begin(), changed.end());
-  } else {
-    notes.push_back({"", "", "the written document does not read back: " + readBack.error().message()});
-  }
+  const ExportedDocument doc =
+      ExportDocument(flow, o.withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean);
 
-  io.out << text;
+  io.out << doc.text;
   io.out.flush();
   // A failed write is reported once, for every command, when the command ends.
   if (!io.out) return 1;
-  printNotes(io, notes);
+  printNotes(io, doc.notes);
   if (o.withUUID) {
     io.err << "Exported " << util::EscapeControls(flow.Name)
            << " with identity metadata (sys_id, step UIUIDs, _metadata)\n";

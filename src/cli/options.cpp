@@ -19,6 +19,12 @@ void RegisterOptions(FlagSet& f, Options& o) {
               "Update an existing flow from a YAML file (requires sys_id + _metadata in YAML)");
   f.AddString("export", &o.exportID, "", "Export a flow as YAML to stdout (provide sys_id)");
   f.AddBool("with-uuid", &o.withUUID, "Include identity metadata in export (sys_id, step UUIDs, _metadata)");
+  f.AddString("export-all", &o.exportAll, "",
+              "Export every flow that --scope or --query selects into this folder, one YAML file each, "
+              "with an index.json manifest");
+  f.AddString("scope", &o.scope, "", "With --export-all: the application scope (sys_id, namespace or name)");
+  f.AddString("query", &o.query, "", "With --export-all: an encoded query on sys_hub_flow choosing the flows");
+  f.AddString("connections", &o.connections, "8", "With --export-all: the most connections to the instance at once");
   f.AddBool("dry-run", &o.dryRun,
             "With --create/--update: validate and print planned API calls without modifying records");
   f.AddString("serve", &o.serve, "", "Start full API server + web UI (e.g., :8080)");
@@ -39,6 +45,7 @@ const char* const kUsageText =
     "       tavrine --instance <url> --create <file.yaml> [auth] [--dry-run]\n"
     "       tavrine --instance <url> --update <file.yaml> [auth] [--dry-run]\n"
     "       tavrine --instance <url> --export <sys_id> [--with-uuid]\n"
+    "       tavrine --instance <url> --export-all <dir> --scope <scope> | --query <query> [--with-uuid]\n"
     "       tavrine --validate <file.yaml>\n"
     "       tavrine --init [--init-type subflow] [--init-name \"Name\"]\n"
     "       tavrine --editor <addr>\n"

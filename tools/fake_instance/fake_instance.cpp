@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "codec.h"
+#include "generated_flows.h"
 #include "processflow_synth.h"
 #include "util/text.h"
 
@@ -147,6 +148,7 @@ bool FakeInstance::Start(std::string* error) {
       if (e.path().extension() == ".json") processFlows_[e.path().stem().string()] = readFile(e.path());
     }
   }
+  AddGeneratedFlows(tables_, config_.generatedFlows);
   if (!config_.certFile.empty() && !config_.keyFile.empty()) {
 #ifdef CPPHTTPLIB_OPENSSL_SUPPORT
     server_ = std::make_unique<httplib::SSLServer>(config_.certFile.c_str(), config_.keyFile.c_str());
