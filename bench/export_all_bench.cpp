@@ -5,6 +5,8 @@
 // connections, one round trip each: requests ÷ connections × RTT (the goal is
 // at most 1.3 times that). Also times the run after it, which finds nothing
 // changed, and checks that each flow costs the requests of one --export.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +27,15 @@ constexpr int kFlows = 200;
 constexpr int kConnections = 8;  // the default of --connections
 constexpr int kRuns = 3;
 
+// CPU time of this process so far: the fake instance and the relay, which
+// share the machine with the program measured.
+double ownCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 }  // namespace
 
 // An argument names another tavrine program to measure.
@@ -39,6 +50,7 @@ int main(int argc, char** argv) {
   fake::Config cfg;
   cfg.dataDir = std::string(TAVRINE_SOURCE_DIR) + "/samples/instance";
   cfg.generatedFlows = kFlows;
+  cfg.compressAnswers = false;
   fake::FakeInstance inst(cfg);
   std::string error;
   if (!inst.Start(&error)) {
@@ -70,13 +82,16 @@ int main(int argc, char** argv) {
 
   std::printf("export-all of %d flows through the delay proxy (%d ms RTT), %d connections, %d runs\n", kFlows,
               static_cast<int>(kRtt.count()), kConnections, kRuns);
-  std::printf("run   requests  per flow  connections  peak   wall ms  limit ms  ratio  cpu ms  again ms\n");
+  std::printf(
+      "run   requests  per flow  connections  peak   wall ms  limit ms  ratio  cpu ms  server cpu ms  again ms\n");
   std::vector<double> walls;
   size_t requests = 0;
   for (int i = 1; i <= kRuns; ++i) {
     const std::string dir = (work / ("run" + std::to_string(i))).string();
+    const double serverBefore = ownCpuMs();
     const bench::ProcessRun full = run({"--export-all", dir, "--scope", fake::kGeneratedScopeID});
     if (full.exitCode != 0) return 1;
+    const double serverCpu = ownCpuMs() - serverBefore;
     requests = inst.RequestCount();
     const size_t connections = proxy.ConnectionCount();
     const int peak = inst.PeakConcurrency();
@@ -86,8 +101,8 @@ int main(int argc, char** argv) {
     if (again.exitCode != 0) return 1;
     const double limit = static_cast<double>(requests) / kConnections * static_cast<double>(kRtt.count());
     walls.push_back(full.wallMs);
-    std::printf("%3d %10zu %9.2f %12zu %5d %9.0f %9.0f %6.2f %7.0f %9.0f\n", i, requests, flowRequests, connections,
-                peak, full.wallMs, limit, full.wallMs / limit, full.cpuMs, again.wallMs);
+    std::printf("%3d %10zu %9.2f %12zu %5d %9.0f %9.0f %6.2f %7.0f %14.0f %9.0f\n", i, requests, flowRequests,
+                connections, peak, full.wallMs, limit, full.wallMs / limit, full.cpuMs, serverCpu, again.wallMs);
     std::fflush(stdout);
   }
   const double limit = static_cast<double>(requests) / kConnections * static_cast<double>(kRtt.count());

@@ -29,6 +29,10 @@ namespace cli {
 namespace {
 
 constexpr int kMaxConnections = 64;
+// Flows fetched at once for each connection: a flow between two of its stages
+// (decoding, starting the next stage's tasks) sends nothing, and another
+// flow's requests keep its connection busy meanwhile.
+constexpr size_t kFlowsPerConnection = 2;
 // The manifest is read whole; one far larger than any folder's is refused.
 constexpr size_t kMaxManifestBytes = 64 * 1024 * 1024;
 
@@ -168,10 +172,10 @@ class FlowProgress {
   std::optional<ProgressBar> bar_;
 };
 
-// Runs the jobs on `workers` threads; a failed flow does not stop the others,
+// Runs the jobs, kFlowsPerConnection per connection at once; a failed flow does not stop the others,
 // an interrupt stops every worker before its next flow.
 std::vector<FlowOutcome> runJobs(const util::Context& ctx, const sn::Client& client, const std::string& dir,
-                                 const std::vector<ExportJob>& jobs, convert::ExportForm form, int workers,
+                                 const std::vector<ExportJob>& jobs, convert::ExportForm form, int connections,
                                  FlowProgress& progress) {
   std::vector<FlowOutcome> outcomes(jobs.size());
   std::atomic<size_t> next{0};
@@ -182,7 +186,7 @@ std::vector<FlowOutcome> runJobs(const util::Context& ctx, const sn::Client& cli
     }
   };
   std::vector<std::thread> threads;
-  const size_t count = std::min(jobs.size(), static_cast<size_t>(workers));
+  const size_t count = std::min(jobs.size(), static_cast<size_t>(connections) * kFlowsPerConnection);
   for (size_t t = 0; t < count; ++t) threads.emplace_back(work);
   for (auto& th : threads) th.join();
   return outcomes;

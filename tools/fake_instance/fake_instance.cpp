@@ -357,9 +357,10 @@ void FakeInstance::install() {
                         "application/json");
         return;
       }
-      rows = it->second;
+      // Only the rows asked for are copied: a whole table per request would
+      // cost more than everything else the fake does for a scope of flows.
+      rows = ApplyEncodedQuery(it->second, req.get_param_value("sysparm_query"));
     }
-    rows = ApplyEncodedQuery(rows, req.get_param_value("sysparm_query"));
     if (req.has_param("sysparm_offset") && config_.ignoreOffsetTables.count(table) == 0) {
       const size_t offset =
           std::min(rows.size(), static_cast<size_t>(std::stoul(req.get_param_value("sysparm_offset"))));
@@ -375,7 +376,11 @@ void FakeInstance::install() {
     for (const auto& r : rows) {
       result.push_back(RenderRow(r, displayAll, written(r) ? references.get() : nullptr));
     }
-    res.set_content(nlohmann::json{{"result", result}}.dump(), "application/json");
+    // cpp-httplib compresses "application/json" as the client accepts (brotli
+    // first, at its slowest setting); the type with its charset, as instances
+    // send it, is passed as it is.
+    res.set_content(nlohmann::json{{"result", result}}.dump(),
+                    config_.compressAnswers ? "application/json" : "application/json;charset=UTF-8");
   });
 }
 
