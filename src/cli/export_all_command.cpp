@@ -1,24 +1,17 @@
 #include "cli/export_all_command.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <set>
-#include <sstream>
-#include <thread>
 
 #include "cli/build_client.h"
 #include "cli/command_error.h"
-#include "cli/export_document.h"
+#include "cli/export_flows.h"
 #include "cli/export_plan.h"
-#include "cli/progress_bar.h"
 #include "convert/export_manifest.h"
-#include "model/assembly.h"
 #include "platform/os.h"
-#include "sn/fetch_pipeline.h"
 #include "sn/flow_list.h"
 #include "util/content_hash.h"
 #include "util/sys_id.h"
@@ -29,20 +22,9 @@ namespace cli {
 namespace {
 
 constexpr int kMaxConnections = 64;
-// Flows fetched at once for each connection: a flow between two of its stages
-// (decoding, starting the next stage's tasks) sends nothing, and another
-// flow's requests keep its connection busy meanwhile.
-constexpr size_t kFlowsPerConnection = 2;
-// The manifest is read whole; one far larger than any folder's is refused.
-constexpr size_t kMaxManifestBytes = 64 * 1024 * 1024;
-
-// What became of one flow to fetch.
-struct FlowOutcome {
-  bool written = false;
-  std::optional<util::Error> error;
-  std::string sha256;
-  std::vector<std::string> warnings;  // already escaped, without the "Warning: " lead
-};
+// The manifest and each file of the folder are read whole (to parse them, to
+// hash them); a file larger than this counts as unreadable, and so as changed.
+constexpr size_t kMaxReadBytes = 64 * 1024 * 1024;
 
 util::Result<int> parseConnections(const std::string& text) {
   int n = 0;
@@ -68,8 +50,8 @@ util::Result<sn::FlowSelection> selectionFrom(const Options& o) {
 std::string fileHash(const std::string& dir, const std::string& file) {
   std::error_code ec;
   size_t found = 0;
-  const std::string bytes = platform::ReadFileUpTo(platform::JoinPath(dir, file), kMaxManifestBytes, found, ec);
-  if (ec || found > kMaxManifestBytes) return "";
+  const std::string bytes = platform::ReadFileUpTo(platform::JoinPath(dir, file), kMaxReadBytes, found, ec);
+  if (ec || found > kMaxReadBytes) return "";
   return util::Sha256Hex(bytes);
 }
 
@@ -80,9 +62,9 @@ convert::Manifest readManifest(const std::string& dir, std::vector<std::string>&
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return {};
   size_t found = 0;
-  const std::string text = platform::ReadFileUpTo(path, kMaxManifestBytes, found, ec);
+  const std::string text = platform::ReadFileUpTo(path, kMaxReadBytes, found, ec);
   util::Result<convert::Manifest> m = ec ? util::Error(ec.message())
-                                      : found > kMaxManifestBytes ? util::Error("too large")
+                                      : found > kMaxReadBytes ? util::Error("too large")
                                                                   : convert::ParseManifest(text);
   if (m) return *m;
   warnings.push_back(std::string(convert::kManifestName) + " cannot be read (" +
@@ -106,92 +88,6 @@ std::vector<ListedFlow> listedFlows(const std::vector<sn::SNFlow>& rows, std::ve
   return out;
 }
 
-// Fetches one flow, builds its document and writes it; never prints.
-FlowOutcome exportOne(const util::Context& ctx, const sn::Client& client, const std::string& dir,
-                      const ExportJob& job, convert::ExportForm form) {
-  FlowOutcome out;
-  std::ostringstream fetchWarnings;
-  auto data = sn::FetchAllCtx(ctx, client, job.flow.sysID, sn::ActionIO::Skip, nullptr, fetchWarnings);
-  for (std::string_view line : util::Split(fetchWarnings.str(), "\n")) {
-    if (util::StartsWith(line, "Warning: ")) line.remove_prefix(9);
-    if (!line.empty()) out.warnings.push_back(util::EscapeControls(line));
-  }
-  if (!data) {
-    out.error = data.error();
-    return out;
-  }
-  auto flow = model::BuildFlow(*data);
-  if (!flow) {
-    out.error = flow.error().Wrap("build flow model");
-    return out;
-  }
-  const ExportedDocument doc = ExportDocument(**flow, form);
-  for (const auto& n : doc.notes) out.warnings.push_back(NoteText(n));
-  // An interrupt that came while the document was built leaves the folder as it was.
-  if (auto err = ctx.Err()) {
-    out.error = *err;
-    return out;
-  }
-  std::error_code ec;
-  platform::ReplaceFile(dir, job.file, doc.text, ec);
-  if (ec) {
-    out.error = util::Error("write " + job.file + ": " + ec.message());
-    return out;
-  }
-  out.written = true;
-  out.sha256 = util::Sha256Hex(doc.text);
-  return out;
-}
-
-// The bar over the flows, drawn on a terminal only; workers report to it under its lock.
-class FlowProgress {
- public:
-  FlowProgress(Io& io, int total, bool color) : total_(total) {
-    if (io.errIsTerminal && total > 0) {
-      bar_.emplace(io.err, total, description(0), color, [&io] { return ErrColumns(io); });
-    }
-  }
-  void OneDone() {
-    std::lock_guard<std::mutex> lock(mu_);
-    ++done_;
-    if (!bar_) return;
-    bar_->Describe(description(done_));
-    bar_->Set(done_);
-  }
-  void Finish() {
-    if (bar_) bar_->Finish();
-  }
-
- private:
-  std::string description(int done) const {
-    return "Exporting " + std::to_string(done) + "/" + std::to_string(total_) + " flows";
-  }
-  std::mutex mu_;
-  int total_;
-  int done_ = 0;
-  std::optional<ProgressBar> bar_;
-};
-
-// Runs the jobs, kFlowsPerConnection per connection at once; a failed flow does not stop the others,
-// an interrupt stops every worker before its next flow.
-std::vector<FlowOutcome> runJobs(const util::Context& ctx, const sn::Client& client, const std::string& dir,
-                                 const std::vector<ExportJob>& jobs, convert::ExportForm form, int connections,
-                                 FlowProgress& progress) {
-  std::vector<FlowOutcome> outcomes(jobs.size());
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i = next++; i < jobs.size() && !ctx.Done(); i = next++) {
-      outcomes[i] = exportOne(ctx, client, dir, jobs[i], form);
-      progress.OneDone();
-    }
-  };
-  std::vector<std::thread> threads;
-  const size_t count = std::min(jobs.size(), static_cast<size_t>(connections) * kFlowsPerConnection);
-  for (size_t t = 0; t < count; ++t) threads.emplace_back(work);
-  for (auto& th : threads) th.join();
-  return outcomes;
-}
-
 convert::ManifestEntry entryFor(const ExportJob& job, const FlowOutcome& outcome) {
   const ListedFlow& f = job.flow;
   return {f.name, f.sysID, f.type, f.status, f.updatedOn, job.file, outcome.sha256, true};
@@ -209,12 +105,6 @@ int runExportAll(Io& io, const util::Context& ctx, const Options& o) {
   auto connections = parseConnections(o.connections);
   if (!connections) return CommandError(io, connections.error().message());
   if (o.instance.empty()) return CommandError(io, "--instance is required for --export-all");
-  const std::string& dir = o.exportAll;
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec || !std::filesystem::is_directory(dir, ec)) {
-    return CommandError(io, "cannot use the folder " + util::Quote(dir) + (ec ? ": " + ec.message() : ""));
-  }
 
   // One bound on connections for every flow fetched at once.
   Io bounded = io;
@@ -225,17 +115,22 @@ int runExportAll(Io& io, const util::Context& ctx, const Options& o) {
   const bool color = !o.noColor && io.getenv("NO_COLOR").empty();
   const convert::ExportForm form = o.withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean;
 
-  std::vector<std::string> warnings;
-  const convert::Manifest previous = readManifest(dir, warnings);
   auto rows = sn::ListFlowsCtx(ctx, *client, *selection);
   if (!rows) return CommandError(io, rows.error().message());
+  // The folder is made once there is something to put in it.
+  const std::string& dir = o.exportAll;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec || !std::filesystem::is_directory(dir, ec)) {
+    return CommandError(io, "cannot use the folder " + util::Quote(dir) + (ec ? ": " + ec.message() : ""));
+  }
+  std::vector<std::string> warnings;
+  const convert::Manifest previous = readManifest(dir, warnings);
   const std::vector<ListedFlow> listed = listedFlows(*rows, warnings);
   const ExportPlan plan =
       PlanExport(previous, listed, form, [&dir](const std::string& file) { return fileHash(dir, file); });
 
-  FlowProgress progress(io, static_cast<int>(plan.fetch.size()), color);
-  const std::vector<FlowOutcome> outcomes = runJobs(ctx, *client, dir, plan.fetch, form, *connections, progress);
-  progress.Finish();
+  const std::vector<FlowOutcome> outcomes = ExportFlows(io, ctx, *client, dir, plan.fetch, form, *connections, color);
 
   // The manifest: unchanged flows, those written now, the previous entry of
   // one that failed or was not reached, and those gone from the instance.

@@ -184,7 +184,12 @@ TEST_F(ExportAllFixture, AFailedFlowIsListedAndTheOthersAreWritten) {
 
 TEST_F(ExportAllFixture, FlowsGoneFromTheInstanceAreReportedAndTheirFilesKept) {
   start();
-  ASSERT_EQ(RunCli(args()).code, 0);
+  // On a terminal, one bar over the flows, erased before the summary.
+  auto first = testsupport::RunCliOnTerminal(100, args());
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(first.err.rfind("\rExporting 0/50 flows [", 0), 0u) << first.err;
+  EXPECT_NE(first.err.find("\rExporting 50/50 flows ["), std::string::npos);
+  EXPECT_NE(first.err.find("\rExport into "), std::string::npos);
   auto rows = inst->Tables()["sys_hub_flow"];
   rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto& r) { return r["sys_id"] == flowID(10); }),
              rows.end());
@@ -272,13 +277,13 @@ TEST_F(ExportAllFixture, OptionsAreCheckedBeforeAnyRequest) {
   auto unknown = RunCli(args({"--scope", "x_nobody"}));
   EXPECT_EQ(unknown.code, 1);
   EXPECT_EQ(unknown.err, "Error: no application scope is named \"x_nobody\"\n");
-  EXPECT_FALSE(fs::exists(dir / "index.json"));
+  EXPECT_FALSE(fs::exists(dir));
 }
 
 #ifndef _WIN32
 TEST_F(ExportAllFixture, AnInterruptLeavesNoHalfFile) {
   fake::Config cfg;
-  cfg.latency = 30ms;
+  cfg.latency = 50ms;
   start(cfg);
   testsupport::BinaryProcess proc(args());
   // Interrupt once some flows are written and most are not.
