@@ -29,9 +29,16 @@ FlowOutcome exportOne(const util::Context& ctx, const sn::Client& client, const 
   FlowOutcome out;
   std::ostringstream fetchWarnings;
   auto data = sn::FetchAllCtx(ctx, client, job.flow.sysID, sn::ActionIO::Skip, nullptr, fetchWarnings);
-  for (std::string_view line : util::Split(fetchWarnings.str(), "\n")) {
-    if (util::StartsWith(line, "Warning: ")) line.remove_prefix(9);
-    if (!line.empty()) out.warnings.push_back(util::EscapeControls(line));
+  // One warning per "Warning: " line; a line break inside one (instance text)
+  // is shown escaped, as the export of one flow shows it.
+  constexpr std::string_view kLead = "Warning: ";
+  const std::string warningText = fetchWarnings.str();  // the lines below are views into it
+  for (std::string_view line : util::Split(warningText, "\n")) {
+    if (util::StartsWith(line, kLead)) {
+      out.warnings.push_back(util::EscapeControls(line.substr(kLead.size())));
+    } else if (!out.warnings.empty() && !line.empty()) {
+      out.warnings.back() += "\\n" + util::EscapeControls(line);
+    }
   }
   if (!data) {
     out.error = data.error();

@@ -162,9 +162,15 @@ TEST_F(ExportAllFixture, ExportsAScopeThenFetchesOnlyWhatChanged) {
 TEST_F(ExportAllFixture, AFailedFlowIsListedAndTheOthersAreWritten) {
   fake::Config cfg;
   cfg.queryStatus["sys_id=" + flowID(3)] = 500;
+  // The step tables refused for flow 9 (its snapshot's steps): warnings of that flow, which is still written.
+  cfg.queryStatus["flow=" + fake::GeneratedID(9, "4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b9c") + "^ORDERBYorder"] = 403;
   start(cfg);
   auto r = RunCli(args({"--scope", fake::kGeneratedScopeID}));
   EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Warning: Generated_Flow_009-a0000009.yaml: sys_hub_action_instance_v2 fetch error: "
+                       "ServiceNow API error 403: "),
+            std::string::npos)
+      << r.err;
   EXPECT_NE(r.err.find("Failed: \"Generated Flow 003\" (" + flowID(3) +
                        "): fetch flow record: ServiceNow API error 500: "),
             std::string::npos)
@@ -173,6 +179,7 @@ TEST_F(ExportAllFixture, AFailedFlowIsListedAndTheOthersAreWritten) {
   const convert::Manifest m = manifest();
   EXPECT_EQ(m.flows.size(), static_cast<size_t>(kFlows - 1));
   EXPECT_FALSE(fs::exists(dir / "Generated_Flow_003-a0000003.yaml"));
+  EXPECT_TRUE(fs::exists(dir / "Generated_Flow_009-a0000009.yaml"));
 
   // Once the instance answers, the next run fetches that flow only.
   inst->MutableConfig().queryStatus.clear();
