@@ -214,6 +214,14 @@ TEST_F(ExportAllFixture, FlowsGoneFromTheInstanceAreReportedAndTheirFilesKept) {
   const convert::Manifest m = manifest();
   ASSERT_EQ(m.flows.size(), static_cast<size_t>(kFlows));
   EXPECT_FALSE(m.flows[9].onInstance);
+
+  // A renamed flow moves to its new file.
+  setFlowField(2, "name", "Escalate Twice");
+  setFlowField(2, "sys_updated_on", "2026-05-01 08:00:00");
+  ASSERT_EQ(RunCli(args()).code, 0);
+  EXPECT_FALSE(fs::exists(dir / "Generated_Flow_002-a0000002.yaml"));
+  EXPECT_TRUE(fs::exists(dir / "Escalate_Twice-a0000002.yaml"));
+  EXPECT_EQ(manifest().flows[1].file, "Escalate_Twice-a0000002.yaml");
 }
 
 TEST_F(ExportAllFixture, UnsafeFlowNamesStayInsideTheFolder) {
