@@ -22,13 +22,18 @@ _tavrine() {
       return ;;
     --instance|-instance|--sys-id|-sys-id|--user|-user|--pass|-pass|--client-id|-client-id|\
     --client-secret|-client-secret|--export|-export|--serve|-serve|--editor|-editor|\
-    --init-name|-init-name)
+    --init-name|-init-name|--scope|-scope|--query|-query|--connections|-connections)
+      return ;;
+    --export-all|-export-all)
+      compopt -o filenames 2>/dev/null
+      COMPREPLY=($(compgen -d -- "$cur"))
       return ;;
   esac
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--instance --sys-id --user --pass --format --inputs --values
       --client-id --client-secret --no-color --debug --create --update --diff --export --with-uuid
+      --export-all --scope --query --connections
       --dry-run --serve --editor --public --dev --validate --strict --output --init --init-type
       --init-name --version --help' -- "$cur"))
     return

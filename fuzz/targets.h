@@ -32,6 +32,8 @@ int BuildFlow(const uint8_t* data, size_t size);
 int FlowDefinition(const uint8_t* data, size_t size);
 // A flow definition written, read back and written again: both writes agree.
 int WriterRoundTrip(const uint8_t* data, size_t size);
+// An export folder's manifest (index.json): read, checked, written back.
+int ExportManifest(const uint8_t* data, size_t size);
 
 constexpr char kSegmentSeparator[] = "\n#--#\n";
 

@@ -170,4 +170,33 @@ std::string DiffJSON(const FlowDiff& diff) {
   return out;
 }
 
+// Parts changed, moves included.
+int ChangedParts(const FlowDiff& diff) { return diff.Count(ChangeKind::Changed) + diff.Count(ChangeKind::Moved); }
+
+std::string UpdateResultJSON(const std::string& sysID, const std::string& name, const FlowDiff& diff, size_t records,
+                             const std::string& url, const std::string& backup) {
+  std::string out;
+  util::JsonWriter w(out, 2);
+  w.BeginObject();
+  w.Key("sys_id");
+  w.String(sysID);
+  w.Key("name");
+  w.String(name);
+  w.Key("added");
+  w.Int(diff.Count(ChangeKind::Added));
+  w.Key("changed");
+  w.Int(ChangedParts(diff));
+  w.Key("removed");
+  w.Int(diff.Count(ChangeKind::Removed));
+  w.Key("records");
+  w.Int(static_cast<int64_t>(records));
+  w.Key("url");
+  w.String(url);
+  w.Key("backup");
+  w.String(backup);
+  w.EndObject();
+  w.Flush();
+  return out;
+}
+
 }  // namespace apply

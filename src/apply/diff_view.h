@@ -24,4 +24,12 @@ std::string DiffCountLine(const FlowDiff& diff);
 // "change" counts the moves too ("move" says how many of them are moves).
 std::string DiffJSON(const FlowDiff& diff);
 
+// Parts an update changes, moves included.
+int ChangedParts(const FlowDiff& diff);
+
+// The result of an update: {"sys_id","name","added","changed","removed",
+// "records","url","backup"}.
+std::string UpdateResultJSON(const std::string& sysID, const std::string& name, const FlowDiff& diff, size_t records,
+                             const std::string& url, const std::string& backup);
+
 }  // namespace apply

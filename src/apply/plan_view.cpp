@@ -114,4 +114,21 @@ std::string PlanJSON(const Plan& plan) {
   return out;
 }
 
+std::string CreateResultJSON(const Plan& plan, const std::string& url) {
+  std::string out;
+  util::JsonWriter w(out, 2);
+  w.BeginObject();
+  w.Key("sys_id");
+  w.String(plan.flowSysID);
+  w.Key("name");
+  w.String(plan.flowName);
+  w.Key("url");
+  w.String(url);
+  w.Key("records");
+  w.Int(static_cast<int64_t>(plan.calls.size()));
+  w.EndObject();
+  w.Flush();
+  return out;
+}
+
 }  // namespace apply

@@ -19,4 +19,7 @@ std::string SummaryLine(const PlanSummary& s);
 // "summary":{...},"notes":[...]}.
 std::string PlanJSON(const Plan& plan);
 
+// The result of a created flow: {"sys_id","name","url","records"}.
+std::string CreateResultJSON(const Plan& plan, const std::string& url);
+
 }  // namespace apply

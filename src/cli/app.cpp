@@ -6,6 +6,7 @@
 #include "cli/command_error.h"
 #include "cli/diff_command.h"
 #include "cli/editor_command.h"
+#include "cli/export_all_command.h"
 #include "cli/export_command.h"
 #include "cli/flag_set.h"
 #include "cli/handlers.h"
@@ -98,6 +99,7 @@ int dispatch(Io& io, const util::Context& ctx, const Options& o, const std::vect
   if (!o.create.empty()) return createHandler(io, ctx, o);
   if (!o.update.empty()) return updateHandler(io, ctx, o);
   if (!o.diff.empty()) return runDiff(io, ctx, o, diffSides);
+  if (!o.exportAll.empty()) return runExportAll(io, ctx, o);
   if (!o.exportID.empty()) return runExport(io, ctx, o);
   return runShow(io, ctx, o);
 }

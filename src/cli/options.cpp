@@ -30,6 +30,12 @@ void RegisterOptions(FlagSet& f, Options& o) {
               "Compare two flows: --diff A B, each a YAML file or a flow's sys_id on --instance\n"
               "(an existing file wins); with --with-uuid, identities are compared too.\n"
               "Exit code 0 same, 1 different, 2 trouble");
+  f.AddString("export-all", &o.exportAll, "",
+              "Export every flow that --scope or --query selects into this folder, one YAML file each, "
+              "with an index.json manifest");
+  f.AddString("scope", &o.scope, "", "With --export-all: the application scope (sys_id, namespace or name)");
+  f.AddString("query", &o.query, "", "With --export-all: an encoded query on sys_hub_flow choosing the flows");
+  f.AddString("connections", &o.connections, "8", "With --export-all: the most connections to the instance at once");
   f.AddBool("dry-run", &o.dryRun,
             "With --create/--update: validate and print planned API calls without modifying records");
   f.AddString("serve", &o.serve, "", "Start full API server + web UI (e.g., :8080)");
@@ -51,6 +57,7 @@ const char* const kUsageText =
     "       tavrine --instance <url> --update <file.yaml> [auth] [--dry-run]\n"
     "       tavrine --instance <url> --export <sys_id> [--with-uuid]\n"
     "       tavrine --diff <file.yaml|sys_id> <file.yaml|sys_id> [--instance <url> auth] [--with-uuid]\n"
+    "       tavrine --instance <url> --export-all <dir> --scope <scope> | --query <query> [--with-uuid]\n"
     "       tavrine --validate <file.yaml>\n"
     "       tavrine --init [--init-type subflow] [--init-name \"Name\"]\n"
     "       tavrine --editor <addr>\n"

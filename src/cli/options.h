@@ -31,6 +31,10 @@ struct Options {
   // The other commands; each is chosen by its option.
   std::string exportID;  // --export
   bool withUUID = false;
+  std::string exportAll;    // --export-all <folder>
+  std::string scope;        // --scope: the flows of this application scope
+  std::string query;        // --query: the flows this encoded query selects
+  std::string connections;  // --connections: a whole number; export_all_command checks it
   std::string create;  // --create <file>
   std::string update;  // --update <file>
   bool dryRun = false;

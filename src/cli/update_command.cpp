@@ -5,19 +5,18 @@
 #include <sstream>
 
 #include "apply/apply_plan.h"
+#include "apply/backup.h"
+#include "apply/designer_url.h"
 #include "apply/diff_view.h"
 #include "apply/flow_diff.h"
 #include "apply/update_review.h"
-#include "cli/backup.h"
 #include "cli/build_client.h"
 #include "cli/command_error.h"
-#include "cli/designer_url.h"
 #include "cli/fetch_flow.h"
 #include "cli/progress_bar.h"
 #include "cli/validate_command.h"
 #include "convert/flow_to_def.h"
 #include "model/assembly.h"
-#include "util/json_writer.h"
 #include "util/sys_id.h"
 #include "util/text.h"
 
@@ -42,7 +41,7 @@ util::Status refreshBackup(const util::Context& ctx, const sn::Client& client, c
   auto built = model::BuildFlow(*data);
   if (!built) return built.error();
   const schema::FlowDef now = convert::FlowToDef(**built, convert::ExportForm::WithIdentities);
-  return RewriteBackup(path, apply::RestorableBackup(before, *now.Metadata));
+  return apply::RewriteBackup(path, apply::RestorableBackup(before, *now.Metadata));
 }
 
 std::string failureMessage(const apply::ApplyOutcome& outcome, const std::string& backup) {
@@ -57,37 +56,6 @@ std::string failureMessage(const apply::ApplyOutcome& outcome, const std::string
   }
   msg += "\nPut the flow back with: tavrine --update " + backup;
   return msg;
-}
-
-// Parts changed, moves included.
-int changedParts(const apply::FlowDiff& diff) {
-  return diff.Count(apply::ChangeKind::Changed) + diff.Count(apply::ChangeKind::Moved);
-}
-
-std::string resultJSON(const std::string& sysID, const std::string& name, const apply::FlowDiff& diff, size_t records,
-                       const std::string& url, const std::string& backup) {
-  std::string out;
-  util::JsonWriter w(out, 2);
-  w.BeginObject();
-  w.Key("sys_id");
-  w.String(sysID);
-  w.Key("name");
-  w.String(name);
-  w.Key("added");
-  w.Int(diff.Count(apply::ChangeKind::Added));
-  w.Key("changed");
-  w.Int(changedParts(diff));
-  w.Key("removed");
-  w.Int(diff.Count(apply::ChangeKind::Removed));
-  w.Key("records");
-  w.Int(static_cast<int64_t>(records));
-  w.Key("url");
-  w.String(url);
-  w.Key("backup");
-  w.String(backup);
-  w.EndObject();
-  w.Flush();
-  return out;
 }
 
 }  // namespace
@@ -138,7 +106,8 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
     return 0;
   }
 
-  auto backup = SaveBackup(io, def->SysID, schema::Write(current), std::chrono::system_clock::now());
+  auto backup =
+      apply::SaveBackup(io.getenv("HOME"), def->SysID, schema::Write(current), std::chrono::system_clock::now());
   if (!backup) return CommandError(io, "saving a backup before the update: " + backup.error().message(), errors);
   io.err << "Saved the flow as it was to " << util::EscapeControls(*backup) << "\n";
 
@@ -162,13 +131,13 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
            << util::EscapeControls(st.error().message()) << "\n";
   }
 
-  const std::string url = DesignerURL(client->BaseURL(), def->SysID);
+  const std::string url = apply::DesignerURL(client->BaseURL(), def->SysID);
   if (json) {
-    io.out << resultJSON(def->SysID, def->Name, diff, plan.calls.size(), url, *backup) << "\n";
+    io.out << apply::UpdateResultJSON(def->SysID, def->Name, diff, plan.calls.size(), url, *backup) << "\n";
     return 0;
   }
   io.out << "Updated " << util::EscapeControls(def->Name) << ": " << diff.Count(apply::ChangeKind::Added) << " added, "
-         << changedParts(diff) << " changed, " << diff.Count(apply::ChangeKind::Removed) << " removed.\n"
+         << apply::ChangedParts(diff) << " changed, " << diff.Count(apply::ChangeKind::Removed) << " removed.\n"
          << "The change is not published: review and publish it in Flow Designer: " << url << "\n"
          << "Backup of the flow as it was: " << util::EscapeControls(*backup) << "\n";
   return 0;

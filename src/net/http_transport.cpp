@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -140,6 +141,9 @@ struct SocketHooks {
 
 struct HttpTransport::Impl {
   HttpSettings settings;
+  std::mutex slotMu;
+  std::condition_variable slotFreed;
+  size_t inFlight = 0;
   std::mutex spareMu;
   size_t sparesWanted = 0;
   std::vector<Spare> spares;
@@ -163,6 +167,30 @@ struct HttpTransport::Impl {
   void release(Handle h) {
     std::lock_guard<std::mutex> lock(poolMu);
     pool.push_back(h);
+  }
+
+  // Waits for room under the bound on connections; false when `ctx` ended the
+  // wait. A request holds its slot from before its handle is taken until it is
+  // put back, so that no more handles, each with its connections, exist than
+  // the bound allows.
+  bool takeSlot(const util::Context* ctx) {
+    if (settings.maxConnections == 0) return true;
+    std::unique_lock<std::mutex> lock(slotMu);
+    while (inFlight >= settings.maxConnections) {
+      if (ctx != nullptr && ctx->Done()) return false;
+      slotFreed.wait_for(lock, std::chrono::milliseconds(kPollIntervalMs));
+    }
+    ++inFlight;
+    return true;
+  }
+
+  void giveSlot() {
+    if (settings.maxConnections == 0) return;
+    {
+      std::lock_guard<std::mutex> lock(slotMu);
+      --inFlight;
+    }
+    slotFreed.notify_one();
   }
 
   // Opens the spares asked for beside the first connection to `a`.
@@ -235,7 +263,7 @@ int onSocketOptions(void* user, curl_socket_t socket, curlsocktype) {
 }  // namespace
 
 void HttpTransport::OpenSpareConnections(size_t count) {
-  if (!platform::CanConnectAhead()) return;
+  if (!platform::CanConnectAhead() || impl_->settings.maxConnections > 0) return;
   std::lock_guard<std::mutex> lock(impl_->spareMu);
   impl_->sparesWanted = count;
 }
@@ -285,8 +313,12 @@ util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
     return util::Error("unsupported URL: only http:// and https:// are allowed");
   }
   if (const std::string why = platform::HttpLibraryError(); !why.empty()) return util::Error(why);
+  if (!impl_->takeSlot(request.ctx ? &*request.ctx : nullptr)) return *request.ctx->Err();
   Handle h = impl_->acquire();
-  if (h.multi == nullptr || h.easy == nullptr) return util::Error("cannot create HTTP handle");
+  if (h.multi == nullptr || h.easy == nullptr) {
+    impl_->giveSlot();
+    return util::Error("cannot create HTTP handle");
+  }
   CURL* e = h.easy;
   curl_easy_reset(e);
 
@@ -339,7 +371,7 @@ util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
   } else if (request.method != "GET") {
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    // A PATCH or PUT carries its body as a POST would.
+    // A PATCH or PUT carries its body as a POST would; the method stays the one named.
     if (!request.body.empty()) {
       curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.c_str());
       curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
@@ -371,6 +403,7 @@ util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
   curl_slist_free_all(headers);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, nullptr);
   impl_->release(h);
+  impl_->giveSlot();
 
   if (cancelled) return *cancelled;
   // A wait for a spare connection that the context ended fails the connection.

@@ -54,6 +54,9 @@ struct HttpSettings {
   std::string caPath;
   // The most bytes of one answer's body that are read, kept or handed to onBody.
   size_t maxBody = kMaxResponseBody;
+  // The most requests in flight at once, and so the most connections open to
+  // the instance; a request beyond it waits for one to end. 0: no bound.
+  size_t maxConnections = 0;
 };
 
 // The one HTTP client of the program, behind the instance's requests and the
@@ -75,7 +78,9 @@ class HttpTransport {
   // address (the instance, or the proxy in between), opened at once; a later
   // request that needs a new connection to that address takes one of them,
   // already set up, instead of waiting for its own. For requests that will run
-  // side by side right after the first one.
+  // side by side right after the first one. Under a bound on connections
+  // (HttpSettings::maxConnections) none are opened: the connections kept open
+  // by earlier requests serve instead.
   void OpenSpareConnections(size_t count);
   // Closes the spare connections no request took.
   void CloseSpareConnections();

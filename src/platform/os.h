@@ -76,6 +76,12 @@ class File {
   std::string path_;
 };
 
+// Writes `data` as the file `name` in `dir` so that no reader ever sees part
+// of it: into a new hidden file beside it, renamed over `name` once complete.
+// On failure the temporary file is removed and `name` is as it was. The file
+// is readable by everyone and writable by its owner (0644).
+void ReplaceFile(const std::string& dir, const std::string& name, std::string_view data, std::error_code& ec);
+
 // Reads a whole file.
 std::string ReadWholeFile(const std::string& path, std::error_code& ec);
 

@@ -22,6 +22,20 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
+void ReplaceFile(const std::string& dir, const std::string& name, std::string_view data, std::error_code& ec) {
+  File f = File::CreateTemp(dir, "." + name + ".", ".tmp", ec);
+  if (ec) return;
+  const std::string temp = f.Path();
+  f.Write(data, ec);
+  f.Close();
+  if (!ec) SetPermissions(temp, 0644, ec);
+  if (!ec) std::filesystem::rename(temp, JoinPath(dir, name), ec);
+  if (ec) {
+    std::error_code ignored;  // the first failure is the one reported
+    RemoveFile(temp, ignored);
+  }
+}
+
 std::string ReadFileUpTo(const std::string& path, size_t limit, size_t& found, std::error_code& ec) {
   constexpr size_t kStep = 64 * 1024;  // the first buffer when the length is not known
   found = 0;

@@ -32,6 +32,8 @@ constexpr ApiRoute kRoutes[] = {
     {"GET", "/flows/{sys_id}", Reach::AppOnly, HandleFlowJSON},
     {"GET", "/flows/{sys_id}/export", Reach::AppOnly, HandleFlowExport},
     {"GET", "/flows/{sys_id}/{view}", Reach::AppOnly, HandleFlowView},
+    {"POST", "/plan", Reach::AppOnly, HandlePlan},
+    {"POST", "/apply", Reach::AppOnly, HandleApply},
 };
 
 bool reaches(const ApiRoute& r, Mode mode) { return r.reach == Reach::Everywhere || mode == Mode::App; }

@@ -41,4 +41,10 @@ std::optional<std::string> FlowCache::List(const std::string& key) { return get(
 
 void FlowCache::PutList(const std::string& key, std::string body) { put(lists_, kMaxLists, key, std::move(body)); }
 
+void FlowCache::Clear() {
+  std::lock_guard<std::mutex> lock(mu_);
+  flows_.clear();
+  lists_.clear();
+}
+
 }  // namespace serve

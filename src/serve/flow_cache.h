@@ -29,6 +29,8 @@ class FlowCache {
   // The list answer for `key` (its query), while fresh.
   std::optional<std::string> List(const std::string& key);
   void PutList(const std::string& key, std::string body);
+  // Forgets everything: after a write, no answer from before it is shown.
+  void Clear();
 
  private:
   template <class T>

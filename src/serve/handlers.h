@@ -22,6 +22,8 @@ void HandleListFlows(ServerState&, const httplib::Request&, httplib::Response&);
 void HandleFlowJSON(ServerState&, const httplib::Request&, httplib::Response&);
 void HandleFlowView(ServerState&, const httplib::Request&, httplib::Response&);
 void HandleFlowExport(ServerState&, const httplib::Request&, httplib::Response&);
+void HandlePlan(ServerState&, const httplib::Request&, httplib::Response&);
+void HandleApply(ServerState&, const httplib::Request&, httplib::Response&);
 
 // The live session the request's cookie names, or an answer of 401 and null.
 std::shared_ptr<Session> RequireSession(ServerState& state, const httplib::Request& req, httplib::Response& res);

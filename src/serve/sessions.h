@@ -10,6 +10,7 @@
 
 #include "serve/clock.h"
 #include "serve/flow_cache.h"
+#include "serve/pending_plans.h"
 #include "sn/client.h"
 
 namespace serve {
@@ -30,6 +31,7 @@ struct Session {
   const AuthKind auth;
   const std::string csrfToken;
   FlowCache cache;
+  PendingPlans plans;
 };
 
 // How long a session lasts: it ends after `idle` without a request, and

@@ -47,6 +47,9 @@ struct Settings {
   size_t fetchesPerInstance = 4;  // flows fetched at once from one instance, across sessions
   std::chrono::seconds instanceTimeout{120};  // one answer that asks the instance
   size_t workers = 16;
+  // Where updates keep their backups (<home>/.tavrine/backups); empty: the
+  // home directory of the user running the server.
+  std::string backupHome;
 };
 
 // Whether a session may be opened for `instance` (an address already checked).

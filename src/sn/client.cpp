@@ -1,6 +1,8 @@
 #include "sn/client.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace sn {
@@ -10,9 +12,20 @@ std::string NormalizeInstanceURL(std::string url) {
   return url;
 }
 
+// Closed while any rate-limited wait runs; requests wait at it before they are sent.
+struct Client::RateLimitGate {
+  std::mutex mu;
+  std::condition_variable opened;
+  int waits = 0;  // rate-limited waits running now
+};
+
 Client::Client(std::string baseURL, std::shared_ptr<Authenticator> auth, std::shared_ptr<net::HttpTransport> http,
                ClientOptions options)
-    : baseURL_(std::move(baseURL)), auth_(std::move(auth)), http_(std::move(http)), options_(std::move(options)) {}
+    : baseURL_(std::move(baseURL)),
+      auth_(std::move(auth)),
+      http_(std::move(http)),
+      options_(std::move(options)),
+      gate_(std::make_shared<RateLimitGate>()) {}
 
 util::Status Client::SetAuth(net::HttpRequest& request) const { return auth_->ApplyAuth(request); }
 
@@ -32,6 +45,24 @@ void Client::RetryWait(const util::Context& ctx, std::chrono::seconds d) const {
     if (now >= until) return;
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kWaitSlice, until - now));
   }
+}
+
+void Client::RateLimitedWait(const util::Context& ctx, std::chrono::seconds d) const {
+  {
+    std::lock_guard<std::mutex> lock(gate_->mu);
+    ++gate_->waits;
+  }
+  RetryWait(ctx, d);
+  {
+    std::lock_guard<std::mutex> lock(gate_->mu);
+    --gate_->waits;
+  }
+  gate_->opened.notify_all();
+}
+
+void Client::AwaitRateLimit(const util::Context& ctx) const {
+  std::unique_lock<std::mutex> lock(gate_->mu);
+  while (gate_->waits > 0 && !ctx.Done()) gate_->opened.wait_for(lock, kWaitSlice);
 }
 
 Client NewClient(const std::string& instance, const std::string& user, const std::string& password,

@@ -33,12 +33,20 @@ class Client {
   // Waits `d` before the next attempt of a rate-limited query; ends early once
   // `ctx` is cancelled, so that an interrupt is not held up by the wait.
   void RetryWait(const util::Context& ctx, std::chrono::seconds d) const;
+  // The wait after a 429: RetryWait, during which every other request of this
+  // client (and of its copies) waits too before it is sent, so that one refusal
+  // slows every worker instead of each finding the limit on its own.
+  void RateLimitedWait(const util::Context& ctx, std::chrono::seconds d) const;
+  // Returns once no rate-limited wait of this client is running, or `ctx` is done.
+  void AwaitRateLimit(const util::Context& ctx) const;
 
  private:
   std::string baseURL_;
   std::shared_ptr<Authenticator> auth_;
   std::shared_ptr<net::HttpTransport> http_;
   ClientOptions options_;
+  struct RateLimitGate;
+  std::shared_ptr<RateLimitGate> gate_;
 };
 
 // A client with HTTP Basic credentials.

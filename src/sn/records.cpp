@@ -297,4 +297,13 @@ const std::vector<FieldSpec<SNFlowOutput>>& SNFlowOutput::Fields() {
   return fields;
 }
 
+const std::vector<FieldSpec<SNScope>>& SNScope::Fields() {
+  static const std::vector<FieldSpec<SNScope>> fields = {
+      {"sys_id", &SNScope::SysID},
+      {"scope", &SNScope::Scope},
+      {"name", &SNScope::Name},
+  };
+  return fields;
+}
+
 }  // namespace sn

@@ -280,4 +280,12 @@ struct SNFlowOutput : SNFlowVariableColumns {
   static const std::vector<FieldSpec<SNFlowOutput>>& Fields();
 };
 
+// An application scope (sys_scope): its namespace ("x_acme_hr") and its name.
+struct SNScope {
+  DisplayValue SysID;
+  DisplayValue Scope;
+  DisplayValue Name;
+  static const std::vector<FieldSpec<SNScope>>& Fields();
+};
+
 }  // namespace sn

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -189,6 +190,69 @@ TEST(HttpTransportTest, CancellationEndsTheWaitForASpareConnectionPromptly) {
   close(listener);
 }
 #endif
+
+TEST(HttpTransportTest, AWriteCarriesItsBodyWhateverItsMethod) {
+  auto inst = testsupport::StartSampleInstance();
+  ASSERT_TRUE(inst);
+  const std::string record = inst->BaseURL() + "/api/now/table/sys_hub_flow/" + testsupport::kFlow2;
+  net::HttpTransport http;
+  for (const char* method : {"PATCH", "PUT"}) {
+    net::HttpRequest req;
+    req.method = method;
+    req.url = record;
+    req.body = std::string(R"({"description":")") + method + "\"}";
+    req.SetHeader("Authorization", sn::BasicAuthHeader("admin", "admin"));
+    req.SetHeader("Content-Type", "application/json");
+    auto resp = http.Send(req);
+    ASSERT_TRUE(resp.ok()) << resp.error().message();
+    EXPECT_EQ(resp->status, 200) << method << ": " << resp->body;
+    ASSERT_FALSE(inst->Writes().empty());
+    EXPECT_EQ(inst->Writes().back().method, method);
+    EXPECT_EQ(inst->Writes().back().body, req.body);
+  }
+}
+
+TEST(HttpTransportTest, ABoundOnConnectionsHoldsRequestsBack) {
+  fake::Config cfg;
+  cfg.latency = std::chrono::milliseconds(20);
+  cfg.hangTables.insert("sys_hub_flow_snapshot");
+  auto inst = testsupport::StartSampleInstance(cfg);
+  ASSERT_TRUE(inst);
+  net::HttpSettings settings;
+  settings.maxConnections = 2;
+  auto http = std::make_shared<net::HttpTransport>(settings);
+  http->OpenSpareConnections(5);  // none under a bound
+  auto client = sn::Client(inst->BaseURL(), std::make_shared<sn::BasicAuth>("admin", "admin"), http, {});
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      ok += sn::query<sn::SNFlow>(util::Context::Background(), client, "sys_hub_flow", {}).ok() ? 1 : 0;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok, 8);
+  EXPECT_EQ(inst->PeakConcurrency(), 2);
+  EXPECT_EQ(inst->ConnectionCount(), 2u);
+
+  // A request waiting for room ends when its context does.
+  auto ctx = util::Context::Background().WithCancel();
+  std::vector<std::thread> hanging;
+  for (int i = 0; i < 2; ++i) {
+    hanging.emplace_back([&] { (void)sn::query<sn::SNFlowSnapshot>(ctx, client, "sys_hub_flow_snapshot", {}); });
+  }
+  while (inst->TableRequests("sys_hub_flow_snapshot").size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ctx.Cancel();
+  });
+  auto waiting = sn::query<sn::SNFlow>(ctx, client, "sys_hub_flow", {});
+  canceller.join();
+  for (auto& t : hanging) t.join();
+  ASSERT_FALSE(waiting.ok());
+  EXPECT_TRUE(waiting.error().Is(util::ErrorKind::Cancelled)) << waiting.error().message();
+  EXPECT_EQ(inst->TableRequests("sys_hub_flow").size(), 8u);
+}
 
 TEST(HttpTransportTest, ConnectionFailureIsAnError) {
   net::HttpTransport http;

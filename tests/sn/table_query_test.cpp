@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
 #include "fake_instance.h"
 #include "support/test_support.h"
 
@@ -69,6 +72,33 @@ TEST_F(QueryFixture, GivesUpAfterThreeRateLimitedAnswers) {
   EXPECT_EQ(waits, (std::vector<std::chrono::seconds>{std::chrono::seconds(2), std::chrono::seconds(4),
                                                       std::chrono::seconds(6)}));
   EXPECT_EQ(inst->TableRequests("sys_hub_flow").size(), 3u);
+}
+
+TEST_F(QueryFixture, ARateLimitedWaitHoldsBackTheClientsOtherRequests) {
+  fake::Config cfg;
+  cfg.rateLimitFirst = 1;
+  inst = testsupport::StartSampleInstance(cfg);
+  auto opts = testsupport::TestClientOptions();
+  const sn::Client* shared = nullptr;
+  std::optional<std::thread> other;
+  size_t sentDuringWait = 0;
+  // While the refused request waits, another worker's request is started; it
+  // must not be sent before the wait ends.
+  opts.retryWait = [&](std::chrono::seconds d) {
+    waits.push_back(d);
+    other.emplace([&] { (void)sn::query<sn::SNFlow>(util::Context::Background(), *shared, "sys_hub_flow", {}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sentDuringWait = inst->TableRequests("sys_hub_flow").size();
+  };
+  const sn::Client c = sn::NewClient(inst->BaseURL(), "admin", "admin", opts);
+  shared = &c;
+  auto rows = sn::query<sn::SNFlow>(util::Context::Background(), c, "sys_hub_flow", {});
+  ASSERT_TRUE(other);
+  other->join();
+  ASSERT_TRUE(rows.ok()) << rows.error().message();
+  EXPECT_EQ(sentDuringWait, 1u);  // the refused one only
+  EXPECT_EQ(inst->TableRequests("sys_hub_flow").size(), 3u);
+  EXPECT_EQ(waits, std::vector<std::chrono::seconds>{std::chrono::seconds(2)});
 }
 
 TEST_F(QueryFixture, StatusHandling) {

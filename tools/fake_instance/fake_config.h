@@ -26,6 +26,13 @@ struct Config {
   std::string user = "admin", password = "admin";
   std::string clientID = "tavrine-client", clientSecret = "tavrine-secret";
   int64_t tokenLifetime = 1800;  // expires_in of issued tokens; < 0 leaves the member out
+  // Copies of a sample subflow served beside the data's own flows, all in one
+  // scope (generated_flows.h); 0 serves the data as it is.
+  int generatedFlows = 0;
+  // Table answers compressed as the client accepts; benchmarks turn it off,
+  // since over the relay, which does not limit bandwidth, compressing saves
+  // nothing and would cost the fake more CPU than the program measured uses.
+  bool compressAnswers = true;
   // Faults.
   std::map<std::string, int> tableStatus;         // table -> status answered instead of rows
   std::string tableStatusBody;                    // body of those answers; 2000 'e's when empty

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "codec.h"
+#include "generated_flows.h"
 #include "processflow_synth.h"
 #include "util/text.h"
 
@@ -148,6 +149,7 @@ bool FakeInstance::Start(std::string* error) {
       if (e.path().extension() == ".json") processFlows_[e.path().stem().string()] = readFile(e.path());
     }
   }
+  AddGeneratedFlows(tables_, config_.generatedFlows);
   if (!config_.certFile.empty() && !config_.keyFile.empty()) {
 #ifdef CPPHTTPLIB_OPENSSL_SUPPORT
     server_ = std::make_unique<httplib::SSLServer>(config_.certFile.c_str(), config_.keyFile.c_str());
@@ -356,9 +358,10 @@ void FakeInstance::install() {
                         "application/json");
         return;
       }
-      rows = it->second;
+      // Only the rows asked for are copied: a whole table per request would
+      // cost more than everything else the fake does for a scope of flows.
+      rows = ApplyEncodedQuery(it->second, req.get_param_value("sysparm_query"));
     }
-    rows = ApplyEncodedQuery(rows, req.get_param_value("sysparm_query"));
     if (req.has_param("sysparm_offset") && config_.ignoreOffsetTables.count(table) == 0) {
       const size_t offset =
           std::min(rows.size(), static_cast<size_t>(std::stoul(req.get_param_value("sysparm_offset"))));
@@ -374,7 +377,11 @@ void FakeInstance::install() {
     for (const auto& r : rows) {
       result.push_back(RenderRow(r, displayAll, written(r) ? references.get() : nullptr));
     }
-    res.set_content(nlohmann::json{{"result", result}}.dump(), "application/json");
+    // cpp-httplib compresses "application/json" as the client accepts (brotli
+    // first, at its slowest setting); the type with its charset, as instances
+    // send it, is passed as it is.
+    res.set_content(nlohmann::json{{"result", result}}.dump(),
+                    config_.compressAnswers ? "application/json" : "application/json;charset=UTF-8");
   });
 }
 

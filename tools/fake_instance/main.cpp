@@ -22,13 +22,15 @@ void usage(std::ostream& out) {
          "         [--token-lifetime N] [--status TABLE=CODE] [--rate-limit N]\n"
          "         [--hang TABLE] [--oversize TABLE=BYTES] [--processflow-delay-ms N]\n"
          "         [--fail-write N=CODE] [--delay-write N=MS] [--fail-delete TABLE=CODE]\n"
-         "         [--port-file F] [--log F]\n"
+         "         [--generated-flows N] [--port-file F] [--log F]\n"
          "\n"
          "A local stand-in for a ServiceNow instance, for tests and the demo: serves\n"
          "DIR/tables/<table>.json and DIR/processflow/<sys_id>.json, and the OAuth2\n"
          "token endpoint. Table API writes (POST, PATCH, PUT, DELETE) change the\n"
          "tables in memory only; --fail-write and --delay-write count them from 1.\n"
          "--log writes one line per request, with the body of every write.\n"
+         "--generated-flows adds N copies of the sample subflow in the scope\n"
+         "x_tavrine_gen, for exporting a whole scope.\n"
          "Prints the port it listens on (--port 0, the default, picks\n"
          "a free one).\n"
          "\n"
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
       c.deleteStatus[t] = std::stoi(v);
     } else if (a == "--port-file") portFile = next();
     else if (a == "--log") logFile = next();
+    else if (a == "--generated-flows") c.generatedFlows = std::stoi(next());
     else {
       usage(std::cerr);
       return 2;

@@ -70,10 +70,12 @@ bool numeric(const std::string& s, double& v) {
   return end != nullptr && *end == '\0';
 }
 
-// One query without "^NQ": "^" joins terms with AND, and a term "OR<cond>"
-// is an alternative to the condition before it (OR binds tighter than AND).
-bool queryHolds(const nlohmann::json& row, const std::string& q) {
-  std::vector<std::vector<std::string>> groups;  // AND of ORs
+// One query without "^NQ" as an AND of ORs: "^" joins terms with AND, and a
+// term "OR<cond>" is an alternative to the condition before it (OR binds
+// tighter than AND). Read once per request, not once per row.
+using Conjunction = std::vector<std::vector<std::string>>;
+Conjunction parseQuery(const std::string& q) {
+  Conjunction groups;
   for (const auto& term : split(q, "^")) {
     if (term.empty() || term == "EQ") continue;
     if (util::StartsWith(term, "OR") && !groups.empty()) {
@@ -82,6 +84,10 @@ bool queryHolds(const nlohmann::json& row, const std::string& q) {
       groups.push_back({term});
     }
   }
+  return groups;
+}
+
+bool queryHolds(const nlohmann::json& row, const Conjunction& groups) {
   return std::all_of(groups.begin(), groups.end(), [&](const std::vector<std::string>& alternatives) {
     return std::any_of(alternatives.begin(), alternatives.end(),
                        [&](const std::string& c) { return conditionHolds(row, c); });
@@ -147,11 +153,12 @@ nlohmann::json ApplyEncodedQuery(const nlohmann::json& rows, const std::string& 
     if (const size_t more = orderBy.find('^'); more != std::string::npos) orderBy.resize(more);
     q.resize(p >= 1 && q[p - 1] == '^' ? p - 1 : p);
   }
-  const auto queries = split(q, "^NQ");
+  std::vector<Conjunction> queries;
+  for (const auto& one : split(q, "^NQ")) queries.push_back(parseQuery(one));
   nlohmann::json out = nlohmann::json::array();
   for (const auto& row : rows) {
     const bool match = q.empty() || std::any_of(queries.begin(), queries.end(),
-                                                [&](const std::string& one) { return queryHolds(row, one); });
+                                                [&](const Conjunction& one) { return queryHolds(row, one); });
     if (match) out.push_back(row);
   }
   if (!orderBy.empty()) {

@@ -1,4 +1,4 @@
-#include "cli/backup.h"
+#include "apply/backup.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -6,7 +6,7 @@
 #include "platform/os.h"
 #include "util/sys_id.h"
 
-namespace cli {
+namespace apply {
 
 namespace {
 
@@ -25,11 +25,11 @@ std::string timeName(std::chrono::system_clock::time_point now) {
 
 }  // namespace
 
-util::Result<std::string> SaveBackup(Io& io, const std::string& sysID, const std::string& text,
+util::Result<std::string> SaveBackup(const std::string& homeDir, const std::string& sysID, const std::string& text,
                                      std::chrono::system_clock::time_point now) {
   // The sys_id names a folder, so only a real one is taken.
   if (!util::IsSysID(sysID)) return util::Error("not a sys_id: " + sysID);
-  std::string home = io.getenv("HOME");
+  std::string home = homeDir;
   if (home.empty()) {
     std::error_code ec;
     home = platform::HomeDir(ec);
@@ -55,4 +55,4 @@ util::Status RewriteBackup(const std::string& path, const std::string& text) {
   return {};
 }
 
-}  // namespace cli
+}  // namespace apply

@@ -2,11 +2,11 @@
 
 #include <string>
 
-namespace cli {
+namespace apply {
 
 // The address that opens a flow in Flow Designer on its instance.
 inline std::string DesignerURL(const std::string& base, const std::string& sysID) {
   return base + "/$flow-designer.do#/flow-designer/" + sysID;
 }
 
-}  // namespace cli
+}  // namespace apply

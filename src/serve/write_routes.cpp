@@ -1,0 +1,219 @@
+// POST /plan and POST /apply: a definition reviewed as --create --dry-run or
+// --update --dry-run review it, the plan kept in the session under a digest,
+// and exactly that plan written when the user applies it.
+#include <sodium.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "apply/apply_plan.h"
+#include "apply/backup.h"
+#include "apply/create_review.h"
+#include "apply/designer_url.h"
+#include "apply/diff_view.h"
+#include "apply/plan_view.h"
+#include "apply/update_review.h"
+#include "convert/flow_to_def.h"
+#include "editor/check.h"
+#include "model/assembly.h"
+#include "schema/flow_def_reader.h"
+#include "schema/validate.h"
+#include "serve/handlers.h"
+#include "sn/fetch_pipeline.h"
+#include "util/json_writer.h"
+#include "util/sys_id.h"
+
+namespace serve {
+
+namespace {
+
+// The session of a state-changing request, its CSRF token checked; null
+// after an error answer.
+std::shared_ptr<Session> writer(ServerState& state, const httplib::Request& req, httplib::Response& res) {
+  auto s = RequireSession(state, req, res);
+  if (!s) return nullptr;
+  if (!TokensEqual(req.get_header_value(std::string(kCsrfHeader).c_str()), s->csrfToken)) {
+    AnswerError(res, 403, "missing or wrong " + std::string(kCsrfHeader));
+    return nullptr;
+  }
+  return s;
+}
+
+// The flow as it is now, built as the show command builds it (never from the
+// cache: a plan must see the instance as it is).
+util::Result<std::shared_ptr<model::Flow>> fetchFlow(ServerState& state, Session& session, const std::string& sysID) {
+  const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
+  auto pass = state.instances.Enter(ctx, session.instance);
+  if (!pass) return pass.error();
+  std::ostringstream warnings;
+  auto data = sn::FetchAllCtx(ctx, session.client, sysID, sn::ActionIO::Skip, nullptr, warnings);
+  if (!data) return data.error();
+  auto built = model::BuildFlow(*data);
+  if (!built) return built.error().Wrap("building flow model");
+  return std::shared_ptr<model::Flow>(std::move(*built));
+}
+
+std::string hex(const unsigned char* bytes, size_t n) {
+  std::string out(n * 2 + 1, '\0');
+  sodium_bin2hex(out.data(), out.size(), bytes, n);
+  out.pop_back();
+  return out;
+}
+
+// The digest that names a reviewed plan: of its calls as shown (their
+// sys_ids are minted afresh for every plan, so no two plans share one) and,
+// for an update, of the flow it was made against.
+std::string digestOf(const PendingPlan& p) {
+  const std::string text = apply::PlanJSON(p.plan) + "\n" + p.currentText;
+  unsigned char sum[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(sum, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  return hex(sum, sizeof sum);
+}
+
+void answerJSON(httplib::Response& res, int status, const nlohmann::json& j) {
+  res.status = status;
+  res.set_content(j.dump() + "\n", "application/json");
+}
+
+nlohmann::json notesOf(const apply::Plan& plan) {
+  nlohmann::json notes = nlohmann::json::array();
+  for (const auto& n : plan.notes) notes.push_back(n);
+  return notes;
+}
+
+void answerCreatePlan(Session& session, std::shared_ptr<PendingPlan> p, httplib::Response& res) {
+  const std::string digest = digestOf(*p);
+  nlohmann::json j = {{"kind", "create"},
+                      {"digest", digest},
+                      {"name", p->plan.flowName},
+                      {"sys_id", p->plan.flowSysID},
+                      {"text", apply::PlanText(p->plan, apply::Colour::Off)},
+                      {"plan", nlohmann::json::parse(apply::PlanJSON(p->plan))},
+                      {"notes", notesOf(p->plan)}};
+  session.plans.Put(digest, std::move(p));
+  answerJSON(res, 200, j);
+}
+
+void planUpdate(ServerState& state, Session& session, const schema::FlowDef& def, httplib::Response& res) {
+  if (!util::IsSysID(def.SysID)) return AnswerError(res, 422, "sys_id must be a 32-character hex string");
+  auto flow = fetchFlow(state, session, def.SysID);
+  if (!flow) return AnswerError(res, InstanceErrorStatus(flow.error()), flow.error().message());
+  auto p = std::make_shared<PendingPlan>();
+  p->kind = PendingPlan::Kind::Update;
+  p->current = convert::FlowToDef(**flow, convert::ExportForm::WithIdentities);
+  p->currentText = schema::Write(*p->current);
+  auto ids = apply::RandomIds();
+  const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
+  auto review = apply::ReviewUpdateCtx(ctx, session.client, **flow, *p->current, def, *ids);
+  if (!review) {
+    const int status = review.error().Is(util::ErrorKind::Conflict) ? 409 : InstanceErrorStatus(review.error());
+    return AnswerError(res, status, review.error().message());
+  }
+  const std::string text = review->diff.empty() ? "No changes. The flow matches the definition.\n"
+                                                : apply::DiffText(review->diff, apply::Colour::Off);
+  if (review->refused) {
+    return answerJSON(res, 422,
+                      {{"error", "this update cannot be made: " + review->refused->message()}, {"text", text}});
+  }
+  nlohmann::json j = {{"kind", "update"},
+                      {"digest", ""},
+                      {"name", def.Name},
+                      {"sys_id", def.SysID},
+                      {"text", text},
+                      {"plan", nlohmann::json::parse(apply::DiffJSON(review->diff))},
+                      {"notes", nlohmann::json::array()}};
+  if (review->plan) {
+    p->diff = std::move(review->diff);
+    p->plan = std::move(*review->plan);
+    j["notes"] = notesOf(p->plan);
+    j["digest"] = digestOf(*p);
+    session.plans.Put(j["digest"].get<std::string>(), std::move(p));
+  }
+  answerJSON(res, 200, j);
+}
+
+nlohmann::json leftBehindOf(const apply::ApplyOutcome& outcome) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& r : outcome.leftBehind) {
+    out.push_back({{"table", r.table}, {"sys_id", r.sysID}, {"method", apply::MethodName(r.method)}});
+  }
+  return out;
+}
+
+void applyUpdate(ServerState& state, Session& session, const PendingPlan& p, httplib::Response& res) {
+  const std::string sysID = p.current->SysID;
+  auto flow = fetchFlow(state, session, sysID);
+  if (!flow) return AnswerError(res, InstanceErrorStatus(flow.error()), flow.error().message());
+  const schema::FlowDef now = convert::FlowToDef(**flow, convert::ExportForm::WithIdentities);
+  if (schema::Write(now) != p.currentText) {
+    return AnswerError(res, 409, "the flow changed on the instance since the plan was made; review it again");
+  }
+  auto backup = apply::SaveBackup(state.settings.backupHome, sysID, p.currentText, std::chrono::system_clock::now());
+  if (!backup) return AnswerError(res, 500, "saving a backup before the update: " + backup.error().message());
+  const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(state.root, session.client, p.plan);
+  session.cache.Clear();
+  if (!outcome.ok()) {
+    return answerJSON(
+        res, 502, {{"error", outcome.error->message()}, {"left_behind", leftBehindOf(outcome)}, {"backup", *backup}});
+  }
+  // The backup learns the flow's new stamps, so that it can be applied as it is.
+  if (auto after = fetchFlow(state, session, sysID)) {
+    const schema::FlowDef updated = convert::FlowToDef(**after, convert::ExportForm::WithIdentities);
+    (void)apply::RewriteBackup(*backup, apply::RestorableBackup(*p.current, *updated.Metadata));
+  }
+  auto j = nlohmann::json::parse(apply::UpdateResultJSON(sysID, p.plan.flowName, p.diff, p.plan.calls.size(),
+                                                         apply::DesignerURL(session.client.BaseURL(), sysID), *backup));
+  j["kind"] = "update";
+  answerJSON(res, 200, j);
+}
+
+void applyCreate(ServerState& state, Session& session, const PendingPlan& p, httplib::Response& res) {
+  const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(state.root, session.client, p.plan);
+  session.cache.Clear();
+  if (!outcome.ok()) {
+    return answerJSON(res, 502, {{"error", outcome.error->message()}, {"left_behind", leftBehindOf(outcome)}});
+  }
+  auto j = nlohmann::json::parse(
+      apply::CreateResultJSON(p.plan, apply::DesignerURL(session.client.BaseURL(), p.plan.flowSysID)));
+  j["kind"] = "create";
+  answerJSON(res, 200, j);
+}
+
+}  // namespace
+
+void HandlePlan(ServerState& state, const httplib::Request& req, httplib::Response& res) {
+  auto session = writer(state, req, res);
+  if (!session) return;
+  // The definition, read and checked exactly as --validate does.
+  auto def = schema::Parse(req.body);
+  if (!def || !schema::Problems(*def).empty()) {
+    return answerJSON(res, 422,
+                      {{"error", "the definition is not valid"},
+                       {"validation", nlohmann::json::parse(editor::CheckDocument(req.body))}});
+  }
+  if (!def->SysID.empty() && def->Metadata) return planUpdate(state, *session, *def, res);
+  const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
+  auto p = std::make_shared<PendingPlan>();
+  auto ids = apply::RandomIds();
+  auto plan = apply::PlanCreateCtx(ctx, session->client, *def, *ids);
+  if (!plan) return AnswerError(res, 422, plan.error().message());
+  p->plan = std::move(*plan);
+  answerCreatePlan(*session, std::move(p), res);
+}
+
+void HandleApply(ServerState& state, const httplib::Request& req, httplib::Response& res) {
+  auto session = writer(state, req, res);
+  if (!session) return;
+  const auto body = nlohmann::json::parse(req.body, nullptr, false);
+  if (!body.is_object() || !body.contains("digest") || !body["digest"].is_string()) {
+    return AnswerError(res, 400, "the body must be a JSON object with the plan's digest");
+  }
+  auto p = session->plans.Take(body["digest"].get<std::string>());
+  if (!p)
+    return AnswerError(res, 404, "no reviewed plan has this digest (applied, replaced or signed out): review it again");
+  if (p->kind == PendingPlan::Kind::Update) return applyUpdate(state, *session, *p, res);
+  applyCreate(state, *session, *p, res);
+}
+
+}  // namespace serve
