@@ -84,7 +84,6 @@ function failureReport(err) {
     box.append(list('left-behind', 'left-behind', left.map((r) => `${r.method} ${r.table} ${r.sys_id}`)));
   }
   if (d.backup) box.append(el('p', 'note', `Backup of the flow as it was: ${d.backup}`));
-  if (err.status === 404 && !left.length) box.append(el('p', 'note', 'Review the plan again to apply it.'));
   return box;
 }
 
