@@ -7,7 +7,9 @@
 // App mode: sign in (a wrong password first), search as you type, filter, page,
 // open sample flow 1, its diagram and views, export it clean and with
 // identities (each equal to the command's golden file), open it in the
-// editor, the recently opened list, a flow of 2,000 steps, sign out, and
+// editor, the recently opened list, a flow of 2,000 steps, the plan page
+// (the editor's document refused, the template planned, edited, planned
+// again, applied and its new flow opened, then that flow updated), sign out, and
 // sign in again with OAuth2 client credentials, back on the page that asked.
 // Public mode: the landing page, the reference, the templates, the
 // playground validating as you type, and no app page. Dev mode: the pages
@@ -79,7 +81,9 @@ async function shot(page, name) {
 const rowNames = (page) => page.$$eval('#flow-rows tr td.name', (tds) => tds.map((td) => td.textContent));
 
 async function appMode(context, instance, bigFlow) {
-  const server = await startServer();
+  // Updates keep their backups in the server's home.
+  const serverHome = mkdtempSync(path.join(tmpdir(), 'tavrine-home-'));
+  const server = await startServer([], { ...process.env, HOME: serverHome });
   const { base } = server;
   const { page, problems } = await watchedPage(context);
   try {
@@ -216,6 +220,74 @@ async function appMode(context, instance, bigFlow) {
     check(!stored.includes('admin') && !stored.includes('127.0.0.1') && !stored.includes('csrf'),
       'the browser stores no credentials, address or token');
 
+    // The plan page: the editor's Review plan carries its document, which
+    // is reviewed on arrival; the sample's problem refuses it.
+    await page.goto(`${base}/editor?sys_id=${FLOW1}`);
+    await page.waitForFunction(() => ['valid', 'invalid', 'error'].includes(document.querySelector('#status')?.dataset.state));
+    await page.click('#review-plan');
+    await page.waitForURL(/\/plan$/);
+    await page.waitForSelector('#plan-outcome .error');
+    check((await page.textContent('#plan-problems')).includes('stages[0].steps[0]: step index must be >= 1, got 0'),
+      'the editor\'s document goes to the plan page, which lists why it cannot be planned');
+    check(await page.isDisabled('#apply'), 'a refused plan cannot be applied');
+
+    // The flow template, reviewed: the plan as --create --dry-run prints it.
+    const planned = await page.evaluate(async () => (await fetch('/api/v1/templates/flow?name=Planned%20flow')).text());
+    await page.click('#editor .cm-content');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.insertText(planned);
+    await page.click('#review');
+    await page.waitForFunction(() => !document.querySelector('#apply').disabled);
+    const planText = await page.textContent('#plan-text .cm-content');
+    check(/POST sys_hub_flow\b/.test(planText) && !/\x1b\[/.test(planText), 'Review plan shows the writes, without colour codes');
+    check((await page.textContent('#plan-summary')).startsWith('Create Planned flow'), 'the plan says it creates the flow');
+    await shot(page, 'app-plan');
+
+    // An edit outdates the plan until it is reviewed again.
+    await page.click('#editor .cm-content');
+    await page.keyboard.press('Control+End');
+    await page.keyboard.insertText('\n');
+    check(await page.isDisabled('#apply'), 'an edit after the review holds Apply back');
+    await page.click('#review');
+    await page.waitForFunction(() => !document.querySelector('#apply').disabled);
+    check(true, 'reviewed again, the plan can be applied');
+
+    await page.click('#apply');
+    await page.waitForSelector('#plan-outcome .done');
+    check((await page.textContent('#plan-outcome .done')) === 'Created Planned flow', 'Apply creates the flow and says so');
+    check(await page.isDisabled('#apply'), 'an applied plan cannot be applied twice');
+    check((await page.getAttribute('#designer-link', 'href')).startsWith(`${instance}/`), 'with a link to Flow Designer on the instance');
+    await shot(page, 'app-plan-applied');
+    await page.click('#flow-link');
+    await page.waitForURL(/\/flows\/[0-9a-f]{32}$/);
+    await page.waitForFunction(() => document.querySelector('#flow-name')?.textContent === 'Planned flow');
+    check(true, 'its link opens the new flow\'s page');
+
+    // The new flow exported with identities and a step's input changed: an update,
+    // with its backup in the server's home.
+    const createdId = page.url().split('/').pop();
+    const exported = await page.evaluate(async (id) => (await fetch(`/api/v1/flows/${id}/export?with_uuid=true`)).text(), createdId);
+    check(exported.includes('work_notes: Flow processed this incident') && exported.includes('_metadata:'),
+      'the new flow exports with identities');
+    await page.goto(`${base}/plan`);
+    await page.waitForSelector('#editor .cm-content');
+    await page.click('#editor .cm-content');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.insertText(exported.replace('work_notes: Flow processed this incident', 'work_notes: Flow reviewed this incident'));
+    await page.click('#review');
+    await page.waitForFunction(() => !document.querySelector('#apply').disabled);
+    check((await page.textContent('#plan-summary')).startsWith(`Update Planned flow (${createdId})`), 'a definition with identities plans an update');
+    const difference = await page.textContent('#plan-text .cm-content');
+    check(difference.includes('Flow reviewed this incident'), `the plan shows the difference: ${difference}`);
+    await page.click('#apply');
+    await page.waitForSelector('#plan-outcome .done');
+    check((await page.textContent('#plan-outcome .done')) === 'Updated Planned flow: 0 added, 1 changed, 0 removed.',
+      `Apply updates the flow and counts the change: ${await page.textContent('#plan-outcome .done')}`);
+    const backupNote = await page.textContent('#plan-outcome');
+    check(backupNote.includes(`Backup of the flow as it was: ${serverHome}/.tavrine/backups/${createdId}/`)
+      && backupNote.includes('publish it in Flow Designer'), 'it names the backup and says the change is not published');
+    await shot(page, 'app-plan-updated');
+
     // Sign out: the app pages lead to sign-in again.
     await page.click('#sign-out');
     await page.waitForURL(/\/signin$/);
@@ -243,6 +315,7 @@ async function appMode(context, instance, bigFlow) {
     check(problems.length === 0, `no script errors or refusals on the pages${problems.length ? ': ' + problems.join('; ') : ''}`);
   } finally {
     await server.stop();
+    rmSync(serverHome, { recursive: true, force: true });
   }
 }
 
@@ -258,7 +331,7 @@ async function publicMode(context) {
       `the landing page links to the public pages only (${[...new Set(links)].join(' ')})`);
     await shot(page, 'public-landing');
 
-    for (const app of ['/signin', '/flows', `/flows/${FLOW1}`, '/editor']) {
+    for (const app of ['/signin', '/flows', `/flows/${FLOW1}`, '/editor', '/plan']) {
       const res = await page.goto(`${base}${app}`);
       check(res.status() === 404, `${app} answers 404 in public mode`);
     }
