@@ -26,6 +26,9 @@ enum class PageSource { Embedded, DevServer };
 // TAVRINE_SERVE_VITE names another loopback address.
 inline constexpr const char* kDefaultDevServer = "http://127.0.0.1:5173";
 
+// Flows fetched at once from one instance, across sessions.
+inline constexpr size_t kFetchesPerInstance = 4;
+
 struct Settings {
   editor::ListenAddress address;
   Mode mode = Mode::App;
@@ -44,7 +47,7 @@ struct Settings {
   Clock now = SteadyClock();
   SessionLifetime lifetime;
   int validatePerMinute = 30;  // per client, in public mode
-  size_t fetchesPerInstance = 4;  // flows fetched at once from one instance, across sessions
+  size_t fetchesPerInstance = kFetchesPerInstance;
   std::chrono::seconds instanceTimeout{120};  // one answer that asks the instance
   size_t workers = 16;
 };

@@ -107,6 +107,8 @@ TEST(DevModeTest, PagesComeFromTheDevServerAndTheApiStaysHere) {
     EXPECT_EQ(b.Get("/src/main.js?t=1")->body, "hot(1)");
     EXPECT_EQ(b.Get("/assets/app.js")->status, 404) << "the embedded files are not served";
     EXPECT_EQ(b.Get("/flows")->status, mode == serve::Mode::App ? 200 : 404);
+    EXPECT_EQ(b.Get(std::string("/flows/") + testsupport::kFlow1)->status, mode == serve::Mode::App ? 200 : 404);
+    EXPECT_EQ(b.Get("/flows/x/../../etc/passwd")->status, 404) << "only the app's own paths";
     EXPECT_EQ(b.Get("/api/v1/server")->status, 200);
     EXPECT_NE(b.Get("/")->get_header_value("Content-Security-Policy").find("connect-src 'self' ws://127.0.0.1:"),
               std::string::npos);
