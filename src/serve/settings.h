@@ -47,6 +47,7 @@ struct Settings {
   Clock now = SteadyClock();
   SessionLifetime lifetime;
   int validatePerMinute = 30;  // per client, in public mode
+  int signInsPerMinute = 10;   // per client: the server is no way to guess passwords fast
   size_t fetchesPerInstance = kFetchesPerInstance;
   std::chrono::seconds instanceTimeout{120};  // one answer that asks the instance
   size_t workers = 16;

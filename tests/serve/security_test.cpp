@@ -154,6 +154,30 @@ TEST(ServeSecurityTest, BehindATrustedProxyTheForwardedHostIsTheOrigin) {
   EXPECT_EQ(b.SignIn(inst->BaseURL())->status, 403) << "a proxied loopback server needs the list";
 }
 
+TEST(ServeSecurityTest, SignInsAreLimitedPerClient) {
+  auto inst = testsupport::StartSampleInstance();
+  ASSERT_TRUE(inst);
+  ManualClock clock;
+  auto settings = servetest::TestSettings();
+  settings.now = clock.clock();
+  settings.signInsPerMinute = 2;
+  Running r(std::move(settings));
+  Browser b(r);
+  EXPECT_EQ(b.SignIn(inst->BaseURL(), "admin", "guess1")->status, 401);
+  EXPECT_EQ(b.SignIn(inst->BaseURL(), "admin", "guess2")->status, 401);
+  auto limited = b.SignIn(inst->BaseURL());
+  ASSERT_TRUE(limited);
+  EXPECT_EQ(limited->status, 429);
+  EXPECT_EQ(limited->get_header_value("Retry-After"), "30");
+  clock.advance(30s);
+  EXPECT_EQ(b.SignIn(inst->BaseURL())->status, 201);
+
+  clock.advance(60s);
+  auto big = b.Post("/api/v1/session", "{\"instance\":\"" + std::string(70 * 1024, 'x') + "\"}", "application/json");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->status, 413);
+}
+
 TEST(ServeSecurityTest, SessionsEndAfterThirtyMinutesIdleOrEightHours) {
   auto inst = testsupport::StartSampleInstance();
   ASSERT_TRUE(inst);
