@@ -50,7 +50,9 @@ struct Settings {
   int signInsPerMinute = 10;   // per client: the server is no way to guess passwords fast
   size_t fetchesPerInstance = kFetchesPerInstance;
   std::chrono::seconds instanceTimeout{120};  // one answer that asks the instance
-  size_t workers = 16;
+  // Requests answered at once. Most of them wait on an instance, some for
+  // their turn at it, so there are enough that pages still load meanwhile.
+  size_t workers = 64;
 };
 
 // Whether a session may be opened for `instance` (an address already checked).
