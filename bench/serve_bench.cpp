@@ -103,6 +103,7 @@ int runTeam(fake::FakeInstance& inst, const std::string& flow, size_t perInstanc
   serve::Settings settings;
   settings.address = *editor::ParseListenAddress(":0");
   settings.fetchesPerInstance = perInstance;
+  settings.signInsPerMinute = 1000;  // every session of the bench comes from one address
   serve::Server server(std::move(settings));
   if (!server.Start().ok()) return 1;
   const int port = server.Port();
@@ -166,6 +167,7 @@ int main() {
   {
     serve::Settings settings;
     settings.address = *editor::ParseListenAddress(":0");
+    settings.signInsPerMinute = 1000;
     serve::Server server(std::move(settings));
     if (!server.Start().ok()) return 1;
     for (int i = 0; i < kAloneRuns; ++i) {
