@@ -40,6 +40,7 @@ TEST(ServeSecurityTest, EveryAnswerForbidsFramingSniffingAndInlineScript) {
     ASSERT_TRUE(res) << path;
     EXPECT_EQ(res->get_header_value("X-Frame-Options"), "DENY") << path;
     EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff") << path;
+    EXPECT_EQ(res->get_header_value("Referrer-Policy"), "same-origin") << path;
     const std::string csp = res->get_header_value("Content-Security-Policy");
     EXPECT_NE(csp.find("frame-ancestors 'none'"), std::string::npos) << path;
     EXPECT_NE(csp.find("default-src 'self'"), std::string::npos) << path;
