@@ -76,8 +76,9 @@ Session signIn(int port, const std::string& instance) {
   auto res = c.Post("/api/v1/session", {{"Origin", "http://127.0.0.1:" + std::to_string(port)}}, form.dump(),
                     "application/json");
   if (!res || res->status != 201) {
-    std::fprintf(stderr, "sign-in: %s\n",
-                 res ? (std::to_string(res->status) + " " + res->body).c_str() : httplib::to_string(res.error()).c_str());
+    std::fprintf(
+        stderr, "sign-in: %s\n",
+        res ? (std::to_string(res->status) + " " + res->body).c_str() : httplib::to_string(res.error()).c_str());
     return {};
   }
   const std::string set = res->get_header_value("Set-Cookie");
@@ -92,8 +93,9 @@ double openFlow(int port, const Session& s, const std::string& flow) {
   auto res = c.Get("/api/v1/flows/" + flow + "/tree", {{"Cookie", s.cookie}});
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (!res || res->status != 200) {
-    std::fprintf(stderr, "open: %s\n",
-                 res ? (std::to_string(res->status) + " " + res->body).c_str() : httplib::to_string(res.error()).c_str());
+    std::fprintf(
+        stderr, "open: %s\n",
+        res ? (std::to_string(res->status) + " " + res->body).c_str() : httplib::to_string(res.error()).c_str());
     return -1;
   }
   return ms;

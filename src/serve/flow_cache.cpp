@@ -22,9 +22,8 @@ void FlowCache::put(std::map<std::string, Entry<T>>& m, size_t cap, const std::s
   m[key] = Entry<T>{now_(), std::move(value)};
   // The oldest answer makes room: a session holds a few flows, not an instance.
   while (m.size() > cap) {
-    auto oldest = std::min_element(m.begin(), m.end(), [](const auto& a, const auto& b) {
-      return a.second.at < b.second.at;
-    });
+    auto oldest =
+        std::min_element(m.begin(), m.end(), [](const auto& a, const auto& b) { return a.second.at < b.second.at; });
     m.erase(oldest);
   }
 }

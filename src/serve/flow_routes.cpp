@@ -84,8 +84,8 @@ std::shared_ptr<const model::Flow> flowFor(ServerState& state, const httplib::Re
     auto pass = state.instances.Enter(ctx, session->instance);
     if (!pass) return pass.error();
     std::ostringstream warnings;  // the command shows them on standard error; the views do not carry them
-    auto data = sn::FetchAllCtx(ctx, session->client, sysID, inputs ? sn::ActionIO::Fetch : sn::ActionIO::Skip,
-                                nullptr, warnings);
+    auto data = sn::FetchAllCtx(ctx, session->client, sysID, inputs ? sn::ActionIO::Fetch : sn::ActionIO::Skip, nullptr,
+                                warnings);
     if (!data) return data.error();
     auto built = model::BuildFlow(*data);
     if (!built) return built.error().Wrap("building flow model");
@@ -154,8 +154,8 @@ void HandleFlowView(ServerState& state, const httplib::Request& req, httplib::Re
   if (!flow) return;
   std::ostringstream out;
   render::WriteView(out, *flow, *view, render::Options{.ShowInputs = *inputs, .ShowValues = *values, .Color = false});
-  res.set_content(out.str(), *view == render::View::Yaml ? "application/yaml; charset=utf-8"
-                                                         : "text/plain; charset=utf-8");
+  res.set_content(out.str(),
+                  *view == render::View::Yaml ? "application/yaml; charset=utf-8" : "text/plain; charset=utf-8");
 }
 
 void HandleFlowExport(ServerState& state, const httplib::Request& req, httplib::Response& res) {

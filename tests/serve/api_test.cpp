@@ -133,8 +133,8 @@ TEST_F(ApiFixture, FlowListFiltersAndPages) {
                                  {"updated_on", "2026-03-02 16:45:51"},
                                  {"updated_by", "flow.admin"}}));
 
-  for (const char* bad : {"?q=a%5Eactive%3Dfalse", "?type=Flow", "?limit=0", "?limit=101", "?offset=-1",
-                          "?limit=ten", "?active=yes", "?scope=a%20b"}) {
+  for (const char* bad : {"?q=a%5Eactive%3Dfalse", "?type=Flow", "?limit=0", "?limit=101", "?offset=-1", "?limit=ten",
+                          "?active=yes", "?scope=a%20b"}) {
     auto res = browser.Get(std::string("/api/v1/flows") + bad);
     ASSERT_TRUE(res) << bad;
     EXPECT_EQ(res->status, 400) << bad << ": " << res->body;

@@ -52,12 +52,13 @@ TEST(ServeSecurityTest, StateChangesNeedTheSameOriginAndTheToken) {
   auto inst = testsupport::StartSampleInstance();
   ASSERT_TRUE(inst);
   Running r(servetest::TestSettings());
-  const std::string form = nlohmann::json{{"instance", inst->BaseURL()}, {"user", "admin"}, {"password", "admin"}}.dump();
+  const std::string form =
+      nlohmann::json{{"instance", inst->BaseURL()}, {"user", "admin"}, {"password", "admin"}}.dump();
   Browser b(r);
   // Sign-in from another site, or with no origin at all, is refused.
-  for (const httplib::Headers& h : {httplib::Headers{{"Origin", "http://evil.example"}},
-                                    httplib::Headers{{"Referer", "http://evil.example/page"}}, httplib::Headers{},
-                                    httplib::Headers{{"Origin", "null"}}}) {
+  for (const httplib::Headers& h :
+       {httplib::Headers{{"Origin", "http://evil.example"}}, httplib::Headers{{"Referer", "http://evil.example/page"}},
+        httplib::Headers{}, httplib::Headers{{"Origin", "null"}}}) {
     auto res = b.raw().Post("/api/v1/session", h, form, "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 403) << res->body;
@@ -78,8 +79,8 @@ TEST(ServeSecurityTest, StateChangesNeedTheSameOriginAndTheToken) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 403) << token;
   }
-  auto crossSite = b.raw().Delete("/api/v1/session", {{"Cookie", b.cookie()}, {"X-CSRF-Token", b.csrf()},
-                                                      {"Origin", "http://evil.example"}});
+  auto crossSite = b.raw().Delete(
+      "/api/v1/session", {{"Cookie", b.cookie()}, {"X-CSRF-Token", b.csrf()}, {"Origin", "http://evil.example"}});
   ASSERT_TRUE(crossSite);
   EXPECT_EQ(crossSite->status, 403);
   EXPECT_EQ(b.Get("/api/v1/session")->status, 200);
@@ -100,7 +101,8 @@ TEST(ServeSecurityTest, StateChangesNeedTheSameOriginAndTheToken) {
 TEST(ServeSecurityTest, CookieFlagsAndSecureOnlyBehindATrustedTlsProxy) {
   auto inst = testsupport::StartSampleInstance();
   ASSERT_TRUE(inst);
-  const std::string form = nlohmann::json{{"instance", inst->BaseURL()}, {"user", "admin"}, {"password", "admin"}}.dump();
+  const std::string form =
+      nlohmann::json{{"instance", inst->BaseURL()}, {"user", "admin"}, {"password", "admin"}}.dump();
   for (const bool trust : {false, true}) {
     auto settings = servetest::TestSettings();
     settings.trustProxy = trust;
@@ -130,7 +132,8 @@ TEST(ServeSecurityTest, CookieFlagsAndSecureOnlyBehindATrustedTlsProxy) {
 TEST(ServeSecurityTest, BehindATrustedProxyTheForwardedHostIsTheOrigin) {
   auto inst = testsupport::StartSampleInstance();
   ASSERT_TRUE(inst);
-  const std::string form = nlohmann::json{{"instance", inst->BaseURL()}, {"user", "admin"}, {"password", "admin"}}.dump();
+  const std::string form =
+      nlohmann::json{{"instance", inst->BaseURL()}, {"user", "admin"}, {"password", "admin"}}.dump();
   for (const bool trust : {false, true}) {
     auto settings = servetest::TestSettings();
     settings.trustProxy = trust;
