@@ -4,6 +4,8 @@
 // allow-list beyond loopback.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "fake_instance.h"
 #include "serve/allow_list.h"
 #include "serve/request_checks.h"
