@@ -29,6 +29,7 @@ std::string encodedQuery(const FlowListQuery& q) {
   if (q.active) add(std::string("active=") + (*q.active ? "true" : "false"));
   add("ORDERBYDESCsys_updated_on");
   return out;
+}
 
 // Rows per page of the listing; the pages are read one after another.
 constexpr const char* kListPageRows = "500";
@@ -99,6 +100,7 @@ util::Result<FlowListPage> ListFlows(const util::Context& ctx, const Client& cli
                                     f.SysUpdatedOn.Value, f.SysUpdatedBy.String()});
   }
   return page;
+}
 
 util::Status CheckFlowSelection(const FlowSelection& s) {
   const char* what = s.by == FlowSelector::Scope ? "--scope" : "--query";
