@@ -14,6 +14,8 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 # Where `make editor` serves the editor.
 EDITOR_ADDR ?= :3000
+# Where `make serve` serves the team server.
+SERVE_ADDR ?= :8080
 
 # Compiles through ccache when it is installed.
 LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -22,7 +24,7 @@ LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAU
 FRESH = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,$(1))
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja $(LAUNCHER)
 
-.PHONY: all deps configure build test demo editor bench asan-test fuzz install package windows windows-test clean
+.PHONY: all deps configure build test demo editor serve bench asan-test fuzz install package windows windows-test clean
 
 all: build
 
@@ -48,6 +50,14 @@ editor:
 	@$(CONFIGURE) $(call FRESH,-DTAVRINE_BUILD_TESTS=OFF -DTAVRINE_BUILD_BENCH=OFF) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tavrine
 	@$(BUILD_DIR)/tavrine --editor $(EDITOR_ADDR)
+
+# Builds the program and the fake instance, and serves the team server beside
+# the sample instance until Ctrl+C.
+serve:
+	@bash scripts/install-deps demo
+	@$(CONFIGURE) $(call FRESH,-DTAVRINE_BUILD_TESTS=OFF -DTAVRINE_BUILD_BENCH=OFF) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tavrine fake_instance
+	@BUILD_DIR=$(BUILD_DIR) SERVE_ADDR=$(SERVE_ADDR) bash scripts/serve-demo
 
 test:
 	@bash scripts/install-deps test

@@ -25,19 +25,6 @@ constexpr auto kRtt = std::chrono::milliseconds(50);
 constexpr int kRuns = 3;
 constexpr int kSteps = 2000;
 
-// Every name the document uses, resolved to a made-up record: the fake
-// instance keeps what it is sent.
-apply::ResolvedNames madeUpNames(const apply::Layout& layout) {
-  apply::ResolvedNames names;
-  for (const auto& p : layout.steps) {
-    const apply::NamedRecord r{std::string(32, 'a'), "Named"};
-    if (p.table == apply::StepTable::Action) names.actions.try_emplace(apply::TypeValue(*p.step), r);
-    if (p.table == apply::StepTable::Subflow) names.subflows.try_emplace(apply::TypeValue(*p.step), r);
-    if (p.table == apply::StepTable::FlowLogic) names.logic.try_emplace(p.definition, r);
-  }
-  return names;
-}
-
 }  // namespace
 
 int main() {
@@ -64,7 +51,7 @@ int main() {
   for (int run = 1; run <= kRuns; ++run) {
     auto ids = apply::RandomIds();
     const apply::Layout layout = apply::LayOut(*def, *ids);
-    auto plan = apply::EncodeFlow(*def, layout, madeUpNames(layout), *ids);
+    auto plan = apply::EncodeFlow(*def, layout, bench::MadeUpNames(layout), *ids);
     if (!plan) {
       std::fprintf(stderr, "plan: %s\n", plan.error().message().c_str());
       return 1;

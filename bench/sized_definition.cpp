@@ -8,6 +8,17 @@
 
 namespace bench {
 
+apply::ResolvedNames MadeUpNames(const apply::Layout& layout) {
+  apply::ResolvedNames names;
+  for (const auto& p : layout.steps) {
+    const apply::NamedRecord r{std::string(32, 'a'), "Named"};
+    if (p.table == apply::StepTable::Action) names.actions.try_emplace(apply::TypeValue(*p.step), r);
+    if (p.table == apply::StepTable::Subflow) names.subflows.try_emplace(apply::TypeValue(*p.step), r);
+    if (p.table == apply::StepTable::FlowLogic) names.logic.try_emplace(p.definition, r);
+  }
+  return names;
+}
+
 std::string DefinitionWithSteps(int steps) {
   // The generator's documents hold about one step per 150 bytes; a few
   // tries correct the guess.

@@ -30,8 +30,8 @@ int runExport(Io& io, const util::Context& ctx, const Options& o) {
   if (!built) return 1;
   const model::Flow& flow = *built;
 
-  const convert::ExportedDocument exported = convert::ExportDocument(
-      flow, o.withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean);
+  const convert::ExportedDocument exported =
+      convert::ExportDocument(flow, o.withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean);
   io.out << exported.text;
   io.out.flush();
   // A failed write is reported once, for every command, when the command ends.

@@ -10,8 +10,7 @@ namespace editor {
 namespace {
 
 util::Error refuse(std::string_view text, const std::string& why) {
-  return util::Error("address " + util::Quote(text) + ": " + why +
-                     " (give [host]:port, e.g. :3000 or 0.0.0.0:3000)");
+  return util::Error("address " + util::Quote(text) + ": " + why + " (give [host]:port, e.g. :3000 or 0.0.0.0:3000)");
 }
 
 bool isIPv4(std::string_view h) {

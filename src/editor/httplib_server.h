@@ -7,5 +7,8 @@
 // laid out for TLS.
 #ifdef TAVRINE_HTTPLIB_OWN_COPY
 #define httplib tavrine_httplib
+// The library's default queue of 5 connections waiting to be accepted drops
+// connections of a team that opens pages at once; the workers bound the work.
+#define CPPHTTPLIB_LISTEN_BACKLOG 128
 #endif
 #include <httplib.h>

@@ -8,7 +8,10 @@ namespace editor {
 void SecureHeaders(httplib::Response& res, std::string_view policy) {
   res.set_header("X-Content-Type-Options", "nosniff");
   res.set_header("X-Frame-Options", "DENY");
-  res.set_header("Referrer-Policy", "no-referrer");
+  // Nothing of an address leaves for another site; the pages' own requests
+  // keep their Origin (which "no-referrer" turns into "null" for a POST in
+  // some browsers), and the same-origin check needs it.
+  res.set_header("Referrer-Policy", "same-origin");
   res.set_header("Content-Security-Policy", std::string(policy));
   res.set_header("Cache-Control", "no-store");
 }

@@ -115,6 +115,16 @@ std::optional<bool> BoolParam(const httplib::Request& req, const char* name, htt
   return std::nullopt;
 }
 
+bool WithinLimit(ServerState& state, RateLimit& limit, const httplib::Request& req, httplib::Response& res) {
+  std::chrono::seconds retryAfter{0};
+  const std::string client =
+      ClientKey(req.remote_addr, req.get_header_value("X-Forwarded-For"), state.settings.trustProxy);
+  if (limit.Allow(client, retryAfter)) return true;
+  res.set_header("Retry-After", std::to_string(retryAfter.count()));
+  AnswerError(res, 429, "too many requests; try again in " + std::to_string(retryAfter.count()) + " s");
+  return false;
+}
+
 bool ViaTls(const ServerState& state, const httplib::Request& req) {
   return state.settings.trustProxy && req.get_header_value("X-Forwarded-Proto") == "https";
 }
@@ -138,16 +148,7 @@ void HandleServerInfo(ServerState& state, const httplib::Request&, httplib::Resp
 }
 
 void HandleValidate(ServerState& state, const httplib::Request& req, httplib::Response& res) {
-  if (state.settings.mode == Mode::Public) {
-    std::chrono::seconds retryAfter{0};
-    const std::string client =
-        ClientKey(req.remote_addr, req.get_header_value("X-Forwarded-For"), state.settings.trustProxy);
-    if (!state.validateLimit.Allow(client, retryAfter)) {
-      res.set_header("Retry-After", std::to_string(retryAfter.count()));
-      AnswerError(res, 429, "too many checks; try again in " + std::to_string(retryAfter.count()) + " s");
-      return;
-    }
-  }
+  if (state.settings.mode == Mode::Public && !WithinLimit(state, state.validateLimit, req, res)) return;
   res.set_content(editor::CheckDocument(req.body), "application/json");
 }
 

@@ -22,19 +22,34 @@ void FlowCache::put(std::map<std::string, Entry<T>>& m, size_t cap, const std::s
   m[key] = Entry<T>{now_(), std::move(value)};
   // The oldest answer makes room: a session holds a few flows, not an instance.
   while (m.size() > cap) {
-    auto oldest = std::min_element(m.begin(), m.end(), [](const auto& a, const auto& b) {
-      return a.second.at < b.second.at;
-    });
+    auto oldest =
+        std::min_element(m.begin(), m.end(), [](const auto& a, const auto& b) { return a.second.at < b.second.at; });
     m.erase(oldest);
   }
 }
 
-std::shared_ptr<const model::Flow> FlowCache::Flow(const std::string& key) {
-  return get(flows_, key).value_or(nullptr);
-}
-
-void FlowCache::PutFlow(const std::string& key, std::shared_ptr<const model::Flow> flow) {
-  put(flows_, kMaxFlows, key, std::move(flow));
+FlowCache::FlowResult FlowCache::FlowOrFetch(const std::string& key, const std::function<FlowResult()>& fetch) {
+  if (auto cached = get(flows_, key)) return *cached;
+  std::promise<FlowResult> promise;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (auto it = fetching_.find(key); it != fetching_.end()) {
+      std::shared_future<FlowResult> pending = it->second;
+      mu_.unlock();  // the wait must not hold up the other requests of the session
+      FlowResult shared = pending.get();
+      mu_.lock();
+      return shared;
+    }
+    fetching_.emplace(key, promise.get_future().share());
+  }
+  FlowResult result = fetch();
+  if (result) put(flows_, kMaxFlows, key, *result);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    fetching_.erase(key);
+  }
+  promise.set_value(result);
+  return result;
 }
 
 std::optional<std::string> FlowCache::List(const std::string& key) { return get(lists_, key); }

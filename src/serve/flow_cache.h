@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,6 +11,7 @@
 
 #include "model/flow.h"
 #include "serve/clock.h"
+#include "util/error.h"
 
 namespace serve {
 
@@ -23,9 +26,12 @@ class FlowCache {
 
   explicit FlowCache(Clock now) : now_(std::move(now)) {}
 
-  // The flow built for `key` (its sys_id and what was fetched), while fresh.
-  std::shared_ptr<const model::Flow> Flow(const std::string& key);
-  void PutFlow(const std::string& key, std::shared_ptr<const model::Flow> flow);
+  using FlowResult = util::Result<std::shared_ptr<const model::Flow>>;
+  // The flow built for `key` (its sys_id and what was fetched): the cached
+  // one while fresh, else what `fetch` gives, which is kept when it is a
+  // flow. Requests for a key being fetched wait for that fetch and share its
+  // outcome, so a page that asks for two views at once fetches the flow once.
+  FlowResult FlowOrFetch(const std::string& key, const std::function<FlowResult()>& fetch);
   // The list answer for `key` (its query), while fresh.
   std::optional<std::string> List(const std::string& key);
   void PutList(const std::string& key, std::string body);
@@ -46,6 +52,7 @@ class FlowCache {
   Clock now_;
   std::mutex mu_;
   std::map<std::string, Entry<std::shared_ptr<const model::Flow>>> flows_;
+  std::map<std::string, std::shared_future<FlowResult>> fetching_;
   std::map<std::string, Entry<std::string>> lists_;
 };
 

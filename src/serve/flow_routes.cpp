@@ -79,28 +79,23 @@ std::shared_ptr<const model::Flow> flowFor(ServerState& state, const httplib::Re
     return nullptr;
   }
   const std::string key = sysID + (inputs ? "+inputs" : "");
-  if (auto cached = session->cache.Flow(key)) return cached;
-  const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
-  auto pass = state.instances.Enter(ctx, session->instance);
-  if (!pass) {
-    AnswerError(res, 503, pass.error().message());
-    return nullptr;
-  }
-  std::ostringstream warnings;  // the command shows them on standard error; the views do not carry them
-  auto data = sn::FetchAllCtx(ctx, session->client, sysID, inputs ? sn::ActionIO::Fetch : sn::ActionIO::Skip,
-                              nullptr, warnings);
-  if (!data) {
-    AnswerError(res, InstanceErrorStatus(data.error()), data.error().message());
-    return nullptr;
-  }
-  auto flow = model::BuildFlow(*data);
+  auto flow = session->cache.FlowOrFetch(key, [&]() -> FlowCache::FlowResult {
+    const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
+    auto pass = state.instances.Enter(ctx, session->instance);
+    if (!pass) return pass.error();
+    std::ostringstream warnings;  // the command shows them on standard error; the views do not carry them
+    auto data = sn::FetchAllCtx(ctx, session->client, sysID, inputs ? sn::ActionIO::Fetch : sn::ActionIO::Skip, nullptr,
+                                warnings);
+    if (!data) return data.error();
+    auto built = model::BuildFlow(*data);
+    if (!built) return built.error().Wrap("building flow model");
+    return std::shared_ptr<const model::Flow>(std::move(*built));
+  });
   if (!flow) {
-    AnswerError(res, 502, "building flow model: " + flow.error().message());
+    AnswerError(res, InstanceErrorStatus(flow.error()), flow.error().message());
     return nullptr;
   }
-  std::shared_ptr<const model::Flow> built = std::move(*flow);
-  session->cache.PutFlow(key, built);
-  return built;
+  return *flow;
 }
 
 }  // namespace
@@ -159,8 +154,8 @@ void HandleFlowView(ServerState& state, const httplib::Request& req, httplib::Re
   if (!flow) return;
   std::ostringstream out;
   render::WriteView(out, *flow, *view, render::Options{.ShowInputs = *inputs, .ShowValues = *values, .Color = false});
-  res.set_content(out.str(), *view == render::View::Yaml ? "application/yaml; charset=utf-8"
-                                                         : "text/plain; charset=utf-8");
+  res.set_content(out.str(),
+                  *view == render::View::Yaml ? "application/yaml; charset=utf-8" : "text/plain; charset=utf-8");
 }
 
 void HandleFlowExport(ServerState& state, const httplib::Request& req, httplib::Response& res) {

@@ -1,5 +1,6 @@
 #include "editor/web_host.h"
 #include "serve/routes.h"
+#include "util/sys_id.h"
 #include "util/text.h"
 
 namespace serve {
@@ -16,7 +17,7 @@ PageKind pageKind(std::string_view path) {
   for (std::string_view p : {"/signin", "/flows", "/editor", "/plan"}) {
     if (path == p) return PageKind::AppOnly;
   }
-  if (util::StartsWith(path, "/flows/")) return PageKind::AppOnly;
+  if (util::StartsWith(path, "/flows/") && util::IsSysID(path.substr(7))) return PageKind::AppOnly;
   return PageKind::NotAPage;
 }
 

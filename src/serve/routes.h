@@ -18,15 +18,21 @@ struct ServerState {
       : settings(std::move(s)),
         sessions(settings.now, settings.lifetime),
         validateLimit(settings.validatePerMinute, settings.now),
+        signInLimit(settings.signInsPerMinute, settings.now),
         instances(settings.fetchesPerInstance),
         root(util::Context::Background().WithCancel()) {}
 
   Settings settings;
   SessionStore sessions;
   RateLimit validateLimit;
+  RateLimit signInLimit;
   InstanceGate instances;
   util::Context root;  // cancelled when the server stops
 };
+
+// Whether the request's client may go ahead under `limit`; answers 429 with
+// Retry-After when not.
+bool WithinLimit(ServerState& state, RateLimit& limit, const httplib::Request& req, httplib::Response& res);
 
 // Adds the API's routes for the mode, then a JSON 404 for any other path
 // under kApiPrefix.

@@ -31,9 +31,8 @@ struct Server::Impl {
       : state(std::move(settings)),
         host(state.settings.address, editor::ServeLimits{.workers = state.settings.workers}) {
     if (state.settings.pages == PageSource::DevServer) host.SetPolicy(devPolicy(state.settings.devServer));
-    host.SetGate([this](const httplib::Request& req, httplib::Response& res) {
-      return RefuseCrossOrigin(state, req, res);
-    });
+    host.SetGate(
+        [this](const httplib::Request& req, httplib::Response& res) { return RefuseCrossOrigin(state, req, res); });
     AddApiRoutes(host.Http(), state);
     AddPageRoutes(host.Http(), state);
   }

@@ -16,7 +16,14 @@ struct SignIn {
   std::string instance, user, password, clientID, clientSecret;
 };
 
+// A sign-in form is a few short texts.
+constexpr size_t kMaxSignInBody = 64 * 1024;
+
 std::optional<SignIn> readSignIn(const std::string& body, httplib::Response& res) {
+  if (body.size() > kMaxSignInBody) {
+    AnswerError(res, 413, "a sign-in is at most " + std::to_string(kMaxSignInBody / 1024) + " KiB");
+    return std::nullopt;
+  }
   const nlohmann::json j = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (!j.is_object()) {
     AnswerError(res, 400, "the body must be a JSON object");
@@ -118,6 +125,7 @@ void HandleGetSession(ServerState& state, const httplib::Request& req, httplib::
 void HandleSignIn(ServerState& state, const httplib::Request& req, httplib::Response& res) {
   // A new sign-in ends the session the browser had.
   if (const std::string old = sessionID(req); !old.empty()) state.sessions.End(old);
+  if (!WithinLimit(state, state.signInLimit, req, res)) return;
   auto form = readSignIn(req.body, res);
   if (!form) return;
   if (form->instance.empty()) return AnswerError(res, 400, "instance is required");

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace serve {
@@ -56,15 +57,14 @@ void SessionStore::dropExpired(std::chrono::steady_clock::time_point at) {
 SessionStore::Opened SessionStore::Open(sn::Client client, std::string instance, std::string user, AuthKind auth) {
   Opened o;
   o.id = RandomToken(32);
-  o.session = std::make_shared<Session>(std::move(client), std::move(instance), std::move(user), auth,
-                                        RandomToken(32), now_);
+  o.session =
+      std::make_shared<Session>(std::move(client), std::move(instance), std::move(user), auth, RandomToken(32), now_);
   const auto at = now_();
   std::lock_guard<std::mutex> lock(mu_);
   dropExpired(at);
   while (!held_.empty() && held_.size() >= lifetime_.maxSessions) {
-    auto idlest = std::min_element(held_.begin(), held_.end(), [](const auto& a, const auto& b) {
-      return a.second.lastSeen < b.second.lastSeen;
-    });
+    auto idlest = std::min_element(held_.begin(), held_.end(),
+                                   [](const auto& a, const auto& b) { return a.second.lastSeen < b.second.lastSeen; });
     held_.erase(idlest);
   }
   held_[keyOf(o.id)] = Held{o.session, at, at};

@@ -22,8 +22,12 @@ enum class AuthKind { Basic, OAuth2 };
 // state-changing requests must echo, and their recent answers.
 struct Session {
   Session(sn::Client c, std::string inst, std::string u, AuthKind a, std::string token, Clock now)
-      : client(std::move(c)), instance(std::move(inst)), user(std::move(u)), auth(a),
-        csrfToken(std::move(token)), cache(std::move(now)) {}
+      : client(std::move(c)),
+        instance(std::move(inst)),
+        user(std::move(u)),
+        auth(a),
+        csrfToken(std::move(token)),
+        cache(std::move(now)) {}
 
   const sn::Client client;
   const std::string instance;  // normalised address

@@ -26,6 +26,9 @@ enum class PageSource { Embedded, DevServer };
 // TAVRINE_SERVE_VITE names another loopback address.
 inline constexpr const char* kDefaultDevServer = "http://127.0.0.1:5173";
 
+// Flows fetched at once from one instance, across sessions.
+inline constexpr size_t kFetchesPerInstance = 4;
+
 struct Settings {
   editor::ListenAddress address;
   Mode mode = Mode::App;
@@ -44,9 +47,12 @@ struct Settings {
   Clock now = SteadyClock();
   SessionLifetime lifetime;
   int validatePerMinute = 30;  // per client, in public mode
-  size_t fetchesPerInstance = 4;  // flows fetched at once from one instance, across sessions
+  int signInsPerMinute = 10;   // per client: the server is no way to guess passwords fast
+  size_t fetchesPerInstance = kFetchesPerInstance;
   std::chrono::seconds instanceTimeout{120};  // one answer that asks the instance
-  size_t workers = 16;
+  // Requests answered at once. Most of them wait on an instance, some for
+  // their turn at it, so there are enough that pages still load meanwhile.
+  size_t workers = 64;
   // Where updates keep their backups (<home>/.tavrine/backups); empty: the
   // home directory of the user running the server.
   std::string backupHome;

@@ -15,11 +15,11 @@ namespace sn {
 // The page of flows the team server's browser shows.
 // What a list of flows is narrowed to; empty members do not narrow it.
 struct FlowListQuery {
-  std::string nameContains;   // part of the name
-  std::string type;           // "flow" or "subflow"
-  std::string scopeID;        // the application scope's sys_id ("global")
+  std::string nameContains;  // part of the name
+  std::string type;          // "flow" or "subflow"
+  std::string scopeID;       // the application scope's sys_id ("global")
   std::optional<bool> active;
-  int limit = 20;             // 1 to kMaxFlowListLimit
+  int limit = 20;  // 1 to kMaxFlowListLimit
   int offset = 0;
 };
 constexpr int kMaxFlowListLimit = 100;
@@ -28,8 +28,8 @@ constexpr int kMaxFlowListLimit = 100;
 struct FlowListRow {
   std::string sysID, name, type, status;  // type and status: the stored values
   bool active = false;
-  std::string scope, scopeID;             // the scope's name and sys_id
-  std::string updatedOn, updatedBy;       // as stored, UTC
+  std::string scope, scopeID;        // the scope's name and sys_id
+  std::string updatedOn, updatedBy;  // as stored, UTC
 };
 
 struct FlowListPage {

@@ -155,13 +155,7 @@ std::string changedTables(const std::map<std::string, nlohmann::json>& before,
   return out;
 }
 
-std::string writeTemp(const std::string& text) {
-  std::error_code ec;
-  platform::File file = platform::File::CreateTemp("", "tavrine-create-", ".yaml", ec);
-  EXPECT_FALSE(ec) << ec.message();
-  file.Write(text, ec);
-  return file.Path();
-}
+std::string writeTemp(const std::string& text) { return testsupport::WriteTempYAML(text, "tavrine-create-"); }
 
 // A document without the identities of one flow's records: step ids are
 // made from the steps' names, so they stay.

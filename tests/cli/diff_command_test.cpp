@@ -20,13 +20,7 @@ using testsupport::kFlow2;
 using testsupport::RunCli;
 using testsupport::RunResult;
 
-std::string writeTemp(const std::string& text) {
-  std::error_code ec;
-  platform::File file = platform::File::CreateTemp("", "tavrine-diff-", ".yaml", ec);
-  EXPECT_FALSE(ec) << ec.message();
-  file.Write(text, ec);
-  return file.Path();
-}
+std::string writeTemp(const std::string& text) { return testsupport::WriteTempYAML(text, "tavrine-diff-"); }
 
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
   const size_t at = s.find(from);

@@ -37,13 +37,7 @@ struct ExportFixture : ::testing::Test {
   }
 };
 
-std::string writeTemp(const std::string& text) {
-  std::error_code ec;
-  platform::File file = platform::File::CreateTemp("", "tavrine-export-", ".yaml", ec);
-  EXPECT_FALSE(ec) << ec.message();
-  file.Write(text, ec);
-  return file.Path();
-}
+std::string writeTemp(const std::string& text) { return testsupport::WriteTempYAML(text, "tavrine-export-"); }
 
 void checkGolden(const std::string& out, const std::string& golden) {
   const std::string path = testsupport::SourcePath("tests/golden/" + golden);

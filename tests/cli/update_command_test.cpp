@@ -37,13 +37,7 @@ struct UpdateFixture : ::testing::Test {
   }
 };
 
-std::string writeTemp(const std::string& text) {
-  std::error_code ec;
-  platform::File file = platform::File::CreateTemp("", "tavrine-update-", ".yaml", ec);
-  EXPECT_FALSE(ec) << ec.message();
-  file.Write(text, ec);
-  return file.Path();
-}
+std::string writeTemp(const std::string& text) { return testsupport::WriteTempYAML(text, "tavrine-update-"); }
 
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
   const size_t at = s.find(from);

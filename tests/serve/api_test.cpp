@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "fake_instance.h"
 #include "serve/api.h"
@@ -132,8 +133,8 @@ TEST_F(ApiFixture, FlowListFiltersAndPages) {
                                  {"updated_on", "2026-03-02 16:45:51"},
                                  {"updated_by", "flow.admin"}}));
 
-  for (const char* bad : {"?q=a%5Eactive%3Dfalse", "?type=Flow", "?limit=0", "?limit=101", "?offset=-1",
-                          "?limit=ten", "?active=yes", "?scope=a%20b"}) {
+  for (const char* bad : {"?q=a%5Eactive%3Dfalse", "?type=Flow", "?limit=0", "?limit=101", "?offset=-1", "?limit=ten",
+                          "?active=yes", "?scope=a%20b"}) {
     auto res = browser.Get(std::string("/api/v1/flows") + bad);
     ASSERT_TRUE(res) << bad;
     EXPECT_EQ(res->status, 400) << bad << ": " << res->body;
@@ -148,6 +149,29 @@ TEST_F(ApiFixture, FlowsAreCachedBrieflyPerSessionAndErrorsNamed) {
   ASSERT_EQ(browser.Get(std::string("/api/v1/flows/") + kFlow1 + "/text")->status, 200);
   ASSERT_EQ(browser.Get(std::string("/api/v1/flows/") + kFlow1)->status, 200);
   EXPECT_EQ(inst->RequestCount(), once) << "the views of one flow are one fetch";
+
+  // Two views asked at once, as a page opening a flow does, are one fetch:
+  // with 50 ms to each answer, the second asks while the first fetches.
+  fake::Config slowConfig;
+  slowConfig.latency = std::chrono::milliseconds(50);
+  auto slow = testsupport::StartSampleInstance(slowConfig);
+  ASSERT_TRUE(slow);
+  Browser alone(*server), both(*server);
+  ASSERT_EQ(alone.SignIn(slow->BaseURL())->status, 201);
+  ASSERT_EQ(both.SignIn(slow->BaseURL())->status, 201);
+  slow->ResetCounters();
+  ASSERT_EQ(alone.Get(std::string("/api/v1/flows/") + kFlow2)->status, 200);
+  const size_t oneFetch = slow->RequestCount();
+  slow->ResetCounters();
+  int statuses[2] = {0, 0};
+  std::thread json([&] { statuses[0] = both.Get(std::string("/api/v1/flows/") + kFlow2)->status; });
+  httplib::Client second("127.0.0.1", server->server.Port());  // the same session on a second connection
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  statuses[1] = second.Get(std::string("/api/v1/flows/") + kFlow2 + "/tree", {{"Cookie", both.cookie()}})->status;
+  json.join();
+  EXPECT_EQ(statuses[0], 200);
+  EXPECT_EQ(statuses[1], 200);
+  EXPECT_EQ(slow->RequestCount(), oneFetch);
 
   auto missing = browser.Get("/api/v1/flows/00000000000000000000000000000000");
   ASSERT_TRUE(missing);

@@ -18,9 +18,8 @@ using servetest::Running;
 
 // The path of a route with its parameters filled in.
 std::string concrete(std::string path) {
-  for (const auto& [param, value] : {std::pair<std::string, std::string>{"{sys_id}", testsupport::kFlow1},
-                                     {"{view}", "tree"},
-                                     {"{type}", "flow"}}) {
+  for (const auto& [param, value] :
+       {std::pair<std::string, std::string>{"{sys_id}", testsupport::kFlow1}, {"{view}", "tree"}, {"{type}", "flow"}}) {
     if (auto at = path.find(param); at != std::string::npos) path.replace(at, param.size(), value);
   }
   return "/api/v1" + path;
@@ -49,7 +48,10 @@ TEST(PublicModeTest, EveryAppRouteAndPageIsNotThere) {
   }
   EXPECT_GE(appOnly, 7u);
   EXPECT_EQ(inst->RequestCount(), 0u) << "no instance is ever asked";
-  for (const char* page : {"/signin", "/flows", "/flows/" "5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60", "/editor", "/plan"}) {
+  for (const char* page : {"/signin", "/flows",
+                           "/flows/"
+                           "5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60",
+                           "/editor", "/plan"}) {
     auto res = b.Get(page);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 404) << page;
@@ -107,6 +109,8 @@ TEST(DevModeTest, PagesComeFromTheDevServerAndTheApiStaysHere) {
     EXPECT_EQ(b.Get("/src/main.js?t=1")->body, "hot(1)");
     EXPECT_EQ(b.Get("/assets/app.js")->status, 404) << "the embedded files are not served";
     EXPECT_EQ(b.Get("/flows")->status, mode == serve::Mode::App ? 200 : 404);
+    EXPECT_EQ(b.Get(std::string("/flows/") + testsupport::kFlow1)->status, mode == serve::Mode::App ? 200 : 404);
+    EXPECT_EQ(b.Get("/flows/x/../../etc/passwd")->status, 404) << "only the app's own paths";
     EXPECT_EQ(b.Get("/api/v1/server")->status, 200);
     EXPECT_NE(b.Get("/")->get_header_value("Content-Security-Policy").find("connect-src 'self' ws://127.0.0.1:"),
               std::string::npos);
@@ -144,8 +148,8 @@ TEST(ServeCommandTest, WarnsBeyondLoopbackAndChecksItsSettings) {
   auto badList = testsupport::RunCli({"--serve", ":0"}, {{"TAVRINE_SERVE_ALLOW", "acme.service-now.com"}});
   EXPECT_EQ(badList.code, 1);
   EXPECT_NE(badList.err.find("TAVRINE_SERVE_ALLOW: \"acme.service-now.com\""), std::string::npos) << badList.err;
-  for (const char* vite : {"http://192.0.2.1:5173", "https://127.0.0.1:5173", "http://127.0.0.1:5173/x",
-                           "http://user@127.0.0.1:5173"}) {
+  for (const char* vite :
+       {"http://192.0.2.1:5173", "https://127.0.0.1:5173", "http://127.0.0.1:5173/x", "http://user@127.0.0.1:5173"}) {
     auto dev = testsupport::RunCli({"--serve", ":0", "--dev"}, {{"TAVRINE_SERVE_VITE", vite}});
     EXPECT_EQ(dev.code, 1) << vite;
     EXPECT_NE(dev.err.find("must be http://host:port on this machine"), std::string::npos) << dev.err;

@@ -4,6 +4,8 @@
 // allow-list beyond loopback.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "fake_instance.h"
 #include "serve/allow_list.h"
 #include "serve/request_checks.h"
@@ -40,6 +42,7 @@ TEST(ServeSecurityTest, EveryAnswerForbidsFramingSniffingAndInlineScript) {
     ASSERT_TRUE(res) << path;
     EXPECT_EQ(res->get_header_value("X-Frame-Options"), "DENY") << path;
     EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff") << path;
+    EXPECT_EQ(res->get_header_value("Referrer-Policy"), "same-origin") << path;
     const std::string csp = res->get_header_value("Content-Security-Policy");
     EXPECT_NE(csp.find("frame-ancestors 'none'"), std::string::npos) << path;
     EXPECT_NE(csp.find("default-src 'self'"), std::string::npos) << path;
@@ -51,12 +54,13 @@ TEST(ServeSecurityTest, StateChangesNeedTheSameOriginAndTheToken) {
   auto inst = testsupport::StartSampleInstance();
   ASSERT_TRUE(inst);
   Running r(servetest::TestSettings());
-  const std::string form = nlohmann::json{{"instance", inst->BaseURL()}, {"user", "admin"}, {"password", "admin"}}.dump();
+  const std::string form =
+      nlohmann::json{{"instance", inst->BaseURL()}, {"user", "admin"}, {"password", "admin"}}.dump();
   Browser b(r);
   // Sign-in from another site, or with no origin at all, is refused.
-  for (const httplib::Headers& h : {httplib::Headers{{"Origin", "http://evil.example"}},
-                                    httplib::Headers{{"Referer", "http://evil.example/page"}}, httplib::Headers{},
-                                    httplib::Headers{{"Origin", "null"}}}) {
+  for (const httplib::Headers& h :
+       {httplib::Headers{{"Origin", "http://evil.example"}}, httplib::Headers{{"Referer", "http://evil.example/page"}},
+        httplib::Headers{}, httplib::Headers{{"Origin", "null"}}}) {
     auto res = b.raw().Post("/api/v1/session", h, form, "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 403) << res->body;
@@ -77,8 +81,8 @@ TEST(ServeSecurityTest, StateChangesNeedTheSameOriginAndTheToken) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 403) << token;
   }
-  auto crossSite = b.raw().Delete("/api/v1/session", {{"Cookie", b.cookie()}, {"X-CSRF-Token", b.csrf()},
-                                                      {"Origin", "http://evil.example"}});
+  auto crossSite = b.raw().Delete(
+      "/api/v1/session", {{"Cookie", b.cookie()}, {"X-CSRF-Token", b.csrf()}, {"Origin", "http://evil.example"}});
   ASSERT_TRUE(crossSite);
   EXPECT_EQ(crossSite->status, 403);
   EXPECT_EQ(b.Get("/api/v1/session")->status, 200);
@@ -99,7 +103,8 @@ TEST(ServeSecurityTest, StateChangesNeedTheSameOriginAndTheToken) {
 TEST(ServeSecurityTest, CookieFlagsAndSecureOnlyBehindATrustedTlsProxy) {
   auto inst = testsupport::StartSampleInstance();
   ASSERT_TRUE(inst);
-  const std::string form = nlohmann::json{{"instance", inst->BaseURL()}, {"user", "admin"}, {"password", "admin"}}.dump();
+  const std::string form =
+      nlohmann::json{{"instance", inst->BaseURL()}, {"user", "admin"}, {"password", "admin"}}.dump();
   for (const bool trust : {false, true}) {
     auto settings = servetest::TestSettings();
     settings.trustProxy = trust;
@@ -129,7 +134,8 @@ TEST(ServeSecurityTest, CookieFlagsAndSecureOnlyBehindATrustedTlsProxy) {
 TEST(ServeSecurityTest, BehindATrustedProxyTheForwardedHostIsTheOrigin) {
   auto inst = testsupport::StartSampleInstance();
   ASSERT_TRUE(inst);
-  const std::string form = nlohmann::json{{"instance", inst->BaseURL()}, {"user", "admin"}, {"password", "admin"}}.dump();
+  const std::string form =
+      nlohmann::json{{"instance", inst->BaseURL()}, {"user", "admin"}, {"password", "admin"}}.dump();
   for (const bool trust : {false, true}) {
     auto settings = servetest::TestSettings();
     settings.trustProxy = trust;
@@ -152,6 +158,30 @@ TEST(ServeSecurityTest, BehindATrustedProxyTheForwardedHostIsTheOrigin) {
   Running unlisted(std::move(settings));
   Browser b(unlisted);
   EXPECT_EQ(b.SignIn(inst->BaseURL())->status, 403) << "a proxied loopback server needs the list";
+}
+
+TEST(ServeSecurityTest, SignInsAreLimitedPerClient) {
+  auto inst = testsupport::StartSampleInstance();
+  ASSERT_TRUE(inst);
+  ManualClock clock;
+  auto settings = servetest::TestSettings();
+  settings.now = clock.clock();
+  settings.signInsPerMinute = 2;
+  Running r(std::move(settings));
+  Browser b(r);
+  EXPECT_EQ(b.SignIn(inst->BaseURL(), "admin", "guess1")->status, 401);
+  EXPECT_EQ(b.SignIn(inst->BaseURL(), "admin", "guess2")->status, 401);
+  auto limited = b.SignIn(inst->BaseURL());
+  ASSERT_TRUE(limited);
+  EXPECT_EQ(limited->status, 429);
+  EXPECT_EQ(limited->get_header_value("Retry-After"), "30");
+  clock.advance(30s);
+  EXPECT_EQ(b.SignIn(inst->BaseURL())->status, 201);
+
+  clock.advance(60s);
+  auto big = b.Post("/api/v1/session", "{\"instance\":\"" + std::string(70 * 1024, 'x') + "\"}", "application/json");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->status, 413);
 }
 
 TEST(ServeSecurityTest, SessionsEndAfterThirtyMinutesIdleOrEightHours) {

@@ -16,13 +16,7 @@ using servetest::Browser;
 using servetest::Running;
 using testsupport::RunCli;
 
-std::string writeTemp(const std::string& text) {
-  std::error_code ec;
-  platform::File file = platform::File::CreateTemp("", "tavrine-serve-plan-", ".yaml", ec);
-  EXPECT_FALSE(ec) << ec.message();
-  file.Write(text, ec);
-  return file.Path();
-}
+std::string writeTemp(const std::string& text) { return testsupport::WriteTempYAML(text, "tavrine-serve-plan-"); }
 
 struct WriteFixture : ::testing::Test {
   std::unique_ptr<fake::FakeInstance> inst = testsupport::StartSampleInstance();

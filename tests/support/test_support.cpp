@@ -1,5 +1,9 @@
 #include "support/test_support.h"
 
+#include <stdexcept>
+
+#include "platform/os.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -57,6 +61,14 @@ void AddCreateDefinitions(fake::FakeInstance& instance) {
   actions.push_back(
       {{"sys_id", "b7c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5"}, {"name", "Send Email"}, {"internal_name", "send_email"}});
   instance.SetTable("sys_hub_action_type_definition", actions);
+}
+
+std::string WriteTempYAML(const std::string& text, const std::string& prefix) {
+  std::error_code ec;
+  platform::File file = platform::File::CreateTemp("", prefix, ".yaml", ec);
+  if (!ec) file.Write(text, ec);
+  if (ec) throw std::runtime_error("temporary file: " + ec.message());
+  return file.Path();
 }
 
 sn::ClientOptions TestClientOptions() {

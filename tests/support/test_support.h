@@ -33,6 +33,10 @@ std::unique_ptr<fake::FakeInstance> StartSampleInstance(fake::Config config = {}
 // that exports of every step type can be created on it.
 void AddCreateDefinitions(fake::FakeInstance& instance);
 
+// Writes `text` to a new temporary .yaml file (its name starting with
+// `prefix`) and gives its path; the file is left for the system to clear.
+std::string WriteTempYAML(const std::string& text, const std::string& prefix = "tavrine-test-");
+
 // Client options for tests: no real waits, the test CA trusted.
 sn::ClientOptions TestClientOptions();
 

@@ -22,6 +22,10 @@ struct Config {
   std::string host = "127.0.0.1";
   int port = 0;  // 0 picks a free port
   std::chrono::milliseconds latency{0};
+  // Requests answered at once. The server holds a worker for each open
+  // connection until it has been idle for two seconds, so a bench of many
+  // clients, each keeping its connections, needs more than the default.
+  size_t workers = 32;
   std::string certFile, keyFile;  // TLS when both are set
   std::string user = "admin", password = "admin";
   std::string clientID = "tavrine-client", clientSecret = "tavrine-secret";

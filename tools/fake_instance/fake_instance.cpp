@@ -164,7 +164,7 @@ bool FakeInstance::Start(std::string* error) {
     if (error) *error = "cannot set up the server (certificate or key)";
     return false;
   }
-  server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
+  server_->new_task_queue = [workers = config_.workers] { return new httplib::ThreadPool(workers); };
   server_->set_keep_alive_max_count(100000);
   // Accepted sockets inherit TCP_NODELAY from the listening socket on Linux;
   // without it, responses written in pieces wait for delayed ACKs.
