@@ -145,7 +145,8 @@ util::Result<std::string> mergeValues(const std::string& stored, const ValuesEdi
   auto doc = valuesDocument(stored);
   if (!doc) return doc.error();
   for (const auto& [key, entry] : edit.entries) {
-    const auto& [member, name] = key;
+    const std::string& member = key.first;
+    const std::string& name = key.second;
     nlohmann::json& list = (*doc)[member];
     if (!list.is_array()) list = nlohmann::json::array();
     auto same = [&name](const nlohmann::json& e) {
