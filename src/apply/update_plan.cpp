@@ -10,6 +10,7 @@
 #include "apply/stored_values.h"
 #include "model/step_id.h"
 #include "model/values.h"
+#include "util/sys_id.h"
 #include "util/text.h"
 
 namespace apply {
@@ -261,7 +262,9 @@ util::Result<Layout> LayOutOnRecords(const schema::FlowDef& doc, const schema::F
       // A step the flow no longer has but the document records (one an
       // update removed, in its backup) is put back under its own identity.
       if (meta == nullptr && recorded != nullptr) {
-        if (auto it = recorded->Steps.find(p.step->UUID); it != recorded->Steps.end()) meta = &it->second;
+        // The file's own sys_id is a new record's address: only a real one is taken.
+        auto it = recorded->Steps.find(p.step->UUID);
+        if (it != recorded->Steps.end() && util::IsSysID(it->second.SysID)) meta = &it->second;
       }
       if (meta == nullptr) {
         return util::Error(p.path + " (line " + std::to_string(p.pos.line) + "): uuid " + p.step->UUID +
