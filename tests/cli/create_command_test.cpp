@@ -231,11 +231,7 @@ TEST_F(CreateFixture, ExportsOfCreatedFlowsAreAFixedPoint) {
     for (bool withUUID : {false, true}) {
       auto e = exportFlow(sample, withUUID);
       ASSERT_EQ(e.code, 0) << e.err;
-      // Sample flow 1 has a stage naming component 0, which validation
-      // refuses: that reference is left out.
-      std::string text = e.out;
-      if (const size_t zero = text.find("        - 0\n"); zero != std::string::npos) text.erase(zero, 12);
-      sources.emplace_back(std::string(sample) + (withUUID ? " with identities" : ""), text);
+      sources.emplace_back(std::string(sample) + (withUUID ? " with identities" : ""), e.out);
     }
   }
   for (const auto& [name, text] : sources) {
