@@ -247,7 +247,7 @@ tables['sys_hub_flow'] = [
              callable_by_client_api=ref('true', 'true'), flow_priority=ref('HIGH', 'High')),
     flow_row(FLOW3, 'Incident Triage', 'flow', '', '', '', 'Finds the service desk for a new incident.',
              status=ref('draft', 'Draft'), active=ref('false', 'false'), latest_snapshot='',
-             sys_updated_on=ref('2026-03-09 08:30:00', '03/09/2026 09:30:00')),
+             sys_updated_on=ref('2026-02-20 08:30:00', '02/20/2026 09:30:00')),
 ]
 
 tables['sys_hub_flow_snapshot'] = [
