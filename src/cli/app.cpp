@@ -1,5 +1,6 @@
 #include "cli/app.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "cli/build_client.h"
@@ -171,7 +172,8 @@ int Run(const std::vector<std::string>& args, Io& io) {
   if (io.out.good()) return code;
   std::string reason = io.outFailure ? io.outFailure() : "";
   if (reason.empty()) reason = "the output stream failed";
-  return CommandError(io, "write output: " + reason);
+  // A command's own code for trouble (--diff's 2) stays.
+  return std::max(code, CommandError(io, "write output: " + reason));
 }
 
 }  // namespace cli

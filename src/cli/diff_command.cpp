@@ -106,6 +106,11 @@ int runDiff(Io& io, const util::Context& ctx, const Options& o, const std::vecto
     CommandError(io, message, ErrorFormatFor(json));
     return code(DiffExit::Trouble);
   };
+  // The comparison is text or JSON; a format of reports for other commands
+  // (sarif, junit) is trouble, not a difference.
+  if (const auto format = OutputFormatNamed(o.output); format != OutputFormat::Human && format != OutputFormat::Json) {
+    return trouble("--diff writes text or json, not " + util::Quote(util::EscapeControls(o.output)));
+  }
   if (sides.size() != 2) {
     return trouble("--diff compares two flows, each a definition file or a flow's sys_id: --diff A B (got " +
                    std::to_string(sides.size()) + ")");
@@ -132,15 +137,17 @@ int runDiff(Io& io, const util::Context& ctx, const Options& o, const std::vecto
   const DiffExit result = diff.empty() ? DiffExit::Same : DiffExit::Different;
   if (json) {
     io.out << apply::DiffJSON(diff) << "\n";
-    return code(result);
-  }
-  if (diff.empty()) {
+  } else if (diff.empty()) {
     io.out << "No differences.\n";
-    return code(result);
+  } else {
+    io.out << "--- " << sideLabel(sources[0], sides[0]) << "\n+++ " << sideLabel(sources[1], sides[1]) << "\n"
+           << apply::DiffBlocks(diff, color ? apply::Colour::On : apply::Colour::Off) << "\n"
+           << apply::DiffCountLine(diff) << "\n";
   }
-  io.out << "--- " << sideLabel(sources[0], sides[0]) << "\n+++ " << sideLabel(sources[1], sides[1]) << "\n"
-         << apply::DiffBlocks(diff, color ? apply::Colour::On : apply::Colour::Off) << "\n"
-         << apply::DiffCountLine(diff) << "\n";
+  // A comparison that could not be written is trouble, whatever it found;
+  // the failure itself is reported once, where every command's output is checked.
+  io.out.flush();
+  if (!io.out.good()) return code(DiffExit::Trouble);
   return code(result);
 }
 

@@ -145,8 +145,8 @@ TEST_F(DiffFixture, EachKindOfEditShowsTheSameFromFilesAndFromTheInstance) {
        {"> step steps[1].else[1] \"Log\" (action: log)"}},
       {"reorder two steps",
        [](schema::FlowDef& d) { std::swap(d.Steps[4], d.Steps[5]); },
-       {"> step steps[4] \"Log\" (action: log)", "> step steps[5] \"Do the following in Parallel\" (parallel)",
-        "> step steps[6] \"End\" (end)"}},
+       // One of the two moved; the step after them did not.
+       {"> step steps[5] \"Do the following in Parallel\" (parallel)"}},
       {"change the trigger's table",
        [](schema::FlowDef& d) { d.Trigger->Table = "problem"; },
        {"~ trigger \"record_created_or_updated\""}},
@@ -245,6 +245,8 @@ TEST_F(DiffFixture, TroubleExitsWithTwo) {
       {"neither file nor sys_id", {"--diff", good, "no-such-file.yaml"}, "is neither a definition file nor"},
       {"a file that does not read", {"--diff", bad, good}, "parse YAML"},
       {"a sys_id without an instance", {"--diff", good, kFlow2}, "--instance is required for --diff"},
+      // A comparison is text or JSON: a report format of --validate is trouble, not "differ".
+      {"a report format", {"--diff", good, bad, "--output", "sarif"}, "--diff writes text or json, not \"sarif\""},
       {"a flow the instance lacks",
        {"--diff", good, missingFlow, "--instance", inst->BaseURL(), "--user", "admin", "--pass", "admin"},
        "not found"},
