@@ -92,7 +92,9 @@ std::string fieldShown(const Call& c, const Field& f) {
       c.entries.empty()) {
     return f.name;
   }
-  return f.name + " (" + util::Join(c.entries, ", ") + ")";
+  std::vector<std::string> quoted;
+  for (const auto& e : c.entries) quoted.push_back(util::Quote(e));
+  return f.name + (c.entries.size() == 1 ? " (entry " : " (entries ") + util::Join(quoted, ", ") + ")";
 }
 
 // One call for people: "PATCH sys_hub_flow_stage <sys_id>: label, order".

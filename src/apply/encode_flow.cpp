@@ -125,8 +125,14 @@ class Encoder {
       scope_.triggerTitle = def_.Trigger->Type;
       scope_.triggerTable = def_.Trigger->Table;
     }
-    for (const auto& v : def_.Variables) scope_.variables.insert(v.Name);
-    for (const auto& v : def_.Inputs) scope_.inputs.insert(v.Name);
+    for (const auto& v : def_.Variables) {
+      scope_.variables.insert(v.Name);
+      if (!v.Label.empty()) scope_.variableLabels.emplace(v.Label, v.Name);
+    }
+    for (const auto& v : def_.Inputs) {
+      scope_.inputs.insert(v.Name);
+      if (!v.Label.empty()) scope_.inputLabels.emplace(v.Label, v.Name);
+    }
     scope_.newUIIDs = layout_.newUIIDs;
     for (const auto& p : layout_.steps) {
       PillStep ps{p.uiid, p.number, shownName(p)};

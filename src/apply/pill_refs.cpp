@@ -1,5 +1,6 @@
 #include "apply/pill_refs.h"
 
+#include <cctype>
 #include <optional>
 
 #include "model/step_id.h"
@@ -126,6 +127,16 @@ util::Result<std::string> translateBraces(std::string_view inner, const PillScop
   return "{{" + name + "}}";
 }
 
+// Whether two texts are the same but for the case of ASCII letters: a table's
+// record is shown as "Incident Record" or "incident Record".
+bool sameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
 bool isWord(std::string_view s) { return !s.empty() && wordEnd(s, 0) == s.size(); }
 
 // The levels a shown pill names ("caller_id → email"), or none when one is
@@ -164,7 +175,8 @@ util::Result<std::string> translateShown(std::string_view inner, const PillScope
   if (util::StartsWith(inner, "Trigger: ")) {
     const std::string_view rest = inner.substr(9);
     // The trigger's record itself is shown as "<table> Record".
-    if (!scope.triggerTable.empty() && (rest == scope.triggerTable + " Record" || rest == "Trigger Record")) {
+    if (!scope.triggerTable.empty() &&
+        (sameLetters(rest, scope.triggerTable + " Record") || rest == "Trigger Record")) {
       return viaReference("trigger", {"current"});
     }
     auto path = levels(rest, "field");
@@ -174,7 +186,15 @@ util::Result<std::string> translateShown(std::string_view inner, const PillScope
   }
   if (util::StartsWith(inner, "Var: ") || util::StartsWith(inner, "Input: ")) {
     const bool variable = util::StartsWith(inner, "Var: ");
-    auto path = levels(inner.substr(variable ? 5 : 7), variable ? "variable" : "input");
+    const std::string_view rest = inner.substr(variable ? 5 : 7);
+    // A variable or input shown by its label is the one the document declares so.
+    const auto& declared = variable ? scope.variableLabels : scope.inputLabels;
+    if ((variable ? scope.variables : scope.inputs).count(std::string(rest)) == 0) {
+      if (auto it = declared.find(std::string(rest)); it != declared.end()) {
+        return viaReference(variable ? "variable" : "input", {it->second});
+      }
+    }
+    auto path = levels(rest, variable ? "variable" : "input");
     if (!path) return path.error();
     return viaReference(variable ? "variable" : "input", std::move(*path));
   }

@@ -37,6 +37,8 @@ struct PillScope {
   std::map<std::string, PillStep> stepsByUIID;  // new ui id -> step
   std::map<int, PillStep> stepsByNumber;        // the steps' order numbers -> step
   std::set<std::string> variables, inputs;      // declared names
+  // Declared labels -> names, for pills an export shows by a label.
+  std::map<std::string, std::string> variableLabels, inputLabels;
 };
 
 // Turns the document's references ($trigger.current.x, $input.x,

@@ -93,7 +93,8 @@ int dispatch(Io& io, const util::Context& ctx, const Options& o, const std::vect
     return runValidate(io, ValidateArgs{validateFiles, color, o.output, o.strict});
   }
   if (const OutputFormat f = OutputFormatNamed(o.output); f == OutputFormat::Sarif || f == OutputFormat::Junit) {
-    return CommandError(io, "--output " + o.output + " works only with --validate");
+    const int failed = CommandError(io, "--output " + o.output + " works only with --validate");
+    return o.diff.empty() ? failed : 2;  // --diff's code for trouble, never "the flows differ"
   }
   if (!o.serve.empty()) return serveHandler(io, ctx, o);
   if (!o.editor.empty()) return runEditor(io, ctx, o.editor);

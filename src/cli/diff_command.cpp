@@ -106,11 +106,6 @@ int runDiff(Io& io, const util::Context& ctx, const Options& o, const std::vecto
     CommandError(io, message, ErrorFormatFor(json));
     return code(DiffExit::Trouble);
   };
-  // The comparison is text or JSON; a format of reports for other commands
-  // (sarif, junit) is trouble, not a difference.
-  if (const auto format = OutputFormatNamed(o.output); format != OutputFormat::Human && format != OutputFormat::Json) {
-    return trouble("--diff writes text or json, not " + util::Quote(util::EscapeControls(o.output)));
-  }
   if (sides.size() != 2) {
     return trouble("--diff compares two flows, each a definition file or a flow's sys_id: --diff A B (got " +
                    std::to_string(sides.size()) + ")");

@@ -235,6 +235,12 @@ TEST_F(CreateFixture, ExportsOfCreatedFlowsAreAFixedPoint) {
       // refuses: that reference is left out.
       std::string text = e.out;
       if (const size_t zero = text.find("        - 0\n"); zero != std::string::npos) text.erase(zero, 12);
+      // The sample flows show pills by display labels ("Trigger: Caller →
+      // Email"), which name no field: a copy cannot turn them back into
+      // pills and refuses them, so here they stand as plain text.
+      for (const char* mark : {"\xe2\x80\xb9", "\xe2\x80\xba"}) {
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) text.replace(at, 3, "|");
+      }
       sources.emplace_back(std::string(sample) + (withUUID ? " with identities" : ""), text);
     }
   }

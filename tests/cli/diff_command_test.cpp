@@ -84,8 +84,14 @@ struct DiffFixture : ::testing::Test {
     for (auto& stage : def.Stages) {
       std::erase_if(stage.Steps, [](const schema::StepRef& r) { return r.ID.empty() && r.Index == 0; });
     }
+    // The sample shows pills by display labels, which name no field: a copy
+    // refuses them, so here they stand as plain text on both sides.
+    std::string text = schema::Write(def);
+    for (const char* mark : {"\xe2\x80\xb9", "\xe2\x80\xba"}) {
+      for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) text.replace(at, 3, "|");
+    }
     std::vector<std::string> a = auth();
-    a.insert(a.end(), {"--create", writeTemp(schema::Write(def)), "--output", "json"});
+    a.insert(a.end(), {"--create", writeTemp(text), "--output", "json"});
     auto r = RunCli(a);
     EXPECT_EQ(r.code, 0) << r.err << r.out;
     auto j = nlohmann::json::parse(r.out, nullptr, false);
@@ -246,7 +252,7 @@ TEST_F(DiffFixture, TroubleExitsWithTwo) {
       {"a file that does not read", {"--diff", bad, good}, "parse YAML"},
       {"a sys_id without an instance", {"--diff", good, kFlow2}, "--instance is required for --diff"},
       // A comparison is text or JSON: a report format of --validate is trouble, not "differ".
-      {"a report format", {"--diff", good, bad, "--output", "sarif"}, "--diff writes text or json, not \"sarif\""},
+      {"a report format", {"--diff", good, bad, "--output", "sarif"}, "--output sarif works only with --validate"},
       {"a flow the instance lacks",
        {"--diff", good, missingFlow, "--instance", inst->BaseURL(), "--user", "admin", "--pass", "admin"},
        "not found"},

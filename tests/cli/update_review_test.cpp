@@ -113,14 +113,16 @@ struct ReviewFixture : ::testing::Test {
 
   std::map<std::string, std::string> storedValues() {
     std::map<std::string, std::string> out;
-    for (const auto& row : inst->Tables().at("sys_hub_action_instance_v2")) {
+    const auto tables = inst->Tables();
+    for (const auto& row : tables.at("sys_hub_action_instance_v2")) {
       if (textOf(row["flow"]) == flowID) out[textOf(row["sys_id"])] = textOf(row["values"]);
     }
     return out;
   }
 
   std::string stageID() {
-    for (const auto& row : inst->Tables().at("sys_hub_flow_stage")) {
+    const auto tables = inst->Tables();
+    for (const auto& row : tables.at("sys_hub_flow_stage")) {
       if (textOf(row["flow"]) == flowID) return textOf(row["sys_id"]);
     }
     return "";
