@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "model/step_kind.h"
 #include "schema/flow_def.h"
 #include "util/json_writer.h"
 
@@ -15,5 +19,26 @@ namespace editor {
 // order. Every step of the document is in it, whatever its problems: a step
 // without a type has the kind "unknown".
 void WriteOutline(util::JsonWriter& w, const schema::FlowDef& def);
+
+// How the outline names a step: its type key ("unknown" without one), its
+// title (its name, else its action's ServiceNow name, its subflow, or its
+// type's title) and a detail (the type key and text, or how many type keys
+// it has; may be empty).
+struct StepLabel {
+  std::string key, title, detail;
+};
+StepLabel LabelOf(const schema::StepDef& s);
+
+// One nested list of a step as the outline shows it: "If <condition>",
+// "Else If ...", "Else", "Do", "Try", "Catch", "Branch 2", with the kind its
+// mark is drawn from.
+struct StepBlock {
+  std::string label;
+  model::StepKind kind;
+  const std::vector<schema::StepDef>* steps;
+};
+// The step's blocks in document order; the ones its type always shows are
+// there even when empty.
+std::vector<StepBlock> BlocksOf(const schema::StepDef& s);
 
 }  // namespace editor
