@@ -64,7 +64,7 @@ const char* const kUsageText =
     "       tavrine --validate <file.yaml>\n"
     "       tavrine --init [--init-type subflow] [--init-name \"Name\"]\n"
     "       tavrine --editor <addr>\n"
-    "       tavrine --lsp [--strict]\n"
+    "       tavrine --lsp [--strict] [--instance <url> auth]\n"
     "       tavrine --serve <addr> [--public] [--dev]\n"
     "\n"
     "Authentication (pick one):\n"

@@ -145,8 +145,6 @@ void valuesOf(Builder& b, const YamlLines& lines, const std::vector<PathStep>& p
         b.add(name, ItemKind::EnumMember, ReferenceCell(ReferenceSection("2.1"), name, 1), name,
               ReferenceRow(ReferenceSection("2.1"), name));
       }
-    } else if (key == "table") {
-      for (const auto& t : instance.tables) b.add(t, ItemKind::Value, "table", t);
     } else if (key == "conditions") {
       operators(b);
     }
@@ -155,8 +153,6 @@ void valuesOf(Builder& b, const YamlLines& lines, const std::vector<PathStep>& p
   if (path.size() == 2 && path[1].item && (top == "inputs" || top == "outputs" || top == "variables")) {
     if (key == "type") {
       for (const auto& t : vocab.variableTypes) b.add(t, ItemKind::EnumMember, "field type", t);
-    } else if (key == "reference") {
-      for (const auto& t : instance.tables) b.add(t, ItemKind::Value, "table", t);
     } else {
       for (const auto& w : quotedWords(ReferenceSection("3"), key)) b.add(w, ItemKind::EnumMember, "", w);
     }
@@ -176,9 +172,7 @@ void valuesOf(Builder& b, const YamlLines& lines, const std::vector<PathStep>& p
     return;
   }
   if (!path.empty() && path.back().key == "inputs") {
-    if (key == "table" || key == "table_name") {
-      for (const auto& t : instance.tables) b.add(t, ItemKind::Value, "table", t);
-    } else if (key == "conditions" || key == "condition") {
+    if (key == "conditions" || key == "condition") {
       operators(b);
     }
     return;

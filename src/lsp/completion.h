@@ -1,6 +1,8 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "lsp/text_document.h"
 #include "lsp/yaml_lines.h"
@@ -8,10 +10,9 @@
 namespace lsp {
 
 // Names an instance knows, offered beside the language's own where they fit
-// (actions and subflows by name, tables); empty when the server has no
-// instance.
+// (actions and subflows by name); empty when the server has no instance.
 struct InstanceNames {
-  std::vector<std::string> actions, subflows, tables;
+  std::vector<std::string> actions, subflows;
 };
 
 // The completion items at `pos` (a CompletionList): the keys that fit where

@@ -1,5 +1,7 @@
 #include "lsp/session.h"
 
+#include <algorithm>
+
 #include "lsp/code_actions.h"
 #include "lsp/diagnostics.h"
 #include "lsp/framing.h"
@@ -325,15 +327,22 @@ void Session::didClose(const nlohmann::json& params) {
   const std::string uri = StringMember(MemberOf(params, "textDocument"), "uri");
   documents_.erase(uri);
   due_.erase(uri);
+  published_.erase(uri);
   outbox_.Send(
       NotificationOf("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", nlohmann::json::array()}}));
 }
 
-void Session::schedule(const std::string& uri) { due_[uri] = Clock::now() + options_.debounce; }
+void Session::schedule(const std::string& uri) {
+  if (due_.count(uri) != 0) return;  // already waiting: this change joins the others
+  const Clock::time_point now = Clock::now();
+  const auto last = published_.find(uri);
+  due_[uri] = last == published_.end() ? now : std::max(now, last->second + options_.debounce);
+}
 
 void Session::publish(const std::string& uri) {
   const auto doc = documents_.find(uri);
   if (doc == documents_.end()) return;
+  published_[uri] = Clock::now();
   nlohmann::json list = nlohmann::json::array();
   for (const auto& d : Diagnose(doc->second, options_.strict, encoding_)) list.push_back(DiagnosticJson(d));
   outbox_.Send(NotificationOf("textDocument/publishDiagnostics",

@@ -20,10 +20,11 @@ struct SessionOptions {
   // Unknown keys count as errors, as `--validate --strict` counts them; the
   // client's initialization option "strict" overrides it.
   bool strict = false;
-  // How long after a document's last change its diagnostics are published:
-  // long enough to take a burst of changes (a paste, a replace-all) as one,
-  // short enough that diagnostics follow typing within 50 ms.
-  std::chrono::milliseconds debounce{25};
+  // The shortest time between two publications of a document's
+  // diagnostics: a change after a pause is checked at once, and the changes
+  // of a burst (fast typing, a paste, a replace-all) that follow within this
+  // time are checked together when it has passed.
+  std::chrono::milliseconds debounce{50};
   std::string version;  // this program's, told to the client
   // Names from an instance for completion, fetched before the session starts.
   InstanceNames instance;
@@ -99,7 +100,8 @@ class Session {
   bool shutdown_ = false;
   bool exited_ = false;
   std::map<std::string, TextDocument> documents_;
-  std::map<std::string, Clock::time_point> due_;  // documents waiting for their diagnostics
+  std::map<std::string, Clock::time_point> due_;        // documents waiting for their diagnostics
+  std::map<std::string, Clock::time_point> published_;  // when each document's were last published
 };
 
 }  // namespace lsp
