@@ -8,6 +8,7 @@
 #include "render/steps.h"
 #include "schema/step_type.h"
 #include "schema/vocabulary.h"
+#include "util/sys_id.h"
 
 namespace editor {
 
@@ -65,6 +66,10 @@ void writeStep(util::JsonWriter& w, const StepDef& s) {
     w.Key("detail");
     w.String(label.detail);
   }
+  if (!label.subflowSysID.empty()) {
+    w.Key("subflow_sys_id");
+    w.String(label.subflowSysID);
+  }
   if (!s.ID.empty()) {
     w.Key("id");
     w.String(s.ID);
@@ -97,15 +102,23 @@ StepLabel LabelOf(const StepDef& s) {
   StepLabel label;
   label.key = type == StepType::None ? "unknown" : std::string(info.key);
   const std::string& value = s.TypeText;
+  // A subflow named by its sys_id is named by the step's name: export writes
+  // the called subflow's name there. The sys_id goes to the page apart, so
+  // that a name stands in the box wherever one is known.
+  const bool subflowBySysID = type == StepType::Subflow && util::IsSysID(value);
+  if (subflowBySysID) label.subflowSysID = value;
   label.title = s.Name;
   if (label.title.empty()) {
     label.title = type == StepType::Action    ? actionName(value)
+                  : subflowBySysID            ? std::string(info.title)
                   : type == StepType::Subflow ? value
                   : type == StepType::None    ? label.key
                                               : std::string(info.title);
   }
-  if (type == StepType::Action || type == StepType::Subflow) {
+  if (type == StepType::Action) {
     label.detail = label.key + ": " + value;
+  } else if (type == StepType::Subflow) {
+    label.detail = label.key + ": " + (subflowBySysID && !s.Name.empty() ? s.Name : value);
   } else if (type != StepType::If && type != StepType::None && value != label.title) {
     label.detail = value;
   }
