@@ -16,7 +16,7 @@ namespace apply {
 struct KnownRecords {
   std::string flow, trigger;
   std::map<std::string, std::string> inputs, outputs, variables;  // name -> sys_id
-  std::map<std::string, std::string> stages;                       // value -> sys_id
+  std::map<std::string, std::string> stages;                      // value -> sys_id
 };
 
 // The records of a new flow, as the show command reads them back: the flow

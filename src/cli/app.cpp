@@ -11,6 +11,7 @@
 #include "cli/flag_set.h"
 #include "cli/handlers.h"
 #include "cli/options.h"
+#include "cli/undo_notice.h"
 #include "cli/show_command.h"
 #include "cli/validate_command.h"
 #include "platform/build_info.h"
@@ -157,7 +158,9 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
   }
 
   util::Context ctx = util::Context::Background().WithCancel();
-  platform::InterruptWatcher interrupts([ctx] { ctx.Cancel(); });
+  const util::Context second = util::Context::Background().WithCancel();
+  SetSecondInterrupt(second);
+  platform::InterruptWatcher interrupts([ctx] { ctx.Cancel(); }, [second] { second.Cancel(); });
   return dispatch(io, ctx, o, validateFiles, diffSides);
 }
 
