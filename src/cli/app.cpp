@@ -14,6 +14,7 @@
 #include "cli/handlers.h"
 #include "cli/lsp_command.h"
 #include "cli/options.h"
+#include "cli/undo_notice.h"
 #include "cli/show_command.h"
 #include "cli/validate_command.h"
 #include "platform/build_info.h"
@@ -167,7 +168,9 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
   if (o.lsp && validateFiles.empty() && !o.init) return runLsp(io, std::cin, o);
 
   util::Context ctx = util::Context::Background().WithCancel();
-  platform::InterruptWatcher interrupts([ctx] { ctx.Cancel(); });
+  const util::Context second = util::Context::Background().WithCancel();
+  SetSecondInterrupt(second);
+  platform::InterruptWatcher interrupts([ctx] { ctx.Cancel(); }, [second] { second.Cancel(); });
   return dispatch(io, ctx, o, validateFiles, diffSides);
 }
 

@@ -9,6 +9,7 @@
 #include "cli/build_client.h"
 #include "cli/command_error.h"
 #include "cli/progress_bar.h"
+#include "cli/undo_notice.h"
 #include "cli/validate_command.h"
 #include "util/text.h"
 
@@ -19,13 +20,20 @@ namespace {
 // What a failed run says: the cause, then what the undo did.
 std::string failureMessage(const apply::ApplyOutcome& outcome) {
   std::string msg = outcome.error->message();
-  if (outcome.leftBehind.empty()) {
-    msg += "\nNothing was left behind: every record this run created was deleted again.";
+  if (outcome.nothingLeft()) {
+    msg +=
+        "\nNothing was left behind: every record this run created was deleted again, and reading them back "
+        "showed none of them.";
+  } else if (outcome.leftBehind.empty()) {
+    msg += "\n" + apply::UndoReport(outcome);
     return msg;
+  } else {
+    msg += "\nThe undo did not take back " + std::to_string(outcome.leftBehind.size()) +
+           " records this run created; delete them by hand:";
+    for (const auto& r : outcome.leftBehind) {
+      msg += "\n  " + r.table + " " + r.sysID + " (" + apply::LeftStateText(r.state) + ")";
+    }
   }
-  msg += "\nThe undo failed for " + std::to_string(outcome.leftBehind.size()) +
-         " records this run created; delete them by hand:";
-  for (const auto& r : outcome.leftBehind) msg += "\n  " + r.table + " " + r.sysID;
   return msg;
 }
 
@@ -66,6 +74,8 @@ int runCreate(Io& io, const util::Context& ctx, const Options& args) {
   options.progress = [&](size_t done, size_t) {
     if (bar) bar->Set(static_cast<int>(done));
   };
+  options.stopUndo = SecondInterrupt();
+  options.undoing = [&](size_t writes) { SayUndoing(io, ctx, writes, bar); };
   const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(ctx, *client, *plan, options);
   if (bar) bar->Finish();
   if (!outcome.ok()) return CommandError(io, failureMessage(outcome), errors);

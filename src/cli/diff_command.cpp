@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "apply/diff_view.h"
+#include "apply/record_stamps.h"
 #include "apply/flow_diff.h"
 #include "cli/build_client.h"
 #include "cli/command_error.h"
@@ -76,10 +77,11 @@ class SideReader {
     const auto flow =
         FetchAndBuildFlow(io_, ctx_, *client_, sysID, sn::ActionIO::Skip, "Fetching flow " + sysID + "...", color_);
     if (!flow) return std::nullopt;
-    // The flow as its export reads back, so that it compares with a file
-    // exactly as that file would.
-    const schema::FlowDef def = convert::FlowToDef(*flow, convert::ExportForm::WithIdentities);
-    auto read = schema::Parse(schema::Write(def));
+    // The flow as its export with identities reads back (its records'
+    // stamps included), so that it compares with a file exactly as that file would.
+    const auto def = apply::StampedDefinitionCtx(ctx_, *client_, *flow);
+    if (!def) return fail(def.error().message());
+    auto read = schema::Parse(schema::Write(*def));
     if (!read) return fail("flow " + sysID + " does not read back as a definition: " + read.error().message());
     return std::move(*read);
   }

@@ -30,8 +30,8 @@ util::Result<int> parseConnections(const std::string& text) {
   int n = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > kMaxConnections) {
-    return util::Error("--connections must be a whole number from 1 to " + std::to_string(kMaxConnections) +
-                       ", got " + util::Quote(text));
+    return util::Error("--connections must be a whole number from 1 to " + std::to_string(kMaxConnections) + ", got " +
+                       util::Quote(text));
   }
   return n;
 }
@@ -63,9 +63,9 @@ convert::Manifest readManifest(const std::string& dir, std::vector<std::string>&
   if (!std::filesystem::exists(path, ec)) return {};
   size_t found = 0;
   const std::string text = platform::ReadFileUpTo(path, kMaxReadBytes, found, ec);
-  util::Result<convert::Manifest> m = ec ? util::Error(ec.message())
+  util::Result<convert::Manifest> m = ec                      ? util::Error(ec.message())
                                       : found > kMaxReadBytes ? util::Error("too large")
-                                                                  : convert::ParseManifest(text);
+                                                              : convert::ParseManifest(text);
   if (m) return *m;
   warnings.push_back(std::string(convert::kManifestName) + " cannot be read (" +
                      util::EscapeControls(m.error().message()) + "); every flow is exported again");
@@ -93,9 +93,7 @@ convert::ManifestEntry entryFor(const ExportJob& job, const FlowOutcome& outcome
   return {f.name, f.sysID, f.type, f.status, f.updatedOn, job.file, outcome.sha256, true};
 }
 
-std::string shown(const std::string& name, const std::string& sysID) {
-  return util::Quote(name) + " (" + sysID + ")";
-}
+std::string shown(const std::string& name, const std::string& sysID) { return util::Quote(name) + " (" + sysID + ")"; }
 
 }  // namespace
 
@@ -152,8 +150,7 @@ int runExportAll(Io& io, const util::Context& ctx, const Options& o) {
     }
   }
   next.flows.insert(next.flows.end(), plan.gone.begin(), plan.gone.end());
-  std::sort(next.flows.begin(), next.flows.end(),
-            [](const auto& a, const auto& b) { return a.sysID < b.sysID; });
+  std::sort(next.flows.begin(), next.flows.end(), [](const auto& a, const auto& b) { return a.sysID < b.sysID; });
 
   // A renamed flow's old file goes, unless another flow's file has that name now.
   std::set<std::string> kept;

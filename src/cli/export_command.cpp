@@ -1,5 +1,6 @@
 #include "cli/export_command.h"
 
+#include "apply/record_stamps.h"
 #include "cli/build_client.h"
 #include "cli/command_error.h"
 #include "cli/fetch_flow.h"
@@ -30,13 +31,14 @@ int runExport(Io& io, const util::Context& ctx, const Options& o) {
   if (!built) return 1;
   const model::Flow& flow = *built;
 
-  const convert::ExportedDocument exported =
-      convert::ExportDocument(flow, o.withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean);
-  io.out << exported.text;
+  const auto exported = apply::ExportDocumentCtx(
+      ctx, *client, flow, o.withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean);
+  if (!exported) return CommandError(io, exported.error().message());
+  io.out << exported->text;
   io.out.flush();
   // A failed write is reported once, for every command, when the command ends.
   if (!io.out) return 1;
-  printNotes(io, exported.notes);
+  printNotes(io, exported->notes);
   if (o.withUUID) {
     io.err << "Exported " << util::EscapeControls(flow.Name)
            << " with identity metadata (sys_id, step UIUIDs, _metadata)\n";

@@ -10,6 +10,7 @@
 #include "convert/export_document.h"
 #include "cli/progress_bar.h"
 #include "model/assembly.h"
+#include "apply/record_stamps.h"
 #include "platform/os.h"
 #include "sn/fetch_pipeline.h"
 #include "util/content_hash.h"
@@ -24,8 +25,8 @@ namespace {
 // flow's requests keep its connection busy meanwhile.
 constexpr size_t kFlowsPerConnection = 2;
 // Fetches one flow, builds its document and writes it; never prints.
-FlowOutcome exportOne(const util::Context& ctx, const sn::Client& client, const std::string& dir,
-                      const ExportJob& job, convert::ExportForm form) {
+FlowOutcome exportOne(const util::Context& ctx, const sn::Client& client, const std::string& dir, const ExportJob& job,
+                      convert::ExportForm form) {
   FlowOutcome out;
   std::ostringstream fetchWarnings;
   auto data = sn::FetchAllCtx(ctx, client, job.flow.sysID, sn::ActionIO::Skip, nullptr, fetchWarnings);
@@ -49,7 +50,12 @@ FlowOutcome exportOne(const util::Context& ctx, const sn::Client& client, const 
     out.error = flow.error().Wrap("build flow model");
     return out;
   }
-  const convert::ExportedDocument doc = convert::ExportDocument(**flow, form);
+  auto exported = apply::ExportDocumentCtx(ctx, client, **flow, form);
+  if (!exported) {
+    out.error = exported.error();
+    return out;
+  }
+  const convert::ExportedDocument& doc = *exported;
   for (const auto& n : doc.notes) out.warnings.push_back(convert::NoteText(n));
   // An interrupt that came while the document was built leaves the folder as it was.
   if (auto err = ctx.Err()) {

@@ -9,11 +9,14 @@
 #include "apply/designer_url.h"
 #include "apply/diff_view.h"
 #include "apply/flow_diff.h"
+#include "apply/record_stamps.h"
+#include "apply/run_update.h"
 #include "apply/update_review.h"
 #include "cli/build_client.h"
 #include "cli/command_error.h"
 #include "cli/fetch_flow.h"
 #include "cli/progress_bar.h"
+#include "cli/undo_notice.h"
 #include "cli/validate_command.h"
 #include "convert/flow_to_def.h"
 #include "model/assembly.h"
@@ -32,30 +35,15 @@ std::string exportAgain(const std::string& sysID) {
   return "Export it again (tavrine --export " + sysID + " --with-uuid) and make the change there.";
 }
 
-// Reads the flow back, quietly, and writes the backup again for restoring.
-util::Status refreshBackup(const util::Context& ctx, const sn::Client& client, const std::string& sysID,
-                           const schema::FlowDef& before, const std::string& path) {
-  std::ostringstream warnings;
-  auto data = sn::FetchAllCtx(ctx, client, sysID, sn::ActionIO::Skip, nullptr, warnings);
-  if (!data) return data.error();
-  auto built = model::BuildFlow(*data);
-  if (!built) return built.error();
-  const schema::FlowDef now = convert::FlowToDef(**built, convert::ExportForm::WithIdentities);
-  return apply::RewriteBackup(path, apply::RestorableBackup(before, *now.Metadata));
-}
-
-std::string failureMessage(const apply::ApplyOutcome& outcome, const std::string& backup) {
-  std::string msg = outcome.error->message();
-  if (outcome.leftBehind.empty()) {
-    return msg + "\nNothing was left changed: every write of this run was taken back.\nBackup: " + backup;
+std::string failureMessage(const apply::UpdateRun& run) {
+  const apply::ApplyOutcome& outcome = run.outcome;
+  std::string msg = outcome.error->message() + "\n" + apply::UndoReport(outcome);
+  if (outcome.nothingLeft()) return msg + "\nBackup: " + run.backup;
+  if (run.restampFailure) {
+    return msg + "\nThe backup could not learn the flow's state after the run (" + run.restampFailure->message() +
+           "), so updating from it will be refused as a conflict. Backup: " + run.backup;
   }
-  msg += "\nThe undo failed for " + std::to_string(outcome.leftBehind.size()) +
-         " records; the flow is not as it was. Records left as this run wrote them:";
-  for (const auto& r : outcome.leftBehind) {
-    msg += "\n  " + r.table + " " + r.sysID + " (" + apply::MethodName(r.method) + ")";
-  }
-  msg += "\nPut the flow back with: tavrine --update " + backup;
-  return msg;
+  return msg + "\nPut the flow back with: tavrine --update " + run.backup;
 }
 
 }  // namespace
@@ -77,7 +65,9 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
 
   const auto flow = FetchAndBuildFlow(io, ctx, *client, def->SysID, sn::ActionIO::Skip, "Fetching flow...", color);
   if (!flow) return 1;
-  const schema::FlowDef current = convert::FlowToDef(*flow, convert::ExportForm::WithIdentities);
+  auto stamped = apply::StampedDefinitionCtx(ctx, *client, *flow);
+  if (!stamped) return CommandError(io, stamped.error().message(), errors);
+  const schema::FlowDef& current = *stamped;
   auto ids = apply::RandomIds();
   auto review = apply::ReviewUpdateCtx(ctx, *client, *flow, current, *def, *ids);
   if (!review) {
@@ -108,40 +98,47 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
     return 0;
   }
 
-  auto backup =
-      apply::SaveBackup(io.getenv("HOME"), def->SysID, schema::Write(current), std::chrono::system_clock::now());
-  if (!backup) return CommandError(io, "saving a backup before the update: " + backup.error().message(), errors);
-  io.err << "Saved the flow as it was to " << util::EscapeControls(*backup) << "\n";
-
   std::optional<ProgressBar> bar;
-  if (io.errIsTerminal && !json) {
-    bar.emplace(io.err, static_cast<int>(plan.calls.size()), "Updating flow...", color,
-                [&io] { return ErrColumns(io); });
-  }
+  apply::BackupPlace place{io.getenv("HOME"), std::chrono::system_clock::now(), [&](const std::string& path) {
+                             io.err << "Saved the flow as it was to " << util::EscapeControls(path) << "\n";
+                             if (io.errIsTerminal && !json) {
+                               bar.emplace(io.err, static_cast<int>(plan.calls.size()), "Updating flow...", color,
+                                           [&io] { return ErrColumns(io); });
+                             }
+                           }};
   apply::ApplyOptions options;
   options.progress = [&](size_t done, size_t) {
     if (bar) bar->Set(static_cast<int>(done));
   };
-  const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(ctx, *client, plan, options);
+  options.stopUndo = SecondInterrupt();
+  options.undoing = [&](size_t writes) { SayUndoing(io, ctx, writes, bar); };
+  auto run = apply::RunUpdateCtx(ctx, *client, current, plan, place, options);
   if (bar) bar->Finish();
-  if (!outcome.ok()) return CommandError(io, failureMessage(outcome, *backup), errors);
-
-  // The backup learns the flow's new stamps, so that it can be applied as it is.
-  if (auto st = refreshBackup(ctx, *client, def->SysID, current, *backup); !st) {
+  if (!run) return CommandError(io, run.error().message(), errors);
+  const apply::ApplyOutcome& outcome = run->outcome;
+  if (!outcome.ok()) {
+    // The check just before the writes refused: nothing was sent.
+    if (outcome.written == 0 && outcome.error->Is(util::ErrorKind::Conflict) && outcome.nothingLeft()) {
+      return CommandError(io, outcome.error->message() + "\n" + exportAgain(def->SysID), errors);
+    }
+    return CommandError(io, failureMessage(*run), errors);
+  }
+  if (run->restampFailure) {
     io.err << "Warning: the backup keeps the flow's old change stamps, so --update of it will be refused as a "
               "conflict: "
-           << util::EscapeControls(st.error().message()) << "\n";
+           << util::EscapeControls(run->restampFailure->message()) << "\n";
   }
+  const std::string& backup = run->backup;
 
   const std::string url = apply::DesignerURL(client->BaseURL(), def->SysID);
   if (json) {
-    io.out << apply::UpdateResultJSON(def->SysID, def->Name, diff, plan.calls.size(), url, *backup) << "\n";
+    io.out << apply::UpdateResultJSON(def->SysID, def->Name, diff, plan.calls.size(), url, backup) << "\n";
     return 0;
   }
   io.out << "Updated " << util::EscapeControls(def->Name) << ": " << diff.Count(apply::ChangeKind::Added) << " added, "
          << apply::ChangedParts(diff) << " changed, " << diff.Count(apply::ChangeKind::Removed) << " removed.\n"
          << "The change is not published: review and publish it in Flow Designer: " << url << "\n"
-         << "Backup of the flow as it was: " << util::EscapeControls(*backup) << "\n";
+         << "Backup of the flow as it was: " << util::EscapeControls(backup) << "\n";
   return 0;
 }
 

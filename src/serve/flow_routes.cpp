@@ -1,6 +1,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "apply/record_stamps.h"
 #include "convert/export_document.h"
 #include "model/assembly.h"
 #include "model/flow_json.h"
@@ -68,9 +69,9 @@ std::string listJSON(const sn::FlowListPage& page, const sn::FlowListQuery& q) {
 
 // The flow the path names, built as the show command builds it: from the
 // session's cache while fresh, else fetched (one of a few at once per
-// instance). Nothing after an error answer.
+// instance); for an export with identities always fetched. Nothing after an error answer.
 std::shared_ptr<const model::Flow> flowFor(ServerState& state, const httplib::Request& req, httplib::Response& res,
-                                           bool inputs) {
+                                           bool inputs, bool fresh = false) {
   auto session = RequireSession(state, req, res);
   if (!session) return nullptr;
   const std::string sysID = req.matches[1];
@@ -79,7 +80,7 @@ std::shared_ptr<const model::Flow> flowFor(ServerState& state, const httplib::Re
     return nullptr;
   }
   const std::string key = sysID + (inputs ? "+inputs" : "");
-  auto flow = session->cache.FlowOrFetch(key, [&]() -> FlowCache::FlowResult {
+  auto fetch = [&]() -> FlowCache::FlowResult {
     const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
     auto pass = state.instances.Enter(ctx, session->instance);
     if (!pass) return pass.error();
@@ -90,7 +91,10 @@ std::shared_ptr<const model::Flow> flowFor(ServerState& state, const httplib::Re
     auto built = model::BuildFlow(*data);
     if (!built) return built.error().Wrap("building flow model");
     return std::shared_ptr<const model::Flow>(std::move(*built));
-  });
+  };
+  // An export with identities names records an update may write, with
+  // stamps read now: it is always read afresh, never older than its stamps.
+  auto flow = fresh ? fetch() : session->cache.FlowOrFetch(key, fetch);
   if (!flow) {
     AnswerError(res, InstanceErrorStatus(flow.error()), flow.error().message());
     return nullptr;
@@ -161,10 +165,16 @@ void HandleFlowView(ServerState& state, const httplib::Request& req, httplib::Re
 void HandleFlowExport(ServerState& state, const httplib::Request& req, httplib::Response& res) {
   auto withUUID = BoolParam(req, "with_uuid", res);
   if (!withUUID) return;
-  auto flow = flowFor(state, req, res, false);
+  auto flow = flowFor(state, req, res, false, *withUUID);
   if (!flow) return;
-  const convert::ExportedDocument doc =
-      convert::ExportDocument(*flow, *withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean);
+  auto session = RequireSession(state, req, res);
+  if (!session) return;
+  // The stamps are read afresh: the cached flow may be older than a minute.
+  const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
+  auto exported = apply::ExportDocumentCtx(
+      ctx, session->client, *flow, *withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean);
+  if (!exported) return AnswerError(res, InstanceErrorStatus(exported.error()), exported.error().message());
+  const convert::ExportedDocument& doc = *exported;
   for (const auto& n : doc.notes) res.set_header("X-Tavrine-Warning", convert::NoteText(n));
   const std::string sysID = req.matches[1];
   res.set_header("Content-Disposition", "attachment; filename=\"flow-" + sysID + ".yaml\"");

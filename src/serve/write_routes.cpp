@@ -13,6 +13,8 @@
 #include "apply/designer_url.h"
 #include "apply/diff_view.h"
 #include "apply/plan_view.h"
+#include "apply/record_stamps.h"
+#include "apply/run_update.h"
 #include "apply/update_review.h"
 #include "convert/flow_to_def.h"
 #include "editor/check.h"
@@ -101,10 +103,12 @@ void planUpdate(ServerState& state, Session& session, const schema::FlowDef& def
   if (!flow) return AnswerError(res, InstanceErrorStatus(flow.error()), flow.error().message());
   auto p = std::make_shared<PendingPlan>();
   p->kind = PendingPlan::Kind::Update;
-  p->current = convert::FlowToDef(**flow, convert::ExportForm::WithIdentities);
+  const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
+  auto current = apply::StampedDefinitionCtx(ctx, session.client, **flow);
+  if (!current) return AnswerError(res, InstanceErrorStatus(current.error()), current.error().message());
+  p->current = std::move(*current);
   p->currentText = schema::Write(*p->current);
   auto ids = apply::RandomIds();
-  const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
   auto review = apply::ReviewUpdateCtx(ctx, session.client, **flow, *p->current, def, *ids);
   if (!review) {
     const int status = review.error().Is(util::ErrorKind::Conflict) ? 409 : InstanceErrorStatus(review.error());
@@ -139,7 +143,10 @@ void planUpdate(ServerState& state, Session& session, const schema::FlowDef& def
 nlohmann::json leftBehindOf(const apply::ApplyOutcome& outcome) {
   nlohmann::json out = nlohmann::json::array();
   for (const auto& r : outcome.leftBehind) {
-    out.push_back({{"table", r.table}, {"sys_id", r.sysID}, {"method", apply::MethodName(r.method)}});
+    out.push_back({{"table", r.table},
+                   {"sys_id", r.sysID},
+                   {"method", apply::MethodName(r.method)},
+                   {"state", apply::LeftStateText(r.state)}});
   }
   return out;
 }
@@ -148,25 +155,27 @@ void applyUpdate(ServerState& state, Session& session, const PendingPlan& p, htt
   const std::string sysID = p.current->SysID;
   auto flow = fetchFlow(state, session, sysID);
   if (!flow) return AnswerError(res, InstanceErrorStatus(flow.error()), flow.error().message());
-  const schema::FlowDef now = convert::FlowToDef(**flow, convert::ExportForm::WithIdentities);
-  if (schema::Write(now) != p.currentText) {
+  const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
+  auto now = apply::StampedDefinitionCtx(ctx, session.client, **flow);
+  if (!now) return AnswerError(res, InstanceErrorStatus(now.error()), now.error().message());
+  if (schema::Write(*now) != p.currentText) {
     return AnswerError(res, 409, "the flow changed on the instance since the plan was made; review it again");
   }
-  auto backup = apply::SaveBackup(state.settings.backupHome, sysID, p.currentText, std::chrono::system_clock::now());
-  if (!backup) return AnswerError(res, 500, "saving a backup before the update: " + backup.error().message());
-  const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(state.root, session.client, p.plan);
+  auto run = apply::RunUpdateCtx(state.root, session.client, *now, p.plan,
+                                 apply::BackupPlace{state.settings.backupHome, std::chrono::system_clock::now(), {}});
   session.cache.Clear();
+  if (!run) return AnswerError(res, 500, run.error().message());
+  const apply::ApplyOutcome& outcome = run->outcome;
   if (!outcome.ok()) {
-    return answerJSON(
-        res, 502, {{"error", outcome.error->message()}, {"left_behind", leftBehindOf(outcome)}, {"backup", *backup}});
+    return answerJSON(res, outcome.error->Is(util::ErrorKind::Conflict) ? 409 : 502,
+                      {{"error", outcome.error->message()},
+                       {"undo", apply::UndoReport(outcome)},
+                       {"left_behind", leftBehindOf(outcome)},
+                       {"backup", run->backup}});
   }
-  // The backup learns the flow's new stamps, so that it can be applied as it is.
-  if (auto after = fetchFlow(state, session, sysID)) {
-    const schema::FlowDef updated = convert::FlowToDef(**after, convert::ExportForm::WithIdentities);
-    (void)apply::RewriteBackup(*backup, apply::RestorableBackup(*p.current, *updated.Metadata));
-  }
+  const std::string& backup = run->backup;
   auto j = nlohmann::json::parse(apply::UpdateResultJSON(sysID, p.plan.flowName, p.diff, p.plan.calls.size(),
-                                                         apply::DesignerURL(session.client.BaseURL(), sysID), *backup));
+                                                         apply::DesignerURL(session.client.BaseURL(), sysID), backup));
   j["kind"] = "update";
   answerJSON(res, 200, j);
 }
@@ -175,7 +184,10 @@ void applyCreate(ServerState& state, Session& session, const PendingPlan& p, htt
   const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(state.root, session.client, p.plan);
   session.cache.Clear();
   if (!outcome.ok()) {
-    return answerJSON(res, 502, {{"error", outcome.error->message()}, {"left_behind", leftBehindOf(outcome)}});
+    return answerJSON(res, 502,
+                      {{"error", outcome.error->message()},
+                       {"undo", apply::UndoReport(outcome)},
+                       {"left_behind", leftBehindOf(outcome)}});
   }
   auto j = nlohmann::json::parse(
       apply::CreateResultJSON(p.plan, apply::DesignerURL(session.client.BaseURL(), p.plan.flowSysID)));

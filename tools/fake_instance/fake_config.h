@@ -55,6 +55,9 @@ struct Config {
   std::map<int, int> writeStatus;                       // Nth write -> status answered; the write does not happen
   std::map<int, std::chrono::milliseconds> writeDelay;  // Nth write waits this long, then lands
   std::map<std::string, int> deleteStatus;              // table -> status answered to every DELETE in it
+  // Called when the Nth write arrives, before it is looked at: a colleague's
+  // change (FakeInstance::EditRecord) landing between a client's check and its write.
+  std::map<int, std::function<void(FakeInstance&)>> beforeWrite;
 };
 
 struct LoggedRequest {

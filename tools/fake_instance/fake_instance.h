@@ -65,6 +65,13 @@ class FakeInstance {
   std::vector<LoggedRequest> Writes() const;
   // A copy of every table as it is now (table -> rows).
   std::map<std::string, nlohmann::json> Tables() const;
+  // Changes a record as another user would through the Table API: the
+  // fields set, its sys_mod_count one up, sys_updated_on now and
+  // sys_updated_by `by`. False when the table has no such record.
+  bool EditRecord(const std::string& table, const std::string& sysID, const std::map<std::string, std::string>& fields,
+                  const std::string& by = "colleague");
+  // Adds a record as another user would: the same stamps, sys_mod_count 0.
+  void AddRecord(const std::string& table, nlohmann::json row, const std::string& by = "colleague");
   // Forgets the requests so far and starts counting writes (for the write
   // faults of the configuration) from one again.
   void ResetCounters();
