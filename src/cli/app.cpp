@@ -1,5 +1,7 @@
 #include "cli/app.h"
 
+#include <algorithm>
+#include <iostream>
 #include <optional>
 
 #include "cli/build_client.h"
@@ -10,6 +12,7 @@
 #include "cli/export_command.h"
 #include "cli/flag_set.h"
 #include "cli/handlers.h"
+#include "cli/lsp_command.h"
 #include "cli/options.h"
 #include "cli/show_command.h"
 #include "cli/validate_command.h"
@@ -92,7 +95,8 @@ int dispatch(Io& io, const util::Context& ctx, const Options& o, const std::vect
     return runValidate(io, ValidateArgs{validateFiles, color, o.output, o.strict});
   }
   if (const OutputFormat f = OutputFormatNamed(o.output); f == OutputFormat::Sarif || f == OutputFormat::Junit) {
-    return CommandError(io, "--output " + o.output + " works only with --validate");
+    const int failed = CommandError(io, "--output " + o.output + " works only with --validate");
+    return o.diff.empty() ? failed : 2;  // --diff's code for trouble, never "the flows differ"
   }
   if (!o.serve.empty()) return serveHandler(io, ctx, o);
   if (!o.editor.empty()) return runEditor(io, ctx, o.editor);
@@ -150,11 +154,17 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
 
   if (o.version) return runVersion(io);
 
-  if (!o.MachineOutput()) {
+  // The language server's standard output belongs to its client, and it
+  // reads nothing but what the client sends: no update check.
+  if (!o.MachineOutput() && !o.lsp) {
     if (auto info = update::CheckForUpdate(build::kVersion, updateSettings(io))) {
       update::PrintUpdateBanner(build::kVersion, *info, io.err, io.getenv("NO_COLOR"));
     }
   }
+
+  // The language server ends when its client closes its input or stops it;
+  // an interrupt or termination signal ends it at once, as by default.
+  if (o.lsp && validateFiles.empty() && !o.init) return runLsp(io, std::cin, o);
 
   util::Context ctx = util::Context::Background().WithCancel();
   platform::InterruptWatcher interrupts([ctx] { ctx.Cancel(); });
@@ -171,7 +181,8 @@ int Run(const std::vector<std::string>& args, Io& io) {
   if (io.out.good()) return code;
   std::string reason = io.outFailure ? io.outFailure() : "";
   if (reason.empty()) reason = "the output stream failed";
-  return CommandError(io, "write output: " + reason);
+  // A command's own code for trouble (--diff's 2) stays.
+  return std::max(code, CommandError(io, "write output: " + reason));
 }
 
 }  // namespace cli

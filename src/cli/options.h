@@ -35,14 +35,15 @@ struct Options {
   std::string scope;        // --scope: the flows of this application scope
   std::string query;        // --query: the flows this encoded query selects
   std::string connections;  // --connections: a whole number; export_all_command checks it
-  std::string create;  // --create <file>
-  std::string update;  // --update <file>
+  std::string create;       // --create <file>
+  std::string update;       // --update <file>
   bool dryRun = false;
   std::string diff;      // the first side; the second follows as an argument or a second --diff
   std::string validate;  // the first file; further files follow as arguments
   bool strict = false;
   std::string editor;  // the listen address
   std::string serve;
+  bool lsp = false;       // --lsp: the language server on standard input and output
   bool isPublic = false;  // --public
   bool dev = false;
   bool init = false;
