@@ -19,7 +19,7 @@ namespace {
 
 // A whole-number query parameter, or `fallback` when absent; nothing after an
 // answer of 400.
-std::optional<int> intParam(const httplib::Request& req, const char* name, int fallback, httplib::Response& res) {
+std::optional<int> intParam(const editor::Request& req, const char* name, int fallback, editor::Response& res) {
   if (!req.has_param(name)) return fallback;
   const std::string v = req.get_param_value(name);
   int n = 0;
@@ -70,10 +70,8 @@ std::string listJSON(const sn::FlowListPage& page, const sn::FlowListQuery& q) {
 // The flow the path names, built as the show command builds it: from the
 // session's cache while fresh, else fetched (one of a few at once per
 // instance); for an export with identities always fetched. Nothing after an error answer.
-std::shared_ptr<const model::Flow> flowFor(ServerState& state, const httplib::Request& req, httplib::Response& res,
-                                           bool inputs, bool fresh = false) {
-  auto session = RequireSession(state, req, res);
-  if (!session) return nullptr;
+std::shared_ptr<const model::Flow> flowFor(ServerState& state, Session* session, const editor::Request& req,
+                                           editor::Response& res, bool inputs, bool fresh = false) {
   const std::string sysID = req.matches[1];
   if (!util::IsSysID(sysID)) {
     AnswerError(res, 400, "sys_id must be a 32-character hex string, got " + util::Quote(sysID));
@@ -104,9 +102,7 @@ std::shared_ptr<const model::Flow> flowFor(ServerState& state, const httplib::Re
 
 }  // namespace
 
-void HandleListFlows(ServerState& state, const httplib::Request& req, httplib::Response& res) {
-  auto session = RequireSession(state, req, res);
-  if (!session) return;
+void HandleListFlows(ServerState& state, Session* session, const editor::Request& req, editor::Response& res) {
   sn::FlowListQuery q;
   q.nameContains = req.get_param_value("q");
   q.type = req.get_param_value("type");
@@ -136,17 +132,17 @@ void HandleListFlows(ServerState& state, const httplib::Request& req, httplib::R
   res.set_content(body, "application/json");
 }
 
-void HandleFlowJSON(ServerState& state, const httplib::Request& req, httplib::Response& res) {
+void HandleFlowJSON(ServerState& state, Session* session, const editor::Request& req, editor::Response& res) {
   auto inputs = BoolParam(req, "inputs", res);
   if (!inputs) return;
-  auto flow = flowFor(state, req, res, *inputs);
+  auto flow = flowFor(state, session, req, res, *inputs);
   if (!flow) return;
   std::ostringstream out;
   model::WriteFlowJSON(*flow, out);
   res.set_content(out.str(), "application/json");
 }
 
-void HandleFlowView(ServerState& state, const httplib::Request& req, httplib::Response& res) {
+void HandleFlowView(ServerState& state, Session* session, const editor::Request& req, editor::Response& res) {
   const std::string name = req.matches[2];
   const std::optional<render::View> view = render::ViewNamed(name);
   if (!view || *view == render::View::Full) return AnswerError(res, 404, "no view " + util::Quote(name));
@@ -154,7 +150,7 @@ void HandleFlowView(ServerState& state, const httplib::Request& req, httplib::Re
   if (!inputs) return;
   auto values = BoolParam(req, "values", res);
   if (!values) return;
-  auto flow = flowFor(state, req, res, *inputs);
+  auto flow = flowFor(state, session, req, res, *inputs);
   if (!flow) return;
   std::ostringstream out;
   render::WriteView(out, *flow, *view, render::Options{.ShowInputs = *inputs, .ShowValues = *values, .Color = false});
@@ -162,13 +158,11 @@ void HandleFlowView(ServerState& state, const httplib::Request& req, httplib::Re
                   *view == render::View::Yaml ? "application/yaml; charset=utf-8" : "text/plain; charset=utf-8");
 }
 
-void HandleFlowExport(ServerState& state, const httplib::Request& req, httplib::Response& res) {
+void HandleFlowExport(ServerState& state, Session* session, const editor::Request& req, editor::Response& res) {
   auto withUUID = BoolParam(req, "with_uuid", res);
   if (!withUUID) return;
-  auto flow = flowFor(state, req, res, false, *withUUID);
+  auto flow = flowFor(state, session, req, res, false, *withUUID);
   if (!flow) return;
-  auto session = RequireSession(state, req, res);
-  if (!session) return;
   // The stamps are read afresh: the cached flow may be older than a minute.
   const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
   auto exported = apply::ExportDocumentCtx(

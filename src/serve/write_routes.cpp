@@ -30,18 +30,6 @@ namespace serve {
 
 namespace {
 
-// The session of a state-changing request, its CSRF token checked; null
-// after an error answer.
-std::shared_ptr<Session> writer(ServerState& state, const httplib::Request& req, httplib::Response& res) {
-  auto s = RequireSession(state, req, res);
-  if (!s) return nullptr;
-  if (!TokensEqual(req.get_header_value(std::string(kCsrfHeader).c_str()), s->csrfToken)) {
-    AnswerError(res, 403, "missing or wrong " + std::string(kCsrfHeader));
-    return nullptr;
-  }
-  return s;
-}
-
 // The flow as it is now, built as the show command builds it (never from the
 // cache: a plan must see the instance as it is).
 util::Result<std::shared_ptr<model::Flow>> fetchFlow(ServerState& state, Session& session, const std::string& sysID) {
@@ -73,7 +61,7 @@ std::string digestOf(const PendingPlan& p) {
   return hex(sum, sizeof sum);
 }
 
-void answerJSON(httplib::Response& res, int status, const nlohmann::json& j) {
+void answerJSON(editor::Response& res, int status, const nlohmann::json& j) {
   res.status = status;
   res.set_content(j.dump() + "\n", "application/json");
 }
@@ -84,7 +72,7 @@ nlohmann::json notesOf(const apply::Plan& plan) {
   return notes;
 }
 
-void answerCreatePlan(Session& session, std::shared_ptr<PendingPlan> p, httplib::Response& res) {
+void answerCreatePlan(Session& session, std::shared_ptr<PendingPlan> p, editor::Response& res) {
   const std::string digest = digestOf(*p);
   nlohmann::json j = {{"kind", "create"},
                       {"digest", digest},
@@ -97,7 +85,7 @@ void answerCreatePlan(Session& session, std::shared_ptr<PendingPlan> p, httplib:
   answerJSON(res, 200, j);
 }
 
-void planUpdate(ServerState& state, Session& session, const schema::FlowDef& def, httplib::Response& res) {
+void planUpdate(ServerState& state, Session& session, const schema::FlowDef& def, editor::Response& res) {
   if (!util::IsSysID(def.SysID)) return AnswerError(res, 422, "sys_id must be a 32-character hex string");
   auto flow = fetchFlow(state, session, def.SysID);
   if (!flow) return AnswerError(res, InstanceErrorStatus(flow.error()), flow.error().message());
@@ -111,8 +99,9 @@ void planUpdate(ServerState& state, Session& session, const schema::FlowDef& def
   auto ids = apply::RandomIds();
   auto review = apply::ReviewUpdateCtx(ctx, session.client, **flow, *p->current, def, *ids);
   if (!review) {
-    const int status = review.error().Is(util::ErrorKind::Conflict) ? 409 : InstanceErrorStatus(review.error());
-    return AnswerError(res, status, review.error().message());
+    const bool conflict = review.error().Is(util::ErrorKind::Conflict);
+    if (conflict) session.cache.Forget(def.SysID);
+    return AnswerError(res, conflict ? 409 : InstanceErrorStatus(review.error()), review.error().message());
   }
   if (review->refused) {
     return answerJSON(res, 422,
@@ -151,7 +140,7 @@ nlohmann::json leftBehindOf(const apply::ApplyOutcome& outcome) {
   return out;
 }
 
-void applyUpdate(ServerState& state, Session& session, const PendingPlan& p, httplib::Response& res) {
+void applyUpdate(ServerState& state, Session& session, const PendingPlan& p, editor::Response& res) {
   const std::string sysID = p.current->SysID;
   auto flow = fetchFlow(state, session, sysID);
   if (!flow) return AnswerError(res, InstanceErrorStatus(flow.error()), flow.error().message());
@@ -159,6 +148,7 @@ void applyUpdate(ServerState& state, Session& session, const PendingPlan& p, htt
   auto now = apply::StampedDefinitionCtx(ctx, session.client, **flow);
   if (!now) return AnswerError(res, InstanceErrorStatus(now.error()), now.error().message());
   if (schema::Write(*now) != p.currentText) {
+    session.cache.Forget(sysID);
     return AnswerError(res, 409, "the flow changed on the instance since the plan was made; review it again");
   }
   auto run = apply::RunUpdateCtx(state.root, session.client, *now, p.plan,
@@ -180,7 +170,7 @@ void applyUpdate(ServerState& state, Session& session, const PendingPlan& p, htt
   answerJSON(res, 200, j);
 }
 
-void applyCreate(ServerState& state, Session& session, const PendingPlan& p, httplib::Response& res) {
+void applyCreate(ServerState& state, Session& session, const PendingPlan& p, editor::Response& res) {
   const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(state.root, session.client, p.plan);
   session.cache.Clear();
   if (!outcome.ok()) {
@@ -197,9 +187,7 @@ void applyCreate(ServerState& state, Session& session, const PendingPlan& p, htt
 
 }  // namespace
 
-void HandlePlan(ServerState& state, const httplib::Request& req, httplib::Response& res) {
-  auto session = writer(state, req, res);
-  if (!session) return;
+void HandlePlan(ServerState& state, Session* session, const editor::Request& req, editor::Response& res) {
   // The definition, read and checked exactly as --validate does.
   auto def = schema::Parse(req.body);
   if (!def || !schema::Problems(*def).empty()) {
@@ -217,9 +205,7 @@ void HandlePlan(ServerState& state, const httplib::Request& req, httplib::Respon
   answerCreatePlan(*session, std::move(p), res);
 }
 
-void HandleApply(ServerState& state, const httplib::Request& req, httplib::Response& res) {
-  auto session = writer(state, req, res);
-  if (!session) return;
+void HandleApply(ServerState& state, Session* session, const editor::Request& req, editor::Response& res) {
   const auto body = nlohmann::json::parse(req.body, nullptr, false);
   if (!body.is_object() || !body.contains("digest") || !body["digest"].is_string()) {
     return AnswerError(res, 400, "the body must be a JSON object with the plan's digest");
