@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <optional>
-#include <sstream>
 
 #include "apply/apply_plan.h"
 #include "apply/backup.h"
@@ -11,12 +10,13 @@
 #include "apply/flow_diff.h"
 #include "apply/update_review.h"
 #include "cli/build_client.h"
+#include "cli/colour.h"
 #include "cli/command_error.h"
 #include "cli/fetch_flow.h"
-#include "cli/progress_bar.h"
+#include "cli/run_progress.h"
 #include "cli/validate_command.h"
 #include "convert/flow_to_def.h"
-#include "model/assembly.h"
+#include "model/load_flow.h"
 #include "util/sys_id.h"
 #include "util/text.h"
 
@@ -35,12 +35,9 @@ std::string exportAgain(const std::string& sysID) {
 // Reads the flow back, quietly, and writes the backup again for restoring.
 util::Status refreshBackup(const util::Context& ctx, const sn::Client& client, const std::string& sysID,
                            const schema::FlowDef& before, const std::string& path) {
-  std::ostringstream warnings;
-  auto data = sn::FetchAllCtx(ctx, client, sysID, sn::ActionIO::Skip, nullptr, warnings);
-  if (!data) return data.error();
-  auto built = model::BuildFlow(*data);
-  if (!built) return built.error();
-  const schema::FlowDef now = convert::FlowToDef(**built, convert::ExportForm::WithIdentities);
+  auto loaded = model::LoadFlowCtx(ctx, client, sysID, model::LoadOptions(model::Gaps::Refused));
+  if (!loaded) return loaded.error();
+  const schema::FlowDef now = convert::FlowToDef(*loaded->flow, convert::ExportForm::WithIdentities);
   return apply::RewriteBackup(path, apply::RestorableBackup(before, *now.Metadata));
 }
 
@@ -63,7 +60,7 @@ std::string failureMessage(const apply::ApplyOutcome& outcome, const std::string
 int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
   const bool json = args.JsonOutput();
   const ErrorFormat errors = ErrorFormatFor(json);
-  const bool color = !args.noColor && io.getenv("NO_COLOR").empty() && !json;
+  const bool color = ColourWanted(io, args);
   std::optional<schema::FlowDef> def = checkDefinition(io, args.update, color, args.output, args.strict);
   if (!def) return 1;
   if (def->SysID.empty() || !def->Metadata) return CommandError(io, kNeedsIdentities, errors);
@@ -71,15 +68,17 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
     return CommandError(io, "sys_id must be a 32-character hex string, got " + util::Quote(def->SysID), errors);
   }
   if (args.instance.empty()) return CommandError(io, "--instance is required for --update", errors);
-  auto client = buildClient(io, args.instance, args.user, args.pass, args.clientID, args.clientSecret);
+  auto client = InstanceClient(io, args);
   if (!client) return CommandError(io, client.error().message(), errors);
-  if (auto st = checkInstanceAddress(io, args.instance); !st) return CommandError(io, st.error().message(), errors);
 
-  const auto flow = FetchAndBuildFlow(io, ctx, *client, def->SysID, sn::ActionIO::Skip, "Fetching flow...", color);
-  if (!flow) return 1;
-  const schema::FlowDef current = convert::FlowToDef(*flow, convert::ExportForm::WithIdentities);
+  // A flow with a part that could not be read would show its missing steps as removed.
+  const auto loaded = FetchFlow(io, ctx, *client, def->SysID, model::LoadOptions(model::Gaps::Refused),
+                                FetchBar{"Fetching flow...", color});
+  if (!loaded) return CommandError(io, loaded.error().message(), errors);
+  const model::Flow& flow = **loaded;
+  const schema::FlowDef current = convert::FlowToDef(flow, convert::ExportForm::WithIdentities);
   auto ids = apply::RandomIds();
-  auto review = apply::ReviewUpdateCtx(ctx, *client, *flow, current, *def, *ids);
+  auto review = apply::ReviewUpdateCtx(ctx, *client, flow, current, *def, *ids);
   if (!review) {
     const bool conflict = review.error().Is(util::ErrorKind::Conflict);
     return CommandError(io, review.error().message() + (conflict ? "\n" + exportAgain(def->SysID) : ""), errors);
@@ -95,7 +94,8 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
   }
   // A dry run shows the difference first: a change the writes cannot make
   // is then named below it (JSON gives one object: the difference or the error).
-  if (args.dryRun && !json) io.out << apply::DiffText(diff, color ? apply::Colour::On : apply::Colour::Off);
+  if (args.dryRun && !json)
+    io.out << apply::DiffText(diff, ReportColour(io, args) ? apply::Colour::On : apply::Colour::Off);
   if (review->refused) {
     return CommandError(io, "this update cannot be made: " + review->refused->message(), errors);
   }
@@ -109,19 +109,21 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
   auto backup =
       apply::SaveBackup(io.getenv("HOME"), def->SysID, schema::Write(current), std::chrono::system_clock::now());
   if (!backup) return CommandError(io, "saving a backup before the update: " + backup.error().message(), errors);
-  io.err << "Saved the flow as it was to " << util::EscapeControls(*backup) << "\n";
+  // Its path is said once: in the result, or in the failure's message.
 
-  std::optional<ProgressBar> bar;
-  if (io.errIsTerminal && !json) {
-    bar.emplace(io.err, static_cast<int>(plan.calls.size()), "Updating flow...", color,
-                [&io] { return ErrColumns(io); });
+  // No progress with JSON output: standard error then holds nothing but warnings.
+  std::optional<RunProgress> progress;
+  if (!json) {
+    progress.emplace(
+        io, static_cast<int>(plan.calls.size()), [](int) { return std::string("Updating flow..."); }, "writes made",
+        color);
   }
   apply::ApplyOptions options;
   options.progress = [&](size_t done, size_t) {
-    if (bar) bar->Set(static_cast<int>(done));
+    if (progress) progress->Set(static_cast<int>(done));
   };
   const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(ctx, *client, plan, options);
-  if (bar) bar->Finish();
+  if (progress) progress->Finish();
   if (!outcome.ok()) return CommandError(io, failureMessage(outcome, *backup), errors);
 
   // The backup learns the flow's new stamps, so that it can be applied as it is.
