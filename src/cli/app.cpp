@@ -1,6 +1,7 @@
 #include "cli/app.h"
 
 #include <algorithm>
+#include <iostream>
 #include <optional>
 
 #include "cli/build_client.h"
@@ -13,6 +14,7 @@
 #include "cli/export_command.h"
 #include "cli/flag_set.h"
 #include "cli/handlers.h"
+#include "cli/lsp_command.h"
 #include "cli/options.h"
 #include "cli/show_command.h"
 #include "cli/validate_command.h"
@@ -160,11 +162,17 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
 
   if (o.version) return runVersion(io);
 
-  if (!o.MachineOutput()) {
+  // The language server's standard output belongs to its client, and it
+  // reads nothing but what the client sends: no update check.
+  if (!o.MachineOutput() && !o.lsp) {
     if (auto info = update::CheckForUpdate(build::kVersion, updateSettings(io))) {
       update::PrintUpdateBanner(build::kVersion, *info, io.err, io.getenv("NO_COLOR"));
     }
   }
+
+  // The language server ends when its client closes its input or stops it;
+  // an interrupt or termination signal ends it at once, as by default.
+  if (o.lsp && validateFiles.empty() && !o.init) return runLsp(io, std::cin, o);
 
   util::Context ctx = util::Context::Background().WithCancel();
   platform::InterruptWatcher interrupts([ctx] { ctx.Cancel(); });

@@ -41,10 +41,13 @@ void RegisterOptions(FlagSet& f, Options& o) {
             "With --create/--update: validate and print planned API calls without modifying records");
   f.AddString("serve", &o.serve, "", "Start full API server + web UI (e.g., :8080)");
   f.AddString("editor", &o.editor, "", "Start local YAML editor with validation and diagrams (e.g., :3000)");
+  f.AddBool("lsp", &o.lsp,
+            "Language server for flow definitions on standard input and output (for editors; with --strict "
+            "unknown keys are errors)");
   f.AddBool("public", &o.isPublic, "With --serve: public website mode (no app pages)");
   f.AddBool("dev", &o.dev, "Dev mode: skip embedded web assets, use Vite dev server");
   f.AddString("validate", &o.validate, "", "Validate a YAML flow definition file (offline, no SN connection)");
-  f.AddBool("strict", &o.strict, "With --validate: count warnings (such as unknown keys) as errors");
+  f.AddBool("strict", &o.strict, "With --validate or --lsp: count warnings (such as unknown keys) as errors");
   f.AddString("output", &o.output, "", "Machine-readable output format: json; with --validate also sarif, junit");
   f.AddBool("init", &o.init, "Generate a starter YAML flow template to stdout");
   f.AddString("init-type", &o.initType, kDefaultInitType, "Template type for --init: flow or subflow");
@@ -62,6 +65,7 @@ const char* const kUsageText =
     "       tavrine --validate <file.yaml>\n"
     "       tavrine --init [--init-type subflow] [--init-name \"Name\"]\n"
     "       tavrine --editor <addr>\n"
+    "       tavrine --lsp [--strict] [--instance <url> auth]\n"
     "       tavrine --serve <addr> [--public] [--dev]\n"
     "\n"
     "Authentication (pick one):\n"

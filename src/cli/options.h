@@ -49,6 +49,7 @@ struct Options {
   bool strict = false;
   std::string editor;  // the listen address
   std::string serve;
+  bool lsp = false;       // --lsp: the language server on standard input and output
   bool isPublic = false;  // --public
   bool dev = false;
   bool init = false;
