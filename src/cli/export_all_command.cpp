@@ -7,6 +7,7 @@
 #include <set>
 
 #include "cli/build_client.h"
+#include "cli/colour.h"
 #include "cli/command_error.h"
 #include "cli/export_flows.h"
 #include "cli/export_plan.h"
@@ -105,12 +106,9 @@ int runExportAll(Io& io, const util::Context& ctx, const Options& o) {
   if (o.instance.empty()) return CommandError(io, "--instance is required for --export-all");
 
   // One bound on connections for every flow fetched at once.
-  Io bounded = io;
-  bounded.clientOptions.http.maxConnections = static_cast<size_t>(*connections);
-  auto client = buildClient(bounded, o.instance, o.user, o.pass, o.clientID, o.clientSecret);
+  auto client = InstanceClient(io, o, static_cast<size_t>(*connections));
   if (!client) return CommandError(io, client.error().message());
-  if (auto st = checkInstanceAddress(io, o.instance); !st) return CommandError(io, st.error().message());
-  const bool color = !o.noColor && io.getenv("NO_COLOR").empty();
+  const bool color = ColourWanted(io, o);
   const convert::ExportForm form = o.withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean;
 
   auto rows = sn::ListFlowsCtx(ctx, *client, *selection);

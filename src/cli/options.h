@@ -11,6 +11,12 @@ namespace cli {
 enum class OutputFormat { Human, Json, Sarif, Junit };
 OutputFormat OutputFormatNamed(const std::string& output);
 
+// The defaults of the string options that have one.
+inline constexpr const char* kDefaultFormat = "full";
+inline constexpr const char* kDefaultConnections = "8";
+inline constexpr const char* kDefaultInitType = "flow";
+inline constexpr const char* kDefaultInitName = "My Flow";
+
 // Every command-line option, filled once by the parser: RegisterOptions binds
 // each member to its option, so no option is looked up by name afterwards. A
 // new option is one member here and one line in RegisterOptions.

@@ -21,10 +21,10 @@ void SetSecondInterrupt(util::Context ctx) {
   gSecond = std::move(ctx);
 }
 
-void SayUndoing(Io& io, const util::Context& ctx, size_t writes, std::optional<ProgressBar>& bar) {
-  if (bar) {
-    bar->Finish();
-    bar.reset();
+void SayUndoing(Io& io, const util::Context& ctx, size_t writes, std::optional<RunProgress>& progress) {
+  if (progress) {
+    progress->Finish();
+    progress.reset();
   }
   if (writes == 0) return;
   const std::string n = std::to_string(writes);

@@ -4,15 +4,15 @@
 #include <optional>
 
 #include "cli/io.h"
-#include "cli/progress_bar.h"
+#include "cli/run_progress.h"
 #include "util/context.h"
 
 namespace cli {
 
 // Says, as a failed or interrupted run (`ctx` cancelled) starts to take back
-// its `writes`, that it does so and that Ctrl+C stops it; the progress bar is
+// its `writes`, that it does so and that Ctrl+C stops it; the progress is
 // finished and put away first.
-void SayUndoing(Io& io, const util::Context& ctx, size_t writes, std::optional<ProgressBar>& bar);
+void SayUndoing(Io& io, const util::Context& ctx, size_t writes, std::optional<RunProgress>& progress);
 
 // The context a second interrupt cancels while the first is handled (the
 // process's, set where interrupts are watched): a run taking its writes back

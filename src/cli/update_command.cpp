@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <optional>
-#include <sstream>
 
 #include "apply/apply_plan.h"
 #include "apply/backup.h"
@@ -13,13 +12,14 @@
 #include "apply/run_update.h"
 #include "apply/update_review.h"
 #include "cli/build_client.h"
+#include "cli/colour.h"
 #include "cli/command_error.h"
 #include "cli/fetch_flow.h"
-#include "cli/progress_bar.h"
+#include "cli/run_progress.h"
 #include "cli/undo_notice.h"
 #include "cli/validate_command.h"
 #include "convert/flow_to_def.h"
-#include "model/assembly.h"
+#include "model/load_flow.h"
 #include "util/sys_id.h"
 #include "util/text.h"
 
@@ -51,7 +51,7 @@ std::string failureMessage(const apply::UpdateRun& run) {
 int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
   const bool json = args.JsonOutput();
   const ErrorFormat errors = ErrorFormatFor(json);
-  const bool color = !args.noColor && io.getenv("NO_COLOR").empty() && !json;
+  const bool color = ColourWanted(io, args);
   std::optional<schema::FlowDef> def = checkDefinition(io, args.update, color, args.output, args.strict);
   if (!def) return 1;
   if (def->SysID.empty() || !def->Metadata) return CommandError(io, kNeedsIdentities, errors);
@@ -59,17 +59,19 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
     return CommandError(io, "sys_id must be a 32-character hex string, got " + util::Quote(def->SysID), errors);
   }
   if (args.instance.empty()) return CommandError(io, "--instance is required for --update", errors);
-  auto client = buildClient(io, args.instance, args.user, args.pass, args.clientID, args.clientSecret);
+  auto client = InstanceClient(io, args);
   if (!client) return CommandError(io, client.error().message(), errors);
-  if (auto st = checkInstanceAddress(io, args.instance); !st) return CommandError(io, st.error().message(), errors);
 
-  const auto flow = FetchAndBuildFlow(io, ctx, *client, def->SysID, sn::ActionIO::Skip, "Fetching flow...", color);
-  if (!flow) return 1;
-  auto stamped = apply::StampedDefinitionCtx(ctx, *client, *flow);
+  // A flow with a part that could not be read would show its missing steps as removed.
+  const auto loaded = FetchFlow(io, ctx, *client, def->SysID, model::LoadOptions(model::Gaps::Refused),
+                                FetchBar{"Fetching flow...", color});
+  if (!loaded) return CommandError(io, loaded.error().message(), errors);
+  const model::Flow& flow = **loaded;
+  auto stamped = apply::StampedDefinitionCtx(ctx, *client, flow);
   if (!stamped) return CommandError(io, stamped.error().message(), errors);
   const schema::FlowDef& current = *stamped;
   auto ids = apply::RandomIds();
-  auto review = apply::ReviewUpdateCtx(ctx, *client, *flow, current, *def, *ids);
+  auto review = apply::ReviewUpdateCtx(ctx, *client, flow, current, *def, *ids);
   if (!review) {
     const bool conflict = review.error().Is(util::ErrorKind::Conflict);
     return CommandError(io, review.error().message() + (conflict ? "\n" + exportAgain(def->SysID) : ""), errors);
@@ -83,7 +85,8 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
     }
     return 0;
   }
-  const apply::Colour colour = color ? apply::Colour::On : apply::Colour::Off;
+  // Coloured only on a terminal: the difference is a report for people.
+  const apply::Colour colour = ReportColour(io, args) ? apply::Colour::On : apply::Colour::Off;
   if (review->refused) {
     // A dry run shows the difference first: the change the writes cannot
     // make is then named below it (JSON gives one object: the error).
@@ -98,22 +101,23 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
     return 0;
   }
 
-  std::optional<ProgressBar> bar;
-  apply::BackupPlace place{io.getenv("HOME"), std::chrono::system_clock::now(), [&](const std::string& path) {
-                             io.err << "Saved the flow as it was to " << util::EscapeControls(path) << "\n";
-                             if (io.errIsTerminal && !json) {
-                               bar.emplace(io.err, static_cast<int>(plan.calls.size()), "Updating flow...", color,
-                                           [&io] { return ErrColumns(io); });
-                             }
+  // No progress with JSON output: standard error then holds nothing but warnings.
+  // The backup's path is said once: in the result, or in the failure's message.
+  std::optional<RunProgress> progress;
+  apply::BackupPlace place{io.getenv("HOME"), std::chrono::system_clock::now(), [&](const std::string&) {
+                             if (json) return;
+                             progress.emplace(
+                                 io, static_cast<int>(plan.calls.size()),
+                                 [](int) { return std::string("Updating flow..."); }, "writes made", color);
                            }};
   apply::ApplyOptions options;
   options.progress = [&](size_t done, size_t) {
-    if (bar) bar->Set(static_cast<int>(done));
+    if (progress) progress->Set(static_cast<int>(done));
   };
   options.stopUndo = SecondInterrupt();
-  options.undoing = [&](size_t writes) { SayUndoing(io, ctx, writes, bar); };
+  options.undoing = [&](size_t writes) { SayUndoing(io, ctx, writes, progress); };
   auto run = apply::RunUpdateCtx(ctx, *client, current, plan, place, options);
-  if (bar) bar->Finish();
+  if (progress) progress->Finish();
   if (!run) return CommandError(io, run.error().message(), errors);
   const apply::ApplyOutcome& outcome = run->outcome;
   if (!outcome.ok()) {

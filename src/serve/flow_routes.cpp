@@ -3,11 +3,10 @@
 
 #include "apply/record_stamps.h"
 #include "convert/export_document.h"
-#include "model/assembly.h"
+#include "model/load_flow.h"
 #include "model/flow_json.h"
 #include "render/views.h"
 #include "serve/handlers.h"
-#include "sn/fetch_pipeline.h"
 #include "sn/flow_list.h"
 #include "util/json_writer.h"
 #include "util/sys_id.h"
@@ -82,13 +81,12 @@ std::shared_ptr<const model::Flow> flowFor(ServerState& state, Session* session,
     const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
     auto pass = state.instances.Enter(ctx, session->instance);
     if (!pass) return pass.error();
-    std::ostringstream warnings;  // the command shows them on standard error; the views do not carry them
-    auto data = sn::FetchAllCtx(ctx, session->client, sysID, inputs ? sn::ActionIO::Fetch : sn::ActionIO::Skip, nullptr,
-                                warnings);
-    if (!data) return data.error();
-    auto built = model::BuildFlow(*data);
-    if (!built) return built.error().Wrap("building flow model");
-    return std::shared_ptr<const model::Flow>(std::move(*built));
+    // The views show what could be read, as the show command does; they carry no warnings.
+    auto loaded =
+        model::LoadFlowCtx(ctx, session->client, sysID,
+                           model::LoadOptions(model::Gaps::Allowed, inputs ? sn::ActionIO::Fetch : sn::ActionIO::Skip));
+    if (!loaded) return loaded.error();
+    return std::shared_ptr<const model::Flow>(std::move(loaded->flow));
   };
   // An export with identities names records an update may write, with
   // stamps read now: it is always read afresh, never older than its stamps.

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "apply/apply_plan.h"
 #include "apply/backup.h"
@@ -18,11 +17,10 @@
 #include "apply/update_review.h"
 #include "convert/flow_to_def.h"
 #include "editor/check.h"
-#include "model/assembly.h"
+#include "model/load_flow.h"
 #include "schema/flow_def_reader.h"
 #include "schema/validate.h"
 #include "serve/handlers.h"
-#include "sn/fetch_pipeline.h"
 #include "util/json_writer.h"
 #include "util/sys_id.h"
 
@@ -36,12 +34,10 @@ util::Result<std::shared_ptr<model::Flow>> fetchFlow(ServerState& state, Session
   const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
   auto pass = state.instances.Enter(ctx, session.instance);
   if (!pass) return pass.error();
-  std::ostringstream warnings;
-  auto data = sn::FetchAllCtx(ctx, session.client, sysID, sn::ActionIO::Skip, nullptr, warnings);
-  if (!data) return data.error();
-  auto built = model::BuildFlow(*data);
-  if (!built) return built.error().Wrap("building flow model");
-  return std::shared_ptr<model::Flow>(std::move(*built));
+  // A part that could not be read would be planned as removed.
+  auto loaded = model::LoadFlowCtx(ctx, session.client, sysID, model::LoadOptions(model::Gaps::Refused));
+  if (!loaded) return loaded.error();
+  return std::move(loaded->flow);
 }
 
 std::string hex(const unsigned char* bytes, size_t n) {

@@ -394,6 +394,9 @@ TEST_F(UpdateWritesFixture, TheBackupPutsTheFlowBack) {
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string path = backupPath(r.out);
   ASSERT_FALSE(path.empty());
+  // Said once, in the result.
+  const std::string said = r.out + r.err;
+  EXPECT_EQ(said.find(path, said.find(path) + 1), std::string::npos) << said;
   EXPECT_EQ(std::filesystem::path(path).parent_path().filename().string(), flowID);
 #ifndef _WIN32
   namespace fs = std::filesystem;

@@ -38,8 +38,11 @@ struct Config {
   // nothing and would cost the fake more CPU than the program measured uses.
   bool compressAnswers = true;
   // Faults.
-  std::map<std::string, int> tableStatus;         // table -> status answered instead of rows
-  std::string tableStatusBody;                    // body of those answers; 2000 'e's when empty
+  std::map<std::string, int> tableStatus;  // table -> status answered instead of rows
+  std::string tableStatusBody;             // body of those answers; 2000 'e's when empty
+  // table -> how many of its requests tableStatus answers, after which the
+  // table answers as usual; a table not named here answers it every time.
+  std::map<std::string, int> tableStatusTimes;
   std::map<std::string, int> queryStatus;         // sysparm_query substring -> status
   std::map<std::string, std::string> redirects;   // table -> URL answered with 302
   std::set<std::string> truncatedTables;          // the body stops halfway through its announced length

@@ -81,6 +81,8 @@ class FakeInstance {
   void installWrites();  // table_writes.cpp
   void answerRow(const httplib::Request& req, httplib::Response& res, int status, const nlohmann::json& row) const;
   bool authorized(const std::string& header);
+  // Whether the table's configured status answers this request (counting it).
+  bool faultStillDue(const std::string& table);
   // The reference display index when an answer shows display values of written rows.
   std::unique_ptr<ReferenceDisplays> referenceDisplays(bool displayAll) const;
   bool written(const nlohmann::json& row) const;
@@ -108,7 +110,8 @@ class FakeInstance {
   std::set<std::pair<std::string, int>> connections_;
   size_t tokenRequests_ = 0;
   int rateLimited_ = 0;
-  int writes_ = 0;  // Table API writes so far, for the write faults
+  std::map<std::string, int> tableFaults_;  // table -> requests answered with its tableStatus so far
+  int writes_ = 0;                          // Table API writes so far, for the write faults
   std::atomic<int> inFlight_{0};
   std::atomic<int> peak_{0};
 };
