@@ -4,6 +4,7 @@
 #include <set>
 
 #include "apply/pill_refs.h"
+#include "apply/record_tables.h"
 #include "apply/stored_values.h"
 #include "schema/vocabulary.h"
 #include "util/json_writer.h"
@@ -13,16 +14,7 @@ namespace apply {
 
 namespace {
 
-constexpr const char* kFlowTable = "sys_hub_flow";
-
-const char* tableOf(StepTable t) {
-  switch (t) {
-    case StepTable::Action: return "sys_hub_action_instance_v2";
-    case StepTable::Subflow: return "sys_hub_sub_flow_instance_v2";
-    case StepTable::FlowLogic: return "sys_hub_flow_logic_instance_v2";
-  }
-  return "sys_hub_flow_logic_instance_v2";
-}
+const char* tableOf(StepTable t) { return StepTableName(t); }
 
 // The member of the stored values object a step's inputs go in.
 const char* valuesMember(const PlacedStep& p) {
@@ -79,10 +71,9 @@ class Encoder {
     buildPillScope();
     Call flow = flowRecord();
     if (auto st = triggerRecord(); !st) return st.error();
-    variableRecords(def_.Inputs, "sys_hub_flow_input", RecordKind::Input, known_ ? &known_->inputs : nullptr);
-    variableRecords(def_.Outputs, "sys_hub_flow_output", RecordKind::Output, known_ ? &known_->outputs : nullptr);
-    variableRecords(def_.Variables, "sys_hub_flow_variable", RecordKind::Variable,
-                    known_ ? &known_->variables : nullptr);
+    variableRecords(def_.Inputs, kInputTable, RecordKind::Input, known_ ? &known_->inputs : nullptr);
+    variableRecords(def_.Outputs, kOutputTable, RecordKind::Output, known_ ? &known_->outputs : nullptr);
+    variableRecords(def_.Variables, kVariableTable, RecordKind::Variable, known_ ? &known_->variables : nullptr);
     stageRecords();
     for (const auto& p : layout_.steps) {
       if (auto st = stepRecord(p); !st) return st.error();
@@ -166,7 +157,7 @@ class Encoder {
     if (!def_.Trigger || !(def_.Type.empty() || def_.Type == "flow")) return {};
     const auto& t = *def_.Trigger;
     const std::string key = schema::ResolveTriggerAlias(t.Type);
-    Call c = child(RecordKind::Trigger, "sys_hub_trigger_instance", known_ ? &known_->trigger : nullptr);
+    Call c = child(RecordKind::Trigger, kTriggerTable, known_ ? &known_->trigger : nullptr);
     c.title = "trigger " + util::Quote(t.Type) + (t.Table.empty() ? "" : " on " + t.Table);
     add(c, "sys_id", c.sysID);
     add(c, "flow", plan_.flowSysID);
@@ -220,7 +211,7 @@ class Encoder {
           indexes.push_back(std::to_string(ref.Index));
         }
       }
-      Call c = child(RecordKind::Stage, "sys_hub_flow_stage", knownID(known_ ? &known_->stages : nullptr, s.Value));
+      Call c = child(RecordKind::Stage, kStageTable, knownID(known_ ? &known_->stages : nullptr, s.Value));
       c.title = util::Quote(s.Label);
       add(c, "sys_id", c.sysID);
       add(c, "flow", plan_.flowSysID);

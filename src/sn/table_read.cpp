@@ -25,11 +25,13 @@ std::string fieldText(const nlohmann::json& v) {
 
 util::Result<std::map<std::string, RawRecord>> readOnce(const util::Context& ctx, const Client& client,
                                                         const std::string& table,
-                                                        const std::vector<std::string>& sysIDs) {
+                                                        const std::vector<std::string>& sysIDs,
+                                                        const std::vector<std::string>& fields) {
   net::HttpRequest req;
   req.method = "GET";
   req.url = client.BaseURL() + "/api/now/table/" + table + "?sysparm_query=sys_idIN" + util::Join(sysIDs, ",") +
             "&sysparm_exclude_reference_link=true&sysparm_limit=" + std::to_string(sysIDs.size());
+  if (!fields.empty()) req.url += "&sysparm_fields=sys_id," + util::Join(fields, ",");
   req.ctx = ctx.WithTimeout(net::kRequestTimeout);
   if (auto st = client.SetAuth(req); !st) return st.error().Wrap("apply auth");
   req.SetHeader("Accept", "application/json");
@@ -62,18 +64,22 @@ util::Result<std::map<std::string, RawRecord>> readOnce(const util::Context& ctx
 
 util::Result<std::map<std::string, RawRecord>> ReadRecordsCtx(const util::Context& ctx, const Client& client,
                                                               const std::string& table,
-                                                              const std::vector<std::string>& sysIDs) {
+                                                              const std::vector<std::string>& sysIDs,
+                                                              const std::vector<std::string>& fields) {
   if (!IsTableName(table)) return util::Error("not a table name: " + util::Quote(table));
   for (const auto& id : sysIDs) {
     // They go into the query as they are.
     if (!util::IsSysID(id)) return util::Error("not a sys_id: " + util::Quote(id));
+  }
+  for (const auto& f : fields) {
+    if (!IsTableName(f)) return util::Error("not a field name: " + util::Quote(f));
   }
   std::map<std::string, RawRecord> out;
   for (size_t from = 0; from < sysIDs.size(); from += kRecordsPerRead) {
     const std::vector<std::string> chunk(
         sysIDs.begin() + static_cast<std::ptrdiff_t>(from),
         sysIDs.begin() + static_cast<std::ptrdiff_t>(std::min(sysIDs.size(), from + kRecordsPerRead)));
-    auto part = RetryRateLimited(ctx, client, [&] { return readOnce(ctx, client, table, chunk); });
+    auto part = RetryRateLimited(ctx, client, [&] { return readOnce(ctx, client, table, chunk, fields); });
     if (!part) return part.error().Wrap("reading " + table);
     out.merge(*part);
   }

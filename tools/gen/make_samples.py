@@ -463,6 +463,19 @@ processflow = {
     }}},
 }
 
+# The records an update may write carry the change stamps it compares with
+# the export's (who changed them last, when, and how many times).
+STAMPED_TABLES = [
+    'sys_hub_action_instance', 'sys_hub_action_instance_v2', 'sys_hub_flow_input', 'sys_hub_flow_logic',
+    'sys_hub_flow_logic_instance_v2', 'sys_hub_flow_output', 'sys_hub_flow_variable',
+    'sys_hub_sub_flow_instance_v2', 'sys_hub_trigger_instance',
+]
+for name in STAMPED_TABLES:
+    for row in tables[name]:
+        row.setdefault('sys_updated_on', '2024-05-02 10:00:00')
+        row.setdefault('sys_updated_by', 'admin')
+        row.setdefault('sys_mod_count', '2')
+
 os.makedirs(os.path.join(OUT, 'tables'), exist_ok=True)
 os.makedirs(os.path.join(OUT, 'processflow'), exist_ok=True)
 for name, rows in tables.items():
