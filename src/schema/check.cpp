@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "schema/definition_limit.h"
 #include "schema/suggest.h"
 
 namespace schema {
@@ -33,6 +34,10 @@ CheckResult checked(util::Result<FlowDef> def, std::vector<ReadWarning> warnings
 }  // namespace
 
 CheckResult Check(std::string_view text, UnknownKeys unknownKeys) {
+  if (text.size() > static_cast<size_t>(kMaxDefinitionFileSize)) {
+    return checked(util::Error("file too large: " + std::to_string(text.size()) + " bytes (max 10MB)"), {},
+                   unknownKeys);
+  }
   std::vector<ReadWarning> warnings;
   auto def = Parse(text, &warnings);
   return checked(std::move(def), std::move(warnings), unknownKeys);

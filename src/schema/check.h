@@ -32,7 +32,7 @@ struct CheckResult {
   bool valid() const { return problems.empty(); }
 };
 
-// Reads and checks a definition's text.
+// Reads and checks a definition's text (at most 10 MiB, as a file).
 CheckResult Check(std::string_view text, UnknownKeys unknownKeys = UnknownKeys::Warn);
 // Reads and checks a definition file (at most 10 MiB; a file that cannot be
 // read is the one "YAML syntax" problem naming why).

@@ -62,8 +62,8 @@ TEST_F(ReportFixture, SarifHasARulePerKindAndAResultPerProblem) {
     std::string uriEnd;  // how the artifact's URI ends
     int line, column;    // 0: no such member
   } want[] = {
-      {"TV505", "error", "/bad%20one.yaml", 4, 5}, {"TV506", "error", "/bad%20one.yaml", 5, 5},
-      {"TV509", "error", "/bad%20one.yaml", 5, 5}, {"TV002", "warning", "/bad%20one.yaml", 2, 24},
+      {"TV505", "error", "/bad%20one.yaml", 4, 5},  {"TV506", "error", "/bad%20one.yaml", 5, 5},
+      {"TV509", "error", "/bad%20one.yaml", 6, 14}, {"TV002", "warning", "/bad%20one.yaml", 2, 24},
       {"TV001", "error", "/broken.yaml", 2, 0},  // the line the reader names
   };
   const auto& results = run["results"];
@@ -129,7 +129,7 @@ TEST_F(ReportFixture, JunitHasATestCasePerFileAndAFailurePerInvalidOne) {
                        "unknown action &quot;lookup_recrd&quot;;"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("\n5:5 [TV509] steps[1]: unknown operator &quot;contains&quot;"), std::string::npos);
+  EXPECT_NE(r.out.find("\n6:14 [TV509] steps[1]: unknown operator &quot;contains&quot;"), std::string::npos);
   EXPECT_NE(r.out.find("<system-out>warning 2:24 [TV002] unknown key &quot;tabel&quot; in trigger"), std::string::npos);
 }
 
@@ -150,7 +150,8 @@ TEST_F(ReportFixture, HeaderProblemsAtTheirKeysInEveryReport) {
   } want[] = {{"TV104", 2}, {"TV105", 4}, {"TV106", 5}, {"TV107", 6}};
   auto sarif = testsupport::RunCli({"--validate", path, "--output", "sarif"});
   EXPECT_EQ(sarif.code, 1);
-  const auto& results = nlohmann::json::parse(sarif.out)["runs"][0]["results"];
+  const auto log = nlohmann::json::parse(sarif.out);
+  const auto& results = log["runs"][0]["results"];
   ASSERT_EQ(results.size(), std::size(want)) << results.dump(1);
   auto json = nlohmann::json::parse(testsupport::RunCli({"--validate", path, "--output", "json"}).out);
   const auto& errors = json["errors"];
