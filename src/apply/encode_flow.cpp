@@ -39,7 +39,7 @@ std::string boolText(bool b) { return b ? "true" : "false"; }
 
 // The condition text export reads from a step's inputs: a condition's name
 // or label before the condition itself.
-std::string conditionOf(const std::map<std::string, schema::InputValue>* inputs) {
+std::string conditionOf(const schema::StepInputs* inputs) {
   if (inputs == nullptr) return "";
   for (const char* key : {"condition_name", "condition_label", "condition"}) {
     auto it = inputs->find(key);
@@ -52,7 +52,7 @@ std::string conditionOf(const std::map<std::string, schema::InputValue>* inputs)
 std::string stepTitle(const PlacedStep& p, const std::string& shown) {
   if (p.step == nullptr) return shown;
   const std::string value = TypeValue(*p.step);
-  std::string name = p.step->Name.empty() ? shown : p.step->Name;
+  std::string name = p.step->Name.empty() ? shown : p.step->Name.str();
   if (p.table == StepTable::Action || p.table == StepTable::Subflow) return util::Quote(name) + " (" + value + ")";
   if (p.type == schema::StepType::If) return util::Quote(name) + " (if " + util::Quote(value) + ")";
   return util::Quote(name);
@@ -273,7 +273,7 @@ class Encoder {
   // The stored values of a step: its inputs (under their ServiceNow names)
   // and, for an If or Else If, its condition.
   util::Result<std::string> storedValues(const PlacedStep& p) {
-    const std::map<std::string, schema::InputValue>* inputs = nullptr;
+    const schema::StepInputs* inputs = nullptr;
     std::string condition;
     if (p.step != nullptr) inputs = &p.step->Inputs;
     if (p.elseIf != nullptr) {

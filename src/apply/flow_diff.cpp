@@ -29,7 +29,7 @@ std::string keyOf(const schema::StepDef& s, const std::string& path) {
 }
 
 std::string titleOf(const schema::StepDef& s) {
-  std::string t = s.Name.empty() ? s.TypeText : s.Name;
+  std::string t = s.Name.empty() ? s.TypeText : s.Name.str();
   return util::Quote(t) + " (" + std::string(s.TypeName()) +
          (s.Type == schema::StepType::Action ? ": " + s.TypeText : "") + ")";
 }
@@ -43,7 +43,7 @@ struct Collector {
       const auto& s = steps[i];
       const std::string key = keyOf(s, at);
       out.push_back({&s, at, parentKey, parentText});
-      const std::string inside = "in " + util::Quote(s.Name.empty() ? s.TypeText : s.Name);
+      const std::string inside = "in " + util::Quote(s.Name.empty() ? s.TypeText : s.Name.str());
       list(s.Then, at + ".then", key + "/then", inside + " then");
       for (size_t j = 0; j < s.ElseIfs.size(); ++j) {
         const std::string block = "/else_if[" + std::to_string(j) + "]";
@@ -72,9 +72,8 @@ void compare(std::vector<FieldChange>& out, const std::string& field, const std:
   if (before != after) out.push_back({field, before, after});
 }
 
-void compareInputs(std::vector<FieldChange>& out, const std::string& prefix,
-                   const std::map<std::string, schema::InputValue>& before,
-                   const std::map<std::string, schema::InputValue>& after) {
+void compareInputs(std::vector<FieldChange>& out, const std::string& prefix, const schema::StepInputs& before,
+                   const schema::StepInputs& after) {
   std::set<std::string> keys;
   for (const auto& [k, v] : before) keys.insert(k);
   for (const auto& [k, v] : after) keys.insert(k);

@@ -93,7 +93,7 @@ std::map<std::string, std::string> fieldMap(const Call& c) {
 
 // The inputs and the condition a placed record's stored values hold.
 struct ValuesSource {
-  const std::map<std::string, schema::InputValue>* inputs = nullptr;
+  const schema::StepInputs* inputs = nullptr;
   std::string condition;
 };
 
@@ -123,7 +123,7 @@ ChangedInputs changedInputs(const PlacedStep* before, const PlacedStep* after) {
     return out;
   }
   const ValuesSource b = sourceOf(*before), a = sourceOf(*after);
-  static const std::map<std::string, schema::InputValue> kNone;
+  static const schema::StepInputs kNone;
   const auto& bi = b.inputs ? *b.inputs : kNone;
   const auto& ai = a.inputs ? *a.inputs : kNone;
   std::set<std::string> keys;
@@ -307,8 +307,7 @@ std::string restoreText(const std::string& text, const std::map<std::string, std
   return out;
 }
 
-void restoreInputs(std::map<std::string, schema::InputValue>& inputs,
-                   const std::map<std::string, std::string>& displayToName) {
+void restoreInputs(schema::StepInputs& inputs, const std::map<std::string, std::string>& displayToName) {
   for (auto& [name, v] : inputs) {
     if (!v.IsComplex) v.String = restoreText(v.String, displayToName);
   }

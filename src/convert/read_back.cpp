@@ -42,8 +42,7 @@ class Comparer {
  private:
   void add(const std::string& step, const std::string& input) { notes.push_back({step, input, kChanged}); }
 
-  void inputs(const std::map<std::string, schema::InputValue>& a, const std::map<std::string, schema::InputValue>& b,
-              const std::string& step) {
+  void inputs(const schema::StepInputs& a, const schema::StepInputs& b, const std::string& step) {
     for (const auto& [key, value] : a) {
       const auto it = b.find(key);
       if (it == b.end() || writtenForm(value) != writtenForm(it->second)) add(step, key);

@@ -67,12 +67,11 @@ std::optional<std::map<std::string, std::string>> detail::parseEncodedQueryToFie
   return fields;
 }
 
-std::optional<std::map<std::string, schema::InputValue>> convertStepValues(const std::vector<model::StepValue>& values,
-                                                                           const std::string& actionName,
-                                                                           ExportNotes* notes,
-                                                                           const std::string& stepName) {
+std::optional<schema::StepInputs> convertStepValues(const std::vector<model::StepValue>& values,
+                                                    const std::string& actionName, ExportNotes* notes,
+                                                    const std::string& stepName) {
   if (values.empty()) return std::nullopt;
-  std::map<std::string, schema::InputValue> out;
+  schema::StepInputs out;
   for (const auto& v : values) {
     std::string key = v.Name;
     if (!actionName.empty()) {

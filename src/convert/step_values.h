@@ -20,9 +20,8 @@ std::string conditionFromValues(const std::vector<model::StepValue>& values);
 // alias where there is one; none when no value carries anything. Values that
 // replace an earlier one under the same key are noted in `notes` (when given)
 // under `stepName`.
-std::optional<std::map<std::string, schema::InputValue>> convertStepValues(const std::vector<model::StepValue>& values,
-                                                                           const std::string& actionName,
-                                                                           ExportNotes* notes = nullptr,
-                                                                           const std::string& stepName = "");
+std::optional<schema::StepInputs> convertStepValues(const std::vector<model::StepValue>& values,
+                                                    const std::string& actionName, ExportNotes* notes = nullptr,
+                                                    const std::string& stepName = "");
 
 }  // namespace convert

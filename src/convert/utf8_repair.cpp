@@ -79,7 +79,8 @@ class Repairer {
   void text(util::SparseString& s, const std::string& step, const std::string& input) {
     if (isValidUTF8(s)) return;
     std::string fixed = s;
-    text(fixed, step, input);
+    // A text that names its own step (a step's name) is named as written.
+    text(fixed, &step == &s.str() ? fixed : step, input);
     s = std::move(fixed);
   }
   template <class M>
@@ -148,7 +149,7 @@ class Repairer {
     m = std::move(out);
   }
 
-  void inputs(std::map<std::string, schema::InputValue>& in, const std::string& step) {
+  void inputs(schema::StepInputs& in, const std::string& step) {
     keyedMap(in, step, "inputs", [&](schema::InputValue& v, const std::string& key) {
       schema::VisitFields(v, [&](std::string_view, auto& m) {
         using M = std::remove_cvref_t<decltype(m)>;
@@ -170,7 +171,7 @@ class Repairer {
       const std::string step = s.Name;
       schema::VisitFields(s, [&](std::string_view, auto& m) {
         using M = std::remove_cvref_t<decltype(m)>;
-        if constexpr (std::is_same_v<M, std::map<std::string, schema::InputValue>>) {
+        if constexpr (std::is_same_v<M, schema::StepInputs>) {
           inputs(m, step);
         } else if constexpr (std::is_same_v<M, util::SparseVector<schema::StepDef>>) {
           if (!m.empty()) steps(m.edit());
@@ -188,7 +189,7 @@ class Repairer {
   void elseIf(schema::ElseIfDef& e, const std::string& step) {
     schema::VisitFields(e, [&](std::string_view, auto& m) {
       using M = std::remove_cvref_t<decltype(m)>;
-      if constexpr (std::is_same_v<M, std::map<std::string, schema::InputValue>>) {
+      if constexpr (std::is_same_v<M, schema::StepInputs>) {
         inputs(m, step);
       } else if constexpr (std::is_same_v<M, std::vector<schema::StepDef>>) {
         steps(m);

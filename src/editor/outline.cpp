@@ -118,7 +118,7 @@ StepLabel LabelOf(const StepDef& s) {
   if (type == StepType::Action) {
     label.detail = label.key + ": " + value;
   } else if (type == StepType::Subflow) {
-    label.detail = label.key + ": " + (subflowBySysID && !s.Name.empty() ? s.Name : value);
+    label.detail = label.key + ": " + (subflowBySysID && !s.Name.empty() ? s.Name.str() : value);
   } else if (type != StepType::If && type != StepType::None && value != label.title) {
     label.detail = value;
   }

@@ -10,6 +10,7 @@
 #include "schema/definition_limit.h"
 #include "schema/step_type.h"
 #include "util/error.h"
+#include "util/flat_map.h"
 #include "util/sparse_map.h"
 #include "util/sparse_record.h"
 #include "util/sparse_string.h"
@@ -104,10 +105,14 @@ struct InputValue {
   SourcePos pos{};
 };
 
+// A step's inputs by name, in name order: one array each, since a large
+// document has many steps with a few inputs each.
+using StepInputs = util::FlatMap<std::string, InputValue>;
+
 struct StepDef;
 struct ElseIfDef {
   std::string Condition;
-  std::map<std::string, InputValue> Inputs;
+  StepInputs Inputs;
   std::vector<StepDef> Then;
   SourcePos pos{};
 };
@@ -120,7 +125,9 @@ struct StepTypeText {
 };
 
 struct StepDef {
-  std::string ID, UUID;
+  std::string ID;
+  // Most steps of a written document have neither a uuid nor a name.
+  util::SparseString UUID;
   util::SparseString Comment;  // most steps have none
   // The step's type key ("if") and its text ("Priority is 1"). A key with
   // empty text is no type key: SetType and AddTypeKey keep Type None exactly
@@ -130,8 +137,8 @@ struct StepDef {
   StepType Type = StepType::None;
   uint8_t OtherTypeKeys = 0;
   std::string TypeText;  // held inline: every step of a valid document has one
-  std::string Name;
-  std::map<std::string, InputValue> Inputs;
+  util::SparseString Name;
+  StepInputs Inputs;
   // The nested step lists, of which most steps have none: a pointer each
   // while empty.
   util::SparseVector<StepDef> Then;

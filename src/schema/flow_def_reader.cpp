@@ -356,14 +356,15 @@ class Decoder {
     return v;
   }
 
-  std::map<std::string, InputValue> inputs(const Path& where) {
-    std::map<std::string, InputValue> out;
+  StepInputs inputs(const Path& where) {
+    StepInputs out;
     mapping("map[string]InputValue", [&](const std::string& k, SourcePos at) {
       InputValue v = inputValue(where.at(k));
       v.pos = at;
       // Inputs are mostly written in key order: the end is the likely place.
       out.insert_or_assign(out.end(), k, std::move(v));
     });
+    out.shrink_to_fit();
     return out;
   }
 

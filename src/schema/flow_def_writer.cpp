@@ -13,9 +13,9 @@ void str(YNode& m, std::string_view key, const std::string& v, bool omitEmpty = 
   m.Add(std::string(key), YNode::Str(v));
 }
 
-template <class V, class F>
-YNode naturalMap(const std::map<std::string, V>& in, F convert) {
-  std::vector<const std::pair<const std::string, V>*> entries;
+template <class Map, class F>
+YNode naturalMap(const Map& in, F convert) {
+  std::vector<const typename Map::value_type*> entries;
   for (const auto& e : in) entries.push_back(&e);
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto* a, const auto* b) { return NaturalLess(a->first, b->first); });
@@ -49,7 +49,7 @@ YNode inputValue(const InputValue& v) {
   return YNode::Str(v.String);
 }
 
-YNode inputs(const std::map<std::string, InputValue>& in) { return naturalMap(in, inputValue); }
+YNode inputs(const StepInputs& in) { return naturalMap(in, inputValue); }
 
 YNode steps(const std::vector<StepDef>& list);
 

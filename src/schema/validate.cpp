@@ -134,8 +134,7 @@ void validateStages(const FlowDef& d, Errors& errs) {
   }
 }
 
-void validateConditionOperator(const std::map<std::string, InputValue>& inputs, const Where& path, const SourcePos& pos,
-                               Errors& errs) {
+void validateConditionOperator(const StepInputs& inputs, const Where& path, const SourcePos& pos, Errors& errs) {
   auto it = inputs.find("operator");
   if (it == inputs.end() || it->second.String.empty()) return;
   std::string_view op = it->second.String;

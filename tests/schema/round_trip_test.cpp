@@ -183,8 +183,7 @@ struct Gen {
 
 void expectSame(const std::vector<StepDef>& a, const std::vector<StepDef>& b, const std::string& where);
 
-void expectSameInputs(const std::map<std::string, InputValue>& a, const std::map<std::string, InputValue>& b,
-                      const std::string& where) {
+void expectSameInputs(const StepInputs& a, const StepInputs& b, const std::string& where) {
   ASSERT_EQ(a.size(), b.size()) << where;
   for (const auto& [k, v] : a) {
     ASSERT_EQ(b.count(k), 1u) << where << " key " << k;
