@@ -75,11 +75,16 @@ KnownRecords knownRecords(const schema::FlowDef& current) {
 // The entries of stored values, by member and name, as JSON text.
 using Entries = std::map<std::pair<std::string, std::string>, std::string>;
 
+// The member an action's list of entries is read under.
+constexpr const char* kEntryList = "\x01entries";
+
 util::Result<nlohmann::json> valuesDocument(const std::string& stored) {
   if (stored.empty()) return nlohmann::json::object();
   auto text = model::InflateStoredValues(stored);
   if (!text) return text.error();
   auto doc = nlohmann::json::parse(*text, nullptr, false);
+  // An action keeps one list of entries, read here as the list "inputs".
+  if (doc.is_array()) return nlohmann::json{{kEntryList, std::move(doc)}};
   if (!doc.is_object()) return util::Error("the stored values are not a JSON object");
   return doc;
 }
@@ -145,8 +150,11 @@ std::string describe(const Call& c) {
 util::Result<std::string> mergeValues(const std::string& stored, const ValuesEdit& edit) {
   auto doc = valuesDocument(stored);
   if (!doc) return doc.error();
+  const bool list = doc->contains(kEntryList);
   for (const auto& [key, entry] : edit.entries) {
-    const std::string& member = key.first;
+    // An action's entries go where the instance keeps them: its one list, or
+    // the "inputs" of an object an older writer left.
+    const std::string member = key.first == kEntryList && !list ? "inputs" : key.first;
     const std::string& name = key.second;
     nlohmann::json& list = (*doc)[member];
     if (!list.is_array()) list = nlohmann::json::array();
@@ -162,6 +170,8 @@ util::Result<std::string> mergeValues(const std::string& stored, const ValuesEdi
       list.push_back(nlohmann::json::parse(*entry));
     }
   }
+  // Kept in the shape the instance had it in.
+  if (doc->size() == 1 && doc->contains(kEntryList)) return EncodeStoredValues((*doc)[kEntryList].dump());
   return EncodeStoredValues(doc->dump());
 }
 
@@ -189,6 +199,11 @@ std::string mergeLabelCache(const std::string& stored, const std::string& needed
       have.push_back(w);
       changed = true;
       continue;
+    }
+    // The trigger record's pill names the trigger's table, which may change.
+    if (w.contains("reference") && w["reference"].is_string() && it->value("reference", "") != w["reference"]) {
+      (*it)["reference"] = w["reference"];
+      changed = true;
     }
     if (model::MatchStepID(name) == 0 || !it->contains("label") || !(*it)["label"].is_string()) continue;
     const std::string label = (*it)["label"].get<std::string>();

@@ -24,4 +24,10 @@ util::Result<std::map<std::string, RawRecord>> ReadRecordsCtx(const util::Contex
                                                               const std::string& table,
                                                               const std::vector<std::string>& sysIDs);
 
+// The records of `table` an encoded query selects, at most `limit` of them,
+// keyed by sys_id, read as ReadRecordsCtx reads them.
+util::Result<std::map<std::string, RawRecord>> ReadWhereCtx(const util::Context& ctx, const Client& client,
+                                                            const std::string& table, const std::string& encodedQuery,
+                                                            size_t limit = kRecordsPerRead);
+
 }  // namespace sn

@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 // lists what is left instead of waiting out one request timeout per record.
 TEST(ApplyPlanTest, AnUndoThatGetsNoAnswerStopsTrying) {
   fake::Config cfg;
-  cfg.writeStatus[3] = 500;                                     // the run fails at its third write
-  for (int nth = 5; nth <= 8; ++nth) cfg.writeDelay[nth] = 30s;  // no delete answers in time
+  cfg.writeStatus[3] = 500;                                       // the run fails at its third write
+  for (int nth = 7; nth <= 12; ++nth) cfg.writeDelay[nth] = 30s;  // no delete answers in time
   auto inst = testsupport::StartSampleInstance(cfg);
   ASSERT_TRUE(inst);
   auto def = schema::Parse(schema::GenerateTemplate("flow", "Reach"));
@@ -32,7 +32,7 @@ TEST(ApplyPlanTest, AnUndoThatGetsNoAnswerStopsTrying) {
   names.actions["update_record"] = {std::string(32, 'b'), "Update Record"};
   auto plan = apply::EncodeFlow(*def, layout, names, *ids);
   ASSERT_TRUE(plan) << plan.error().message();
-  ASSERT_EQ(plan->calls.size(), 4u);
+  ASSERT_EQ(plan->calls.size(), 6u);  // flow, trigger, its flow inputs current and table_name, two steps
 
   sn::ClientOptions options = testsupport::TestClientOptions();
   options.http.timeout = 2s;
@@ -40,7 +40,7 @@ TEST(ApplyPlanTest, AnUndoThatGetsNoAnswerStopsTrying) {
   const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(util::Context::Background(), client, *plan);
   ASSERT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.undone, 0u);
-  EXPECT_EQ(outcome.leftBehind.size(), 4u);  // every record sent is named
+  EXPECT_EQ(outcome.leftBehind.size(), 6u);  // every record sent is named
   size_t deletes = 0;
   for (const auto& w : inst->Writes()) deletes += w.method == "DELETE" ? 1 : 0;
   EXPECT_EQ(deletes, 1u);
