@@ -45,8 +45,8 @@ util::Result<Plan> PlanCreateCtx(const util::Context& ctx, const sn::Client& cli
   auto plan = EncodeFlow(def, layout, *names, ids);
   if (!plan) return plan.error();
   if (const auto same = sameNamed(ctx, client, def.Name); !same.empty()) {
-    plan->notes.push_back("a flow named " + util::Quote(def.Name) + " already exists (" + util::Join(same, ", ") +
-                          "); this creates another one");
+    plan->notes.push_back({NoteKind::SameName, "a flow named " + util::Quote(def.Name) + " already exists (" +
+                                                   util::Join(same, ", ") + "); this creates another one"});
   }
   return plan;
 }

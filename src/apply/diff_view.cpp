@@ -74,14 +74,86 @@ std::vector<std::string> lineDiff(const std::string& before, const std::string& 
 
 std::string count(int n, const char* what) { return std::to_string(n) + " " + what; }
 
+// The calls of a plan that write the change at `index` (Call::kFollows: the
+// calls that only follow from others).
+std::vector<const Call*> callsFor(const Plan* plan, int index) {
+  std::vector<const Call*> out;
+  if (plan == nullptr) return out;
+  for (const auto& c : plan->calls) {
+    if (c.change == index) out.push_back(&c);
+  }
+  return out;
+}
+
+// A field name as the text view lists it: a step's stored values with the
+// entries they change.
+std::string fieldShown(const Call& c, const Field& f) {
+  if (c.method != Method::Patch || (f.name != "values" && f.name != "subflow_inputs" && f.name != "action_inputs") ||
+      c.entries.empty()) {
+    return f.name;
+  }
+  std::vector<std::string> quoted;
+  for (const auto& e : c.entries) quoted.push_back(util::Quote(e));
+  return f.name + (c.entries.size() == 1 ? " (entry " : " (entries ") + util::Join(quoted, ", ") + ")";
+}
+
+// One call for people: "PATCH sys_hub_flow_stage <sys_id>: label, order".
+std::string callLine(const Call& c, const std::string& dim, const std::string& reset) {
+  std::string line = std::string(MethodName(c.method)) + " " + dim + c.table + reset + " " + c.sysID;
+  std::vector<std::string> names;
+  for (const auto& f : c.fields) names.push_back(fieldShown(c, f));
+  if (!names.empty()) line += ": " + util::Join(names, ", ");
+  return util::EscapeControls(line);
+}
+
+void writeCalls(util::JsonWriter& w, const std::vector<const Call*>& calls) {
+  w.BeginArray();
+  for (const auto* c : calls) {
+    w.BeginObject();
+    w.Key("method");
+    w.String(MethodName(c->method));
+    w.Key("table");
+    w.String(c->table);
+    w.Key("sys_id");
+    w.String(c->sysID);
+    w.Key("fields");
+    w.BeginObject();
+    for (const auto& f : c->fields) {
+      w.Key(f.name);
+      w.String(f.value);
+    }
+    w.EndObject();
+    if (!c->entries.empty()) {
+      w.Key("entries");
+      w.BeginArray();
+      for (const auto& e : c->entries) w.String(e);
+      w.EndArray();
+    }
+    w.EndObject();
+  }
+  w.EndArray();
+}
+
 // A move changes a record too, so it counts with the changes.
 int changes(const FlowDiff& diff) { return diff.Count(ChangeKind::Changed) + diff.Count(ChangeKind::Moved); }
 
 }  // namespace
 
-std::string DiffSummaryLine(const FlowDiff& diff) {
-  return "Plan: " + count(diff.Count(ChangeKind::Added), "to add") + ", " + count(changes(diff), "to change") + ", " +
-         count(diff.Count(ChangeKind::Removed), "to remove") + ".";
+std::string DiffSummaryLine(const FlowDiff& diff, const Plan* plan) {
+  std::string line = "Plan: " + count(diff.Count(ChangeKind::Added), "to add") + ", " +
+                     count(changes(diff), "to change") + ", " + count(diff.Count(ChangeKind::Removed), "to remove");
+  if (plan != nullptr) {
+    int byMethod[3] = {0, 0, 0};
+    for (const auto& c : plan->calls) ++byMethod[static_cast<int>(c.method)];
+    std::vector<std::string> kinds;
+    for (const Method m : {Method::Post, Method::Patch, Method::Delete}) {
+      if (byMethod[static_cast<int>(m)] > 0) kinds.push_back(count(byMethod[static_cast<int>(m)], MethodName(m)));
+    }
+    const size_t n = plan->calls.size();
+    line += "; " + std::to_string(n) + (n == 1 ? " call" : " calls") +
+            (kinds.empty() ? "" : " (" + util::Join(kinds, ", ") + ")");
+  }
+  return line + ".";
 }
 
 std::string DiffCountLine(const FlowDiff& diff) {
@@ -91,15 +163,16 @@ std::string DiffCountLine(const FlowDiff& diff) {
          count(diff.Count(ChangeKind::Removed), "removed") + ".";
 }
 
-std::string DiffText(const FlowDiff& diff, Colour colour) {
-  return DiffBlocks(diff, colour) + "\n" + DiffSummaryLine(diff) + "\n";
+std::string DiffText(const FlowDiff& diff, Colour colour, const Plan* plan) {
+  return DiffBlocks(diff, colour, plan) + "\n" + DiffSummaryLine(diff, plan) + "\n";
 }
 
-std::string DiffBlocks(const FlowDiff& diff, Colour colour) {
+std::string DiffBlocks(const FlowDiff& diff, Colour colour, const Plan* plan) {
   const bool on = colour == Colour::On;
   const std::string dim = on ? util::ansi::kDim : "", reset = on ? util::ansi::kReset : "";
   std::string out;
-  for (const auto& c : diff.changes) {
+  for (size_t index = 0; index < diff.changes.size(); ++index) {
+    const PartChange& c = diff.changes[index];
     out += on ? std::string(markColour(c.kind)) + mark(c.kind) + reset : mark(c.kind);
     out += " " + c.part;
     if (!c.path.empty()) out += " " + dim + util::EscapeControls(c.path) + reset;
@@ -118,17 +191,31 @@ std::string DiffBlocks(const FlowDiff& diff, Colour colour) {
         out += "    " + name + shown(f.before) + kArrow + shown(f.after) + "\n";
       }
     }
+    if (plan == nullptr) continue;
+    const auto calls = callsFor(plan, static_cast<int>(index));
+    // A change an update has no call for: the flow's status and activity,
+    // which are left to Flow Designer.
+    if (calls.empty()) out += "    " + dim + "(not written)" + reset + "\n";
+    for (const auto* call : calls) out += "    " + callLine(*call, dim, reset) + "\n";
+  }
+  if (const auto follows = callsFor(plan, Call::kFollows); !follows.empty()) {
+    out += "= written as the changes above require:\n";
+    for (const auto* call : follows) {
+      out += "    " + callLine(*call, dim, reset) + " " + dim +
+             util::EscapeControls(call->path.empty() ? call->title : call->path + " " + call->title) + reset + "\n";
+    }
   }
   return out;
 }
 
-std::string DiffJSON(const FlowDiff& diff) {
+std::string DiffJSON(const FlowDiff& diff, const Plan* plan) {
   std::string out;
   util::JsonWriter w(out, 2);
   w.BeginObject();
   w.Key("changes");
   w.BeginArray();
-  for (const auto& c : diff.changes) {
+  for (size_t index = 0; index < diff.changes.size(); ++index) {
+    const PartChange& c = diff.changes[index];
     w.BeginObject();
     w.Key("change");
     w.String(changeName(c.kind));
@@ -151,9 +238,17 @@ std::string DiffJSON(const FlowDiff& diff) {
       w.EndObject();
     }
     w.EndArray();
+    if (plan != nullptr) {
+      w.Key("calls");
+      writeCalls(w, callsFor(plan, static_cast<int>(index)));
+    }
     w.EndObject();
   }
   w.EndArray();
+  if (plan != nullptr) {
+    w.Key("other_calls");
+    writeCalls(w, callsFor(plan, Call::kFollows));
+  }
   w.Key("summary");
   w.BeginObject();
   w.Key("add");
@@ -164,7 +259,17 @@ std::string DiffJSON(const FlowDiff& diff) {
   w.Int(diff.Count(ChangeKind::Moved));
   w.Key("remove");
   w.Int(diff.Count(ChangeKind::Removed));
+  if (plan != nullptr) {
+    w.Key("calls");
+    w.Int(static_cast<int64_t>(plan->calls.size()));
+  }
   w.EndObject();
+  if (plan != nullptr) {
+    w.Key("notes");
+    w.BeginArray();
+    for (const auto& n : plan->notes) w.String(n.text);
+    w.EndArray();
+  }
   w.EndObject();
   w.Flush();
   return out;

@@ -155,10 +155,9 @@ class Encoder {
     // label cache does, whether or not a value uses it.
     if (isRecordTrigger() && !def_.Trigger->Table.empty()) {
       const std::string name = scope_.triggerPrefix + ".current";
-      labels_.try_emplace(name, PillLabel{name,
-                                          "Trigger - " + scope_.triggerTitle + "\xe2\x9e\x9b" + def_.Trigger->Table +
-                                              " Record",
-                                          def_.Trigger->Table, "reference"});
+      labels_.try_emplace(
+          name, PillLabel{name, "Trigger - " + scope_.triggerTitle + "\xe2\x9e\x9b" + def_.Trigger->Table + " Record",
+                          def_.Trigger->Table, "reference"});
     }
     // The label cache is known only once every value has been translated.
     flow.fields.push_back({"label_cache", LabelCacheJSON(labels_)});
@@ -169,9 +168,9 @@ class Encoder {
  private:
   void policyNotes() {
     if (def_.Status == "published" || def_.Active.value_or(false)) {
-      plan_.notes.push_back(
-          "the document asks for a published or active flow; it is created as a draft and "
-          "inactive: publish and activate it in Flow Designer");
+      plan_.notes.push_back({NoteKind::DraftOnly,
+                             "the document asks for a published or active flow; it is created as a draft and "
+                             "inactive: publish and activate it in Flow Designer"});
     }
   }
 
@@ -198,12 +197,19 @@ class Encoder {
       scope_.triggerTitle = def_.Trigger->Type;
       scope_.triggerTable = def_.Trigger->Table;
     }
-    for (const auto& v : def_.Variables) scope_.variables.insert(v.Name);
-    for (const auto& v : def_.Inputs) scope_.inputs.insert(v.Name);
+    for (const auto& v : def_.Variables) {
+      scope_.variables.insert(v.Name);
+      if (!v.Label.empty()) scope_.variableLabels.emplace(v.Label, v.Name);
+    }
+    for (const auto& v : def_.Inputs) {
+      scope_.inputs.insert(v.Name);
+      if (!v.Label.empty()) scope_.inputLabels.emplace(v.Label, v.Name);
+    }
     scope_.newUIIDs = layout_.newUIIDs;
     for (const auto& p : layout_.steps) {
       PillStep ps{p.uiid, p.number, shownName(p)};
       scope_.stepsByUIID[p.uiid] = ps;
+      if (p.block == Block::Step) scope_.stepsByNumber[p.number] = ps;
       if (p.step != nullptr && !p.step->ID.empty()) scope_.stepsByID[p.step->ID] = ps;
     }
   }
@@ -419,7 +425,8 @@ class Encoder {
       e.value = e.displayValue = date;
     } else {
       auto text = TranslatePills(v.String, scope_, labels_);
-      if (!text) return text.error().Wrap("input " + util::Quote(e.name));
+      if (!text)
+        return text.error().Wrap("input " + util::Quote(e.name) + " (line " + std::to_string(v.pos.line) + ")");
       e.value = e.displayValue = *text;
     }
     return {};
@@ -438,15 +445,9 @@ class Encoder {
       condition = TypeValue(*p.step);
     }
     std::map<std::string, schema::InputValue> out;
-    const std::string actionName = p.table == StepTable::Action ? ActionName(TypeValue(*p.step)) : "";
-    const auto& aliases = schema::Vocab().inputAliases;
     if (inputs != nullptr) {
       for (const auto& [key, value] : *inputs) {
-        std::string name = key;
-        if (!actionName.empty()) {
-          if (auto it = aliases.find(actionName + "." + key); it != aliases.end()) name = it->second;
-        }
-        out[name] = value;
+        out[StoredInputName(p, key)] = value;
       }
     }
     if (!condition.empty() && conditionOf(inputs) != condition) {
@@ -589,8 +590,8 @@ class Encoder {
       }
     }
     if (lost.empty()) return;
-    plan_.notes.push_back(p.path + ": the instance shows this step as " + util::Quote(shown) + "; its " +
-                          util::Join(lost, " and ") + " is not stored");
+    plan_.notes.push_back({NoteKind::NameNotKept, p.path + ": the instance shows this step as " + util::Quote(shown) +
+                                                      "; its " + util::Join(lost, " and ") + " is not stored"});
   }
 
   // A record's sys_id: the one it has, or a new one. Each known sys_id is
@@ -630,6 +631,13 @@ class Encoder {
 };
 
 }  // namespace
+
+std::string StoredInputName(const PlacedStep& p, const std::string& key) {
+  if (p.table != StepTable::Action || p.step == nullptr) return key;
+  const auto& aliases = schema::Vocab().inputAliases;
+  auto it = aliases.find(ActionName(TypeValue(*p.step)) + "." + key);
+  return it == aliases.end() ? key : it->second;
+}
 
 util::Result<Plan> EncodeFlow(const schema::FlowDef& def, const Layout& layout, const ResolvedNames& names,
                               IdSource& ids, const KnownRecords* known) {

@@ -16,7 +16,7 @@ namespace apply {
 struct KnownRecords {
   std::string flow, trigger;
   std::map<std::string, std::string> inputs, outputs, variables;  // name -> sys_id
-  std::map<std::string, std::string> stages;                       // value -> sys_id
+  std::map<std::string, std::string> stages;                      // value -> sys_id
 };
 
 // The records of a new flow, as the show command reads them back: the flow
@@ -28,5 +28,9 @@ struct KnownRecords {
 // records it names keep their sys_ids.
 util::Result<Plan> EncodeFlow(const schema::FlowDef& def, const Layout& layout, const ResolvedNames& names,
                               IdSource& ids, const KnownRecords* known = nullptr);
+
+// The name a step's stored values give the document's input `key` (an
+// action's input may be stored under another name than the document uses).
+std::string StoredInputName(const PlacedStep& p, const std::string& key);
 
 }  // namespace apply

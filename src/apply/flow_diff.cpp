@@ -1,10 +1,12 @@
 #include "apply/flow_diff.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "apply/layout.h"
 #include "schema/flow_def_fields.h"
+#include "schema/natural_order.h"
 #include "schema/step_type.h"
 #include "util/text.h"
 
@@ -79,8 +81,25 @@ void compareInputs(std::vector<FieldChange>& out, const std::string& prefix,
   for (const auto& k : keys) {
     auto b = before.find(k);
     auto a = after.find(k);
-    compare(out, prefix + k, b == before.end() ? "" : InputText(b->second),
-            a == after.end() ? "" : InputText(a->second));
+    const bool hasB = b != before.end(), hasA = a != after.end();
+    // A field map on both sides (or on the only side) is compared field by
+    // field, so that one changed field shows as itself.
+    const bool mapB = hasB && !b->second.FieldMap.empty(), mapA = hasA && !a->second.FieldMap.empty();
+    if ((mapB || !hasB) && (mapA || !hasA)) {
+      static const util::SparseMap<std::string, std::string> kNone;
+      const auto& fb = hasB ? b->second.FieldMap : kNone;
+      const auto& fa = hasA ? a->second.FieldMap : kNone;
+      std::set<std::string> fields;
+      for (const auto& [f, v] : fb) fields.insert(f);
+      for (const auto& [f, v] : fa) fields.insert(f);
+      for (const auto& f : fields) {
+        auto fbi = fb.find(f);
+        auto fai = fa.find(f);
+        compare(out, prefix + k + "." + f, fbi == fb.end() ? "" : fbi->second, fai == fa.end() ? "" : fai->second);
+      }
+      continue;
+    }
+    compare(out, prefix + k, hasB ? InputText(b->second) : "", hasA ? InputText(a->second) : "");
   }
 }
 
@@ -105,18 +124,27 @@ std::vector<std::pair<std::string, std::string>> variableFields(const schema::Va
 std::vector<std::pair<std::string, std::string>> stageFields(const schema::StageDef& s, const Layout& layout) {
   std::vector<std::string> refs;
   for (const auto& r : s.Steps) {
-    const schema::StepDef* step = nullptr;
+    const PlacedStep* placed = nullptr;
     if (!r.ID.empty()) {
-      if (auto it = layout.byID.find(r.ID); it != layout.byID.end()) step = layout.steps[it->second].step;
+      if (auto it = layout.byID.find(r.ID); it != layout.byID.end()) placed = &layout.steps[it->second];
     } else {
       for (const auto& p : layout.steps) {
-        if (p.block == Block::Step && p.number == r.Index) {
-          step = p.step;
+        if (p.number == r.Index) {
+          placed = &p;
           break;
         }
       }
     }
-    refs.push_back(step != nullptr ? titleOf(*step) : r.ID.empty() ? std::to_string(r.Index) : r.ID);
+    // Every reference is named alike: the step's title, a block by its path,
+    // and one that names nothing says so, never a bare number.
+    if (placed != nullptr && placed->step != nullptr) {
+      refs.push_back(titleOf(*placed->step));
+    } else if (placed != nullptr) {
+      refs.push_back(placed->path);
+    } else {
+      refs.push_back(r.ID.empty() ? "(no step numbered " + std::to_string(r.Index) + ")"
+                                  : "(no step with id " + util::Quote(r.ID) + ")");
+    }
   }
   return {{"label", s.Label},
           {"steps", util::Join(refs, ", ")},
@@ -154,6 +182,32 @@ void diffKeyed(FlowDiff& d, const char* part, const std::vector<T>& before, cons
     for (size_t i = 0; i < now.size(); ++i) compare(c.fields, now[i].first, old[i].second, now[i].second);
     if (!c.fields.empty()) d.changes.push_back(std::move(c));
   }
+}
+
+// Of `steps` (indexes of new steps of one block, in the new order, each
+// paired through `partner` with an old step of one block), the longest run
+// whose old steps stand in the same order; of runs as long, the one that
+// keeps the earliest new steps, so that a step put after another is the one
+// that moved.
+std::vector<size_t> keptInOrder(const std::vector<size_t>& steps, const std::vector<long>& partner) {
+  const size_t n = steps.size();
+  std::vector<size_t> longest(n, 1);  // the longest such run starting at k
+  for (size_t k = n; k-- > 0;) {
+    for (size_t m = k + 1; m < n; ++m) {
+      if (partner[steps[m]] > partner[steps[k]]) longest[k] = std::max(longest[k], longest[m] + 1);
+    }
+  }
+  std::vector<size_t> out;
+  size_t want = n == 0 ? 0 : *std::max_element(longest.begin(), longest.end());
+  long last = -1;
+  for (size_t k = 0; k < n && want > 0; ++k) {
+    if (longest[k] == want && partner[steps[k]] > last) {
+      out.push_back(steps[k]);
+      last = partner[steps[k]];
+      --want;
+    }
+  }
+  return out;
 }
 
 // For every new step, the old step it is (an index into `b`), or -1: by ui
@@ -257,11 +311,10 @@ void diffMetadata(FlowDiff& d, const std::optional<schema::FlowMeta>& before,
 
 }  // namespace
 
-std::vector<std::pair<const schema::StepDef*, const schema::StepDef*>> MatchSteps(const schema::FlowDef& before,
-                                                                                  const schema::FlowDef& after) {
+StepPairs MatchSteps(const schema::FlowDef& before, const schema::FlowDef& after) {
   const std::vector<Placed> b = collect(before), a = collect(after);
   const std::vector<long> partner = matchPartners(b, a, StepMatching::ByIdentity);
-  std::vector<std::pair<const schema::StepDef*, const schema::StepDef*>> out;
+  StepPairs out;
   for (size_t i = 0; i < a.size(); ++i) {
     if (partner[i] >= 0) out.emplace_back(a[i].step, b[static_cast<size_t>(partner[i])].step);
   }
@@ -291,7 +344,25 @@ int FlowDiff::Count(ChangeKind kind) const {
   return n;
 }
 
-FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after, const DiffOptions& options) {
+namespace {
+
+// The pairing given as pairs of steps, as an index into `b` for every step of `a`.
+std::vector<long> partnersFrom(const std::vector<Placed>& b, const std::vector<Placed>& a, const StepPairs& pairs) {
+  std::map<const schema::StepDef*, long> indexOf;
+  for (size_t j = 0; j < b.size(); ++j) indexOf[b[j].step] = static_cast<long>(j);
+  std::map<const schema::StepDef*, long> partnerOf;
+  for (const auto& [now, was] : pairs) {
+    if (auto it = indexOf.find(was); it != indexOf.end()) partnerOf[now] = it->second;
+  }
+  std::vector<long> partner(a.size(), -1);
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (auto it = partnerOf.find(a[i].step); it != partnerOf.end()) partner[i] = it->second;
+  }
+  return partner;
+}
+
+FlowDiff diffFlows(const schema::FlowDef& before, const schema::FlowDef& after, const DiffOptions& options,
+                   const StepPairs* pairs) {
   const bool identities = options.identities == Identities::Compare;
   FlowDiff d;
   PartChange header{ChangeKind::Changed, "flow", "", util::Quote(after.Name), {}};
@@ -338,7 +409,8 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after, 
   }
 
   const std::vector<Placed> b = collect(before), a = collect(after);
-  const std::vector<long> partner = matchPartners(b, a, options.matching);
+  const std::vector<long> partner =
+      pairs != nullptr ? partnersFrom(b, a, *pairs) : matchPartners(b, a, options.matching);
   std::vector<bool> matched(b.size(), false);
   // Keys of the old side as the new side names them, so that places compare.
   std::map<std::string, std::string> newKeyOfOld;
@@ -384,6 +456,20 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after, 
       last[a[i].parentKey] = static_cast<long>(i);
     }
   }
+  // Of the steps that stay in their block, those that keep their order among
+  // the others: the longest run in the old order, so that a step put
+  // elsewhere shows as the one that moved, not its neighbours.
+  std::vector<bool> inOrder(a.size(), false);
+  {
+    std::map<std::string, std::vector<size_t>> byBlock;  // staying steps of each block, in the new order
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (stays[i]) byBlock[a[i].parentKey].push_back(i);
+    }
+    for (const auto& [block, steps] : byBlock) {
+      for (size_t i : keptInOrder(steps, partner)) inOrder[i] = true;
+    }
+  }
+  const size_t firstStep = d.changes.size();
   for (size_t j = 0; j < b.size(); ++j) {
     if (!matched[j]) d.changes.push_back({ChangeKind::Removed, "step", b[j].path, titleOf(*b[j].step), {}});
   }
@@ -416,7 +502,7 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after, 
     const std::string oldParent = old.parentKey.empty() ? "" : translated(old.parentKey);
     if (oldParent != a[i].parentKey) {
       c.fields.push_back({"place", old.parentText, a[i].parentText});
-    } else if (previousOld[static_cast<size_t>(partner[i])] != previousNew[i]) {
+    } else if (!inOrder[i]) {
       // Reordered: the matched step before it is another one. Steps added or
       // removed beside it do not count.
       auto after = [&](long k) {
@@ -427,8 +513,24 @@ FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after, 
     if (unchangedSoFar && !c.fields.empty()) c.kind = ChangeKind::Moved;
     if (!c.fields.empty()) d.changes.push_back(std::move(c));
   }
+  // The steps in path order, a removed step before what now stands at its path.
+  std::stable_sort(d.changes.begin() + static_cast<long>(firstStep), d.changes.end(),
+                   [](const PartChange& x, const PartChange& y) {
+                     if (x.path != y.path) return schema::NaturalLess(x.path, y.path);
+                     return x.kind == ChangeKind::Removed && y.kind != ChangeKind::Removed;
+                   });
   if (identities) diffMetadata(d, before.Metadata, after.Metadata);
   return d;
+}
+
+}  // namespace
+
+FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after, const DiffOptions& options) {
+  return diffFlows(before, after, options, nullptr);
+}
+
+FlowDiff DiffPairedFlows(const schema::FlowDef& before, const schema::FlowDef& after, const StepPairs& pairs) {
+  return diffFlows(before, after, DiffOptions{}, &pairs);
 }
 
 }  // namespace apply

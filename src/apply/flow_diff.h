@@ -63,10 +63,17 @@ struct DiffOptions {
 // read documents; identities show only as `options.identities` says.
 FlowDiff DiffFlows(const schema::FlowDef& before, const schema::FlowDef& after, const DiffOptions& options = {});
 
-// The steps of `after` that are steps of `before`, matched as DiffFlows
-// matches them: (the step of `after`, the step of `before`).
-std::vector<std::pair<const schema::StepDef*, const schema::StepDef*>> MatchSteps(const schema::FlowDef& before,
-                                                                                  const schema::FlowDef& after);
+// Steps of two documents taken for one another: (the step of `after`, the
+// step of `before`).
+using StepPairs = std::vector<std::pair<const schema::StepDef*, const schema::StepDef*>>;
+
+// The steps of `after` that are steps of `before`, paired by identity as
+// DiffFlows pairs them by default.
+StepPairs MatchSteps(const schema::FlowDef& before, const schema::FlowDef& after);
+
+// DiffFlows with the steps paired as `pairs` says, so that an update's review
+// and its writes come from one pairing. Identities are not compared.
+FlowDiff DiffPairedFlows(const schema::FlowDef& before, const schema::FlowDef& after, const StepPairs& pairs);
 
 // An input value as one text, for comparing and showing.
 std::string InputText(const schema::InputValue& v);

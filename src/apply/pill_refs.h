@@ -35,15 +35,21 @@ struct PillScope {
   std::map<std::string, PillStep> stepsByID;    // the document's step ids
   std::map<std::string, std::string> newUIIDs;  // ui ids an exported document carried -> new ones
   std::map<std::string, PillStep> stepsByUIID;  // new ui id -> step
+  std::map<int, PillStep> stepsByNumber;        // the steps' order numbers -> step
   std::set<std::string> variables, inputs;      // declared names
+  // Declared labels -> names, for pills an export shows by a label.
+  std::map<std::string, std::string> variableLabels, inputLabels;
 };
 
 // Turns the document's references ($trigger.current.x, $input.x,
-// $variable.x, $<step_id>.<output>) into the instance's {{...}} pills, and
-// moves {{<ui id>.<output>}} pills of an exported document to the new ui ids.
-// Every pill made is added to `labels` (by name). A reference to a step,
-// variable or input the document does not have, or to the trigger of a
-// subflow, is an error naming it.
+// $variable.x, $<step_id>.<output>) into the instance's {{...}} pills, moves
+// {{<ui id>.<output>}} pills of an exported document to the new ui ids, and
+// turns pills an export shows by their label (‹Trigger: x›, ‹Step 2 - Look
+// Up Record: record›, ‹Var: x›, ‹Input: x›) back into pills, a step named by
+// its order number. Every pill made is added to `labels` (by name). A
+// reference to a step, variable or input the document does not have, to the
+// trigger of a subflow, or a shown pill whose levels are labels rather than
+// names, is an error naming it.
 util::Result<std::string> TranslatePills(std::string_view text, const PillScope& scope,
                                          std::map<std::string, PillLabel>& labels);
 

@@ -35,13 +35,34 @@ struct Call {
   // fields a PATCH changes, or the whole record a DELETE removes. An insert
   // is taken back by deleting it.
   std::vector<Field> undoFields;
+  // For an update, the part of its review this call writes: an index into
+  // the review's changes, or kFollows for a record written only because of
+  // other changes (a step renumbered by a step added before it).
+  static constexpr int kFollows = -1;
+  int change = kFollows;
+  // For a PATCH of a step's stored values, the names of the entries it
+  // changes (every other entry is sent back as the instance holds it).
+  std::vector<std::string> entries;
+};
+
+// What a plan wants the user to know before it is applied, by kind, so that
+// code choosing among them never reads their wording.
+enum class NoteKind {
+  DraftOnly,    // the document asks for a published or active flow; it is written as a draft
+  NameNotKept,  // the instance shows a step under another name than the document gives it
+  SameName,     // a flow of the same name already exists
+};
+
+struct Note {
+  NoteKind kind;
+  std::string text;
 };
 
 // An ordered list of calls, with what the plan wants the user to know.
 struct Plan {
   std::string flowSysID, flowName;
   std::vector<Call> calls;
-  std::vector<std::string> notes;  // printed as warnings before the plan is applied
+  std::vector<Note> notes;  // printed as warnings before the plan is applied
 };
 
 // How many records of each kind a plan writes.

@@ -108,7 +108,7 @@ std::string PlanJSON(const Plan& plan) {
   if (!plan.notes.empty()) {
     w.Key("notes");
     w.BeginArray();
-    for (const auto& n : plan.notes) w.String(n);
+    for (const auto& n : plan.notes) w.String(n.text);
     w.EndArray();
   }
   w.EndObject();

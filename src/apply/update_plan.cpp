@@ -8,6 +8,7 @@
 #include "apply/encode_flow.h"
 #include "apply/flow_diff.h"
 #include "apply/stored_values.h"
+#include "schema/flow_def_reader.h"
 #include "model/step_id.h"
 #include "model/values.h"
 #include "util/sys_id.h"
@@ -72,58 +73,143 @@ KnownRecords knownRecords(const schema::FlowDef& current) {
   return k;
 }
 
-// The entries of stored values, by member and name, as JSON text.
-using Entries = std::map<std::pair<std::string, std::string>, std::string>;
-
-// The member an action's list of entries is read under.
-constexpr const char* kEntryList = "\x01entries";
-
-util::Result<nlohmann::json> valuesDocument(const std::string& stored) {
-  if (stored.empty()) return nlohmann::json::object();
-  auto text = model::InflateStoredValues(stored);
-  if (!text) return text.error();
-  auto doc = nlohmann::json::parse(*text, nullptr, false);
-  // An action keeps one list of entries, read here as the list "inputs".
-  if (doc.is_array()) return nlohmann::json{{kEntryList, std::move(doc)}};
-  if (!doc.is_object()) return util::Error("the stored values are not a JSON object");
-  return doc;
+// A stored values field as its JSON text; empty for none.
+util::Result<std::string> storedJSON(const std::string& stored) {
+  if (stored.empty()) return std::string();
+  return model::InflateStoredValues(stored);
 }
 
-Entries entriesOf(const nlohmann::json& doc) {
-  Entries out;
-  for (auto it = doc.begin(); it != doc.end(); ++it) {
-    if (!it.value().is_array()) continue;
-    for (const auto& e : it.value()) {
-      if (e.is_object() && e.contains("name") && e["name"].is_string()) {
-        out[{it.key(), e["name"].get<std::string>()}] = e.dump();
-      }
-    }
-  }
-  return out;
-}
-
-// What changes between two encodings of one step's values.
-util::Result<ValuesEdit> valuesEdit(const std::string& before, const std::string& after) {
-  auto b = valuesDocument(before);
-  if (!b) return b.error();
-  auto a = valuesDocument(after);
-  if (!a) return a.error();
-  const Entries old = entriesOf(*b), now = entriesOf(*a);
-  ValuesEdit edit;
-  for (const auto& [key, json] : now) {
-    auto it = old.find(key);
-    if (it == old.end() || it->second != json) edit.entries[key] = json;
-  }
-  for (const auto& [key, json] : old) {
-    if (now.count(key) == 0) edit.entries[key] = std::nullopt;
-  }
-  return edit;
+util::Result<StoredEntries> entriesOf(const std::string& stored) {
+  auto json = storedJSON(stored);
+  if (!json) return json.error();
+  return ReadStoredEntries(*json);
 }
 
 std::map<std::string, std::string> fieldMap(const Call& c) {
   std::map<std::string, std::string> m;
   for (const auto& f : c.fields) m[f.name] = f.value;
   return m;
+}
+
+// The inputs and the condition a placed record's stored values hold.
+struct ValuesSource {
+  const std::map<std::string, schema::InputValue>* inputs = nullptr;
+  std::string condition;
+};
+
+ValuesSource sourceOf(const PlacedStep& p) {
+  if (p.elseIf != nullptr) return {&p.elseIf->Inputs, p.elseIf->Condition};
+  if (p.block != Block::Step || p.step == nullptr) return {};
+  return {&p.step->Inputs, p.type == schema::StepType::If ? TypeValue(*p.step) : std::string()};
+}
+
+// Which entries of a step record's stored values the edit may change: those
+// of the inputs whose value differs between the two sides, as the review
+// compares them, or every entry when the step now runs something else.
+struct ChangedInputs {
+  bool all = false;
+  std::map<std::string, ValueForm> names;  // stored entry name -> how its value reads
+};
+
+ChangedInputs changedInputs(const PlacedStep* before, const PlacedStep* after) {
+  ChangedInputs out;
+  if (before == nullptr || after == nullptr || before->block != after->block) {
+    out.all = true;
+    return out;
+  }
+  if (after->step != nullptr && before->step != nullptr && after->table != StepTable::FlowLogic &&
+      TypeValue(*after->step) != TypeValue(*before->step)) {
+    out.all = true;
+    return out;
+  }
+  const ValuesSource b = sourceOf(*before), a = sourceOf(*after);
+  static const std::map<std::string, schema::InputValue> kNone;
+  const auto& bi = b.inputs ? *b.inputs : kNone;
+  const auto& ai = a.inputs ? *a.inputs : kNone;
+  std::set<std::string> keys;
+  for (const auto& [k, v] : bi) keys.insert(k);
+  for (const auto& [k, v] : ai) keys.insert(k);
+  for (const auto& k : keys) {
+    auto was = bi.find(k);
+    auto now = ai.find(k);
+    const std::string wasText = was == bi.end() ? "" : InputText(was->second);
+    const std::string nowText = now == ai.end() ? "" : InputText(now->second);
+    if (wasText == nowText) continue;
+    const bool fieldMap = now != ai.end() && !now->second.FieldMap.empty();
+    out.names[StoredInputName(*after, k)] = fieldMap ? ValueForm::FieldTemplate : ValueForm::Text;
+  }
+  if (b.condition != a.condition) {
+    out.names["condition"] = ValueForm::Text;
+    out.names["condition_name"] = ValueForm::Text;
+  }
+  return out;
+}
+
+// The entries that change between two encodings of one step's values, kept
+// to those of inputs the edit changed.
+util::Result<std::vector<EntryChange>> entryChanges(const std::string& before, const std::string& after,
+                                                    const ChangedInputs& changed) {
+  auto b = entriesOf(before);
+  if (!b) return b.error();
+  auto a = entriesOf(after);
+  if (!a) return a.error();
+  std::vector<EntryChange> out;
+  auto wanted = [&](const std::string& name) { return changed.all || changed.names.count(name) != 0; };
+  auto formOf = [&](const std::string& name) {
+    auto it = changed.names.find(name);
+    return it == changed.names.end() ? ValueForm::Text : it->second;
+  };
+  for (const auto& [key, json] : *a) {
+    auto it = b->find(key);
+    if ((it == b->end() || it->second != json) && wanted(key.second)) {
+      out.push_back({key.first, key.second, json, formOf(key.second)});
+    }
+  }
+  for (const auto& [key, json] : *b) {
+    if (a->count(key) == 0 && wanted(key.second)) out.push_back({key.first, key.second, std::nullopt, ValueForm::Text});
+  }
+  return out;
+}
+
+// The part of the review a call writes (an index into its changes), found by
+// the part's kind and its path there; Call::kFollows for none.
+int changeOf(const FlowDiff& diff, const Call& c, const PlacedStep* placed) {
+  const auto fields = fieldMap(c);
+  auto field = [&fields](const char* name) {
+    auto it = fields.find(name);
+    return it == fields.end() ? std::string() : it->second;
+  };
+  std::string part, path;
+  switch (c.kind) {
+    case RecordKind::Flow: part = "flow"; break;
+    case RecordKind::Trigger: part = "trigger"; break;
+    // The trigger's table and condition are value records of the trigger.
+    case RecordKind::Value: part = "trigger"; break;
+    case RecordKind::Input: part = "input", path = field("element"); break;
+    case RecordKind::Output: part = "output", path = field("element"); break;
+    case RecordKind::Variable: part = "variable", path = field("element"); break;
+    case RecordKind::Stage: part = "stage", path = field("value"); break;
+    case RecordKind::Step:
+      part = "step";
+      // A block's record (an Else If, an Else, a branch) is part of its step.
+      path = placed == nullptr || placed->block == Block::Step ? c.path : c.path.substr(0, c.path.rfind('.'));
+      break;
+  }
+  for (size_t i = 0; i < diff.changes.size(); ++i) {
+    if (diff.changes[i].part == part && diff.changes[i].path == path) return static_cast<int>(i);
+  }
+  return Call::kFollows;
+}
+
+std::map<std::string, const PlacedStep*> placedBySysID(const Layout& layout) {
+  std::map<std::string, const PlacedStep*> out;
+  for (const auto& p : layout.steps) out[p.sysID] = &p;
+  return out;
+}
+
+const PlacedStep* placedAt(const std::map<std::string, const PlacedStep*>& placed, const std::string& sysID) {
+  auto it = placed.find(sysID);
+  return it == placed.end() ? nullptr : it->second;
 }
 
 // The record that owns a record of the flow: the flow for steps, triggers and
@@ -145,34 +231,23 @@ std::string describe(const Call& c) {
   return what + " (" + c.table + " " + c.sysID + ")";
 }
 
-// The instance's stored values with the document's changes put in: every
-// entry the document did not change stays as the instance has it.
-util::Result<std::string> mergeValues(const std::string& stored, const ValuesEdit& edit) {
-  auto doc = valuesDocument(stored);
-  if (!doc) return doc.error();
-  const bool list = doc->contains(kEntryList);
-  for (const auto& [key, entry] : edit.entries) {
-    // An action's entries go where the instance keeps them: its one list, or
-    // the "inputs" of an object an older writer left.
-    const std::string member = key.first == kEntryList && !list ? "inputs" : key.first;
-    const std::string& name = key.second;
-    nlohmann::json& list = (*doc)[member];
-    if (!list.is_array()) list = nlohmann::json::array();
-    auto same = [&name](const nlohmann::json& e) {
-      return e.is_object() && e.contains("name") && e["name"].is_string() && e["name"].get<std::string>() == name;
-    };
-    auto it = std::find_if(list.begin(), list.end(), same);
-    if (!entry) {
-      if (it != list.end()) list.erase(it);
-    } else if (it != list.end()) {
-      *it = nlohmann::json::parse(*entry);
-    } else {
-      list.push_back(nlohmann::json::parse(*entry));
-    }
-  }
-  // Kept in the shape the instance had it in.
-  if (doc->size() == 1 && doc->contains(kEntryList)) return EncodeStoredValues((*doc)[kEntryList].dump());
-  return EncodeStoredValues(doc->dump());
+// The fields a step's changed values are written to. An action step may hold
+// its values twice, in `values` and in `action_inputs` (read when `values` is
+// empty): the one it holds is written, or both when both hold the same, so
+// that they never disagree; when they already disagree, which one the
+// instance runs with cannot be told, and the edit is refused.
+util::Result<std::vector<std::string>> valuesFields(const Call& c, const sn::RawRecord& rec, const std::string& field) {
+  if (field != "values") return std::vector<std::string>{field};
+  const std::string values = fieldOf(rec, "values"), inputs = fieldOf(rec, "action_inputs");
+  if (inputs.empty()) return std::vector<std::string>{"values"};
+  if (values.empty()) return std::vector<std::string>{"action_inputs"};
+  auto a = storedJSON(values);
+  auto b = storedJSON(inputs);
+  if (a && b && *a == *b) return std::vector<std::string>{"values", "action_inputs"};
+  return util::Error(describe(c) +
+                     ": its values and its action_inputs hold different inputs, so which of them the instance runs "
+                     "with cannot be told, and changing one would leave them disagreeing. Make this change in Flow "
+                     "Designer.");
 }
 
 std::string beforeLevel(const std::string& label) {
@@ -185,14 +260,15 @@ std::string beforeLevel(const std::string& label) {
 // the step moved. Pills the instance labels are otherwise kept as they are.
 // Returns the text unchanged when nothing is added or renumbered.
 std::string mergeLabelCache(const std::string& stored, const std::string& needed) {
-  auto have = nlohmann::json::parse(stored.empty() ? "[]" : stored, nullptr, false);
-  const auto want = nlohmann::json::parse(needed.empty() ? "[]" : needed, nullptr, false);
+  // Ordered, so that the pills kept are written back member for member as they were.
+  auto have = nlohmann::ordered_json::parse(stored.empty() ? "[]" : stored, nullptr, false);
+  const auto want = nlohmann::ordered_json::parse(needed.empty() ? "[]" : needed, nullptr, false);
   if (!have.is_array() || !want.is_array()) return stored;
   bool changed = false;
   for (const auto& w : want) {
     if (!w.is_object() || !w.contains("name") || !w["name"].is_string()) continue;
     const std::string name = w["name"].get<std::string>();
-    auto it = std::find_if(have.begin(), have.end(), [&name](const nlohmann::json& h) {
+    auto it = std::find_if(have.begin(), have.end(), [&name](const nlohmann::ordered_json& h) {
       return h.is_object() && h.contains("name") && h["name"].is_string() && h["name"].get<std::string>() == name;
     });
     if (it == have.end()) {
@@ -305,67 +381,84 @@ util::Result<Layout> LayOutOnRecords(const schema::FlowDef& doc, const schema::F
   return layout;
 }
 
-util::Result<UpdatePlan> EncodeUpdate(const schema::FlowDef& current, const schema::FlowDef& edited,
-                                      const ResolvedNames& names, IdSource& ids) {
-  if (!current.Metadata) return util::Error("the flow on the instance has no identities to update");
-  const KnownRecords known = knownRecords(current);
-  // A step is the record the difference matched it to (by uuid, then by id).
-  schema::FlowDef matched = edited;
-  for (const auto& [now, was] : MatchSteps(current, matched)) {
-    if (now->UUID != was->UUID) const_cast<schema::StepDef*>(now)->UUID = was->UUID;  // a step of `matched`
+PairedUpdate PairUpdate(const schema::FlowDef& current, const schema::FlowDef& edited) {
+  PairedUpdate out;
+  auto read = schema::Parse(schema::Write(current));
+  out.before = read ? std::move(*read) : current;
+  out.after = edited;
+  const StepPairs pairs = MatchSteps(out.before, out.after);
+  // A step paired by its id takes the record of the step it was paired with.
+  for (const auto& [now, was] : pairs) {
+    if (now->UUID != was->UUID) const_cast<schema::StepDef*>(now)->UUID = was->UUID;  // a step of out.after
   }
+  out.diff = DiffPairedFlows(out.before, out.after, pairs);
+  return out;
+}
+
+util::Result<UpdatePlan> EncodeUpdate(const PairedUpdate& paired, const ResolvedNames& names, IdSource& ids,
+                                      const std::map<std::string, std::string>& displayToName) {
+  if (!paired.before.Metadata) return util::Error("the flow on the instance has no identities to update");
+  schema::FlowDef current = paired.before, edited = paired.after;
+  RestorePills(current, displayToName);
+  RestorePills(edited, displayToName);
+  const KnownRecords known = knownRecords(current);
   auto beforeLayout = LayOutOnRecords(current, *current.Metadata, ids);
   if (!beforeLayout) return beforeLayout.error();
-  auto afterLayout = LayOutOnRecords(matched, *current.Metadata, ids);
+  auto afterLayout = LayOutOnRecords(edited, *current.Metadata, ids);
   if (!afterLayout) return afterLayout.error();
   auto before = EncodeFlow(current, *beforeLayout, names, ids, &known);
   if (!before) return before.error().Wrap("the flow on the instance");
-  auto after = EncodeFlow(matched, *afterLayout, names, ids, &known);
+  auto after = EncodeFlow(edited, *afterLayout, names, ids, &known);
   if (!after) return after.error();
+  const auto placedBefore = placedBySysID(*beforeLayout), placedAfter = placedBySysID(*afterLayout);
 
   UpdatePlan out;
   out.plan.flowSysID = after->flowSysID;
   out.plan.flowName = edited.Name;
   for (const auto& note : after->notes) {
     // A draft is all an update writes; the status is never sent.
-    if (note.find("published or active") == std::string::npos) out.plan.notes.push_back(note);
+    if (note.kind != NoteKind::DraftOnly) out.plan.notes.push_back(note);
   }
   std::map<std::pair<std::string, std::string>, const Call*> old;
   for (const auto& c : before->calls) old[{c.table, c.sysID}] = &c;
   std::set<std::pair<std::string, std::string>> kept;
   for (const auto& c : after->calls) {
+    const PlacedStep* now = placedAt(placedAfter, c.sysID);
     auto it = old.find({c.table, c.sysID});
     if (it == old.end()) {
       out.plan.calls.push_back(c);
+      out.plan.calls.back().change = changeOf(paired.diff, c, now);
       continue;
     }
     kept.insert(it->first);
-    const auto was = fieldMap(*it->second);
-    const auto now = fieldMap(c);
+    const PlacedStep* was = placedAt(placedBefore, c.sysID);
+    const auto prior = fieldMap(*it->second);
+    const auto fields = fieldMap(c);
     Call patch = c;
     patch.method = Method::Patch;
     patch.fields.clear();
     ValuesEdit edit;
     for (const auto& f : c.fields) {
       if (f.name == "sys_id" || f.name == "label_cache") continue;
-      auto w = was.find(f.name);
-      const std::string prior = w == was.end() ? std::string() : w->second;
-      if (prior == f.value) continue;
+      auto w = prior.find(f.name);
+      const std::string priorValue = w == prior.end() ? std::string() : w->second;
+      if (priorValue == f.value) continue;
       if (isValuesField(f.name)) {
-        auto e = valuesEdit(prior, f.value);
-        if (!e) return e.error().Wrap(describe(c) + ": " + f.name);
-        if (e->entries.empty()) continue;
-        edit = std::move(*e);
+        auto entries = entryChanges(priorValue, f.value, changedInputs(was, now));
+        if (!entries) return entries.error().Wrap(describe(c) + ": " + f.name);
+        if (entries->empty()) continue;
+        edit.entries = std::move(*entries);
         edit.field = f.name;
       }
       patch.fields.push_back(f);
     }
-    for (const auto& [name, value] : was) {
+    for (const auto& [name, value] : prior) {
       // A field the edited document leaves empty is emptied.
-      if (now.count(name) == 0 && name != "label_cache" && !value.empty()) patch.fields.push_back({name, ""});
+      if (fields.count(name) == 0 && name != "label_cache" && !value.empty()) patch.fields.push_back({name, ""});
     }
-    if (c.kind == RecordKind::Flow) out.labelCache = now.count("label_cache") ? now.at("label_cache") : "";
+    if (c.kind == RecordKind::Flow) out.labelCache = fields.count("label_cache") ? fields.at("label_cache") : "";
     if (patch.fields.empty() && c.kind != RecordKind::Flow) continue;
+    patch.change = changeOf(paired.diff, c, now);
     if (!edit.field.empty()) {
       edit.call = out.plan.calls.size();
       out.values.push_back(std::move(edit));
@@ -382,6 +475,7 @@ util::Result<UpdatePlan> EncodeUpdate(const schema::FlowDef& current, const sche
     del.title = c.title;
     del.place = c.place;
     del.path = c.path;
+    del.change = changeOf(paired.diff, c, placedAt(placedBefore, c.sysID));
     out.plan.calls.push_back(std::move(del));
   }
   return out;
@@ -404,48 +498,56 @@ util::Result<Plan> CompleteUpdate(UpdatePlan update, const std::map<std::string,
       return util::Error(describe(c) +
                          " is no longer on the instance. Export the flow again and make the change there.");
     }
-    const sn::RawRecord& rec = it->second;
     if (c.kind != RecordKind::Flow) {
-      const std::string owner = ownerOf(rec);
+      const std::string owner = ownerOf(it->second);
       if (!owner.empty() && owner != plan.flowSysID) {
         return util::Error(describe(c) + " belongs to " + owner +
                            ", the flow's published snapshot, not to the flow itself; --update never changes a "
                            "snapshot's records. Make this change in Flow Designer.");
       }
     }
+  }
+  for (const auto& edit : update.values) {
+    Call& c = plan.calls[edit.call];
+    const sn::RawRecord& rec = records.at(c.sysID);
+    auto targets = valuesFields(c, rec, edit.field);
+    if (!targets) return targets.error();
+    auto stored = storedJSON(fieldOf(rec, targets->front()));
+    if (!stored) {
+      return stored.error().Wrap(describe(c) + ": its stored " + targets->front() +
+                                 " cannot be read, so changing them could lose what they hold");
+    }
+    auto merged = MergeStoredEntries(*stored, edit.entries);
+    if (!merged) {
+      return merged.error().Wrap(describe(c) + ": its stored " + targets->front() +
+                                 " cannot be read, so changing them could lose what they hold");
+    }
+    std::erase_if(c.fields, [&edit](const Field& f) { return f.name == edit.field; });
+    // The values as the instance holds them already: nothing to send.
+    if (*merged == *stored) continue;
+    const std::string encoded = EncodeStoredValues(*merged);
+    for (const auto& e : edit.entries) c.entries.push_back(e.name);
+    for (const auto& name : *targets) c.fields.push_back({name, encoded});
+  }
+  for (auto& c : plan.calls) {
+    if (c.kind != RecordKind::Flow || c.method != Method::Patch) continue;
+    const std::string stored = fieldOf(records.at(c.sysID), "label_cache");
+    const std::string merged = mergeLabelCache(stored, update.labelCache);
+    if (merged != stored) c.fields.push_back({"label_cache", merged});
+  }
+  std::erase_if(plan.calls, [](const Call& c) { return c.method == Method::Patch && c.fields.empty(); });
+  for (auto& c : plan.calls) {
+    if (c.method == Method::Post) continue;
+    const sn::RawRecord& rec = records.at(c.sysID);
+    c.undoFields.clear();
     if (c.method == Method::Delete) {
       for (const auto& [name, value] : rec) {
         if (!isSystemField(name)) c.undoFields.push_back({name, value});
       }
       continue;
     }
-    for (auto& f : c.fields) {
-      c.undoFields.push_back({f.name, fieldOf(rec, f.name)});
-    }
+    for (const auto& f : c.fields) c.undoFields.push_back({f.name, fieldOf(rec, f.name)});
   }
-  for (const auto& edit : update.values) {
-    Call& c = plan.calls[edit.call];
-    const auto rec = records.find(c.sysID);
-    for (auto& f : c.fields) {
-      if (f.name != edit.field) continue;
-      auto merged = mergeValues(fieldOf(rec->second, f.name), edit);
-      if (!merged) {
-        return merged.error().Wrap(describe(c) + ": its stored " + f.name +
-                                   " cannot be read, so changing them could lose what they hold");
-      }
-      f.value = std::move(*merged);
-    }
-  }
-  for (auto& c : plan.calls) {
-    if (c.kind != RecordKind::Flow || c.method != Method::Patch) continue;
-    const std::string stored = fieldOf(records.at(c.sysID), "label_cache");
-    const std::string merged = mergeLabelCache(stored, update.labelCache);
-    if (merged != stored) {
-      c.fields.push_back({"label_cache", merged});
-      c.undoFields.push_back({"label_cache", stored});
-    }
-  }
-  std::erase_if(plan.calls, [](const Call& c) { return c.method == Method::Patch && c.fields.empty(); });
   return std::move(plan);
 }
 

@@ -6,10 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "apply/flow_diff.h"
 #include "apply/layout.h"
 #include "apply/minted_ids.h"
 #include "apply/plan.h"
 #include "apply/resolve_names.h"
+#include "apply/stored_values.h"
 #include "schema/flow_def.h"
 #include "sn/table_read.h"
 #include "util/error.h"
@@ -25,12 +27,26 @@ namespace apply {
 // removed comes back as it was); one neither has is an error naming the step.
 util::Result<Layout> LayOutOnRecords(const schema::FlowDef& doc, const schema::FlowMeta& live, IdSource& ids);
 
-// The entries of one step's stored values that an update changes, by member
-// ("inputs") and name: the new entry as JSON text, or none to remove it.
+// An edited definition paired with the flow it updates, once: the edited
+// steps carry the uuids of the records they were paired with, and the
+// difference of the two sides is the update's review. The writes are made
+// from the same two sides, so the review and the writes never disagree.
+struct PairedUpdate {
+  schema::FlowDef before, after;
+  FlowDiff diff;
+};
+
+// Pairs `edited` with `current` (the flow exported with identities), read
+// back as its export reads, so that a part the edit did not touch compares
+// equal to itself.
+PairedUpdate PairUpdate(const schema::FlowDef& current, const schema::FlowDef& edited);
+
+// The entries of one step's stored values that an update changes: only those
+// of inputs whose value the review shows changed.
 struct ValuesEdit {
   size_t call = 0;    // the PATCH that writes them
   std::string field;  // "values" or "subflow_inputs"
-  std::map<std::pair<std::string, std::string>, std::optional<std::string>> entries;
+  std::vector<EntryChange> entries;
 };
 
 // An update before the instance's records are read.
@@ -40,13 +56,16 @@ struct UpdatePlan {
   std::string labelCache;  // the label cache the edited document's pills need
 };
 
-// The writes that turn the flow `current` (exported with identities) into
-// `edited`: both are encoded onto the flow's records, and each record that
-// differs becomes a call. A PATCH sends only the fields that differ, a new
-// record is a POST with a minted sys_id, a record the edited document no
-// longer has is a DELETE. The flow's status and activity are never written.
-util::Result<UpdatePlan> EncodeUpdate(const schema::FlowDef& current, const schema::FlowDef& edited,
-                                      const ResolvedNames& names, IdSource& ids);
+// The writes that turn the flow into the edited document: both sides are
+// encoded onto the flow's records, and each record whose meaning differs
+// becomes a call, filed under the part of the review it writes. A PATCH
+// sends only the fields that differ, and of a step's stored values only the
+// entries of changed inputs; a new record is a POST with a minted sys_id, a
+// record the edited document no longer has is a DELETE. The flow's status
+// and activity are never written. Pills shown by their display text are
+// written back as the pills `displayToName` names.
+util::Result<UpdatePlan> EncodeUpdate(const PairedUpdate& paired, const ResolvedNames& names, IdSource& ids,
+                                      const std::map<std::string, std::string>& displayToName = {});
 
 // The records an update must read before it writes, by table: every record
 // it changes or deletes, and the flow record.
@@ -54,9 +73,12 @@ std::map<std::string, std::vector<std::string>> RecordsToRead(const UpdatePlan& 
 
 // Completes an update with the records as the instance holds them (by
 // sys_id): a step's stored values keep every entry the document did not
-// change, the flow's label cache keeps its pills, and each call learns what
-// puts its record back. Refuses a record the instance no longer has, and one
-// that belongs to the flow's published snapshot rather than to the flow.
+// change byte for byte, the flow's label cache keeps its pills, and each call
+// learns what puts its record back. An action step that holds its values
+// twice (`values` and `action_inputs`) has both written alike. Refuses a
+// record the instance no longer has, one that belongs to the flow's
+// published snapshot rather than to the flow, and a step whose two copies of
+// its values disagree.
 util::Result<Plan> CompleteUpdate(UpdatePlan update, const std::map<std::string, sn::RawRecord>& records);
 
 // Turns pills that a document shows by their display text ("‹Step 1 - Look

@@ -28,12 +28,11 @@ std::map<std::string, std::string> pillsByDisplay(const model::Flow& flow) {
 }
 
 util::Result<Plan> planWrites(const util::Context& ctx, const sn::Client& client, const model::Flow& flow,
-                              const schema::FlowDef& current, const schema::FlowDef& edited, IdSource& ids) {
+                              const PairedUpdate& paired, IdSource& ids) {
   const auto displays = pillsByDisplay(flow);
-  schema::FlowDef before = current, after = edited;
-  RestorePills(before, displays);
+  schema::FlowDef after = paired.after;
   RestorePills(after, displays);
-  auto layout = LayOutOnRecords(after, *current.Metadata, ids);
+  auto layout = LayOutOnRecords(after, *paired.before.Metadata, ids);
   if (!layout) return layout.error();
   auto gen = DetectGenerationCtx(ctx, client);
   if (!gen) return gen.error();
@@ -41,11 +40,11 @@ util::Result<Plan> planWrites(const util::Context& ctx, const sn::Client& client
   // The trigger's table and condition are value records of the trigger.
   TriggerWanted trigger;
   if (after.Trigger && schema::Vocab().tableRequiredTriggers.count(after.Trigger->Type) > 0) {
-    trigger = {after.Trigger->Type, current.Metadata->TriggerSysID};
+    trigger = {after.Trigger->Type, paired.before.Metadata->TriggerSysID};
   }
   auto names = ResolveNamesCtx(ctx, client, *layout, trigger.type.empty() ? nullptr : &trigger);
   if (!names) return names.error();
-  auto update = EncodeUpdate(before, after, *names, ids);
+  auto update = EncodeUpdate(paired, *names, ids, displays);
   if (!update) return update.error();
   std::map<std::string, sn::RawRecord> records;
   for (const auto& [table, sysIDs] : RecordsToRead(*update)) {
@@ -68,9 +67,10 @@ util::Result<UpdateReview> ReviewUpdateCtx(const util::Context& ctx, const sn::C
     return util::Error(msg, util::ErrorKind::Conflict);
   }
   UpdateReview review;
-  review.diff = DiffFlows(current, edited);
+  const PairedUpdate paired = PairUpdate(current, edited);
+  review.diff = paired.diff;
   if (review.diff.empty()) return review;
-  auto plan = planWrites(ctx, client, flow, current, edited, ids);
+  auto plan = planWrites(ctx, client, flow, paired, ids);
   if (!plan) {
     if (plan.error().Is(util::ErrorKind::Cancelled)) return plan.error();
     review.refused = plan.error();

@@ -1,5 +1,6 @@
 #include "cli/app.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "cli/build_client.h"
@@ -92,7 +93,8 @@ int dispatch(Io& io, const util::Context& ctx, const Options& o, const std::vect
     return runValidate(io, ValidateArgs{validateFiles, color, o.output, o.strict});
   }
   if (const OutputFormat f = OutputFormatNamed(o.output); f == OutputFormat::Sarif || f == OutputFormat::Junit) {
-    return CommandError(io, "--output " + o.output + " works only with --validate");
+    const int failed = CommandError(io, "--output " + o.output + " works only with --validate");
+    return o.diff.empty() ? failed : 2;  // --diff's code for trouble, never "the flows differ"
   }
   if (!o.serve.empty()) return serveHandler(io, ctx, o);
   if (!o.editor.empty()) return runEditor(io, ctx, o.editor);
@@ -171,7 +173,8 @@ int Run(const std::vector<std::string>& args, Io& io) {
   if (io.out.good()) return code;
   std::string reason = io.outFailure ? io.outFailure() : "";
   if (reason.empty()) reason = "the output stream failed";
-  return CommandError(io, "write output: " + reason);
+  // A command's own code for trouble (--diff's 2) stays.
+  return std::max(code, CommandError(io, "write output: " + reason));
 }
 
 }  // namespace cli

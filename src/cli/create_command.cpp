@@ -46,7 +46,7 @@ int runCreate(Io& io, const util::Context& ctx, const Options& args) {
   auto ids = apply::RandomIds();
   auto plan = apply::PlanCreateCtx(ctx, *client, *def, *ids);
   if (!plan) return CommandError(io, plan.error().message(), errors);
-  for (const auto& n : plan->notes) io.err << "Warning: " << util::EscapeControls(n) << "\n";
+  for (const auto& n : plan->notes) io.err << "Warning: " << util::EscapeControls(n.text) << "\n";
 
   if (args.dryRun) {
     if (json) {

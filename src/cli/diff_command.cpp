@@ -132,15 +132,17 @@ int runDiff(Io& io, const util::Context& ctx, const Options& o, const std::vecto
   const DiffExit result = diff.empty() ? DiffExit::Same : DiffExit::Different;
   if (json) {
     io.out << apply::DiffJSON(diff) << "\n";
-    return code(result);
-  }
-  if (diff.empty()) {
+  } else if (diff.empty()) {
     io.out << "No differences.\n";
-    return code(result);
+  } else {
+    io.out << "--- " << sideLabel(sources[0], sides[0]) << "\n+++ " << sideLabel(sources[1], sides[1]) << "\n"
+           << apply::DiffBlocks(diff, color ? apply::Colour::On : apply::Colour::Off) << "\n"
+           << apply::DiffCountLine(diff) << "\n";
   }
-  io.out << "--- " << sideLabel(sources[0], sides[0]) << "\n+++ " << sideLabel(sources[1], sides[1]) << "\n"
-         << apply::DiffBlocks(diff, color ? apply::Colour::On : apply::Colour::Off) << "\n"
-         << apply::DiffCountLine(diff) << "\n";
+  // A comparison that could not be written is trouble, whatever it found;
+  // the failure itself is reported once, where every command's output is checked.
+  io.out.flush();
+  if (!io.out.good()) return code(DiffExit::Trouble);
   return code(result);
 }
 

@@ -93,16 +93,18 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
     }
     return 0;
   }
-  // A dry run shows the difference first: a change the writes cannot make
-  // is then named below it (JSON gives one object: the difference or the error).
-  if (args.dryRun && !json) io.out << apply::DiffText(diff, color ? apply::Colour::On : apply::Colour::Off);
+  const apply::Colour colour = color ? apply::Colour::On : apply::Colour::Off;
   if (review->refused) {
+    // A dry run shows the difference first: the change the writes cannot
+    // make is then named below it (JSON gives one object: the error).
+    if (args.dryRun && !json) io.out << apply::DiffText(diff, colour);
     return CommandError(io, "this update cannot be made: " + review->refused->message(), errors);
   }
   const apply::Plan& plan = *review->plan;
-  for (const auto& n : plan.notes) io.err << "Warning: " << util::EscapeControls(n) << "\n";
+  for (const auto& n : plan.notes) io.err << "Warning: " << util::EscapeControls(n.text) << "\n";
   if (args.dryRun) {
-    if (json) io.out << apply::DiffJSON(diff) << "\n";
+    // The review with the exact calls under each change.
+    io.out << (json ? apply::DiffJSON(diff, &plan) + "\n" : apply::DiffText(diff, colour, &plan));
     return 0;
   }
 

@@ -8,6 +8,7 @@
 #include "render/steps.h"
 #include "schema/step_type.h"
 #include "schema/vocabulary.h"
+#include "util/sys_id.h"
 
 namespace editor {
 
@@ -56,15 +57,21 @@ void writeStep(util::JsonWriter& w, const StepDef& s) {
   std::string icon = "?";
   if (type != StepType::None) icon = type == StepType::Action ? iconOf(kind, actionName(value)) : iconOf(kind);
 
+  // A subflow named by its sys_id is named by the step's name: export writes
+  // the called subflow's name there. The sys_id goes to the page apart, so
+  // that a name stands in the box wherever one is known.
+  const bool subflowBySysID = type == StepType::Subflow && util::IsSysID(value);
   std::string title = s.Name;
   if (title.empty()) {
     title = type == StepType::Action    ? actionName(value)
+            : subflowBySysID            ? std::string(info.title)
             : type == StepType::Subflow ? value
             : type == StepType::None    ? key
                                         : std::string(info.title);
   }
   std::string detail;
-  if (type == StepType::Action || type == StepType::Subflow) detail = key + ": " + value;
+  if (type == StepType::Action) detail = key + ": " + value;
+  else if (type == StepType::Subflow) detail = key + ": " + (subflowBySysID && !s.Name.empty() ? s.Name : value);
   else if (type != StepType::If && type != StepType::None && value != title) detail = value;
   if (keys > 1) detail = std::to_string(keys) + " type keys";
 
@@ -78,6 +85,10 @@ void writeStep(util::JsonWriter& w, const StepDef& s) {
   if (!detail.empty()) {
     w.Key("detail");
     w.String(detail);
+  }
+  if (subflowBySysID) {
+    w.Key("subflow_sys_id");
+    w.String(value);
   }
   if (!s.ID.empty()) {
     w.Key("id");

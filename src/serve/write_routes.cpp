@@ -78,7 +78,7 @@ void answerJSON(httplib::Response& res, int status, const nlohmann::json& j) {
 
 nlohmann::json notesOf(const apply::Plan& plan) {
   nlohmann::json notes = nlohmann::json::array();
-  for (const auto& n : plan.notes) notes.push_back(n);
+  for (const auto& n : plan.notes) notes.push_back(n.text);
   return notes;
 }
 
@@ -110,18 +110,21 @@ void planUpdate(ServerState& state, Session& session, const schema::FlowDef& def
     const int status = review.error().Is(util::ErrorKind::Conflict) ? 409 : InstanceErrorStatus(review.error());
     return AnswerError(res, status, review.error().message());
   }
-  const std::string text = review->diff.empty() ? "No changes. The flow matches the definition.\n"
-                                                : apply::DiffText(review->diff, apply::Colour::Off);
   if (review->refused) {
     return answerJSON(res, 422,
-                      {{"error", "this update cannot be made: " + review->refused->message()}, {"text", text}});
+                      {{"error", "this update cannot be made: " + review->refused->message()},
+                       {"text", apply::DiffText(review->diff, apply::Colour::Off)}});
   }
+  // The review with the exact calls under each change, as --update --dry-run shows it.
+  const apply::Plan* calls = review->plan ? &*review->plan : nullptr;
+  const std::string text = review->diff.empty() ? "No changes. The flow matches the definition.\n"
+                                                : apply::DiffText(review->diff, apply::Colour::Off, calls);
   nlohmann::json j = {{"kind", "update"},
                       {"digest", ""},
                       {"name", def.Name},
                       {"sys_id", def.SysID},
                       {"text", text},
-                      {"plan", nlohmann::json::parse(apply::DiffJSON(review->diff))},
+                      {"plan", nlohmann::json::parse(apply::DiffJSON(review->diff, calls))},
                       {"notes", nlohmann::json::array()}};
   if (review->plan) {
     p->diff = std::move(review->diff);

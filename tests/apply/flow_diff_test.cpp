@@ -115,19 +115,35 @@ TEST(FlowDiffTest, NamesEachKindOfEdit) {
       {"move and rename a step",
        replaced(moved, "name: Send Notification", "name: Tell the team"),
        {"~ step steps[1].then[1] name,place"}},
-      {"reorder two steps",
-       kHead + kFind + kCheck + kClose + kTell,
-       {"> step steps[2] order", "> step steps[3] order"}},
+      // The step put after another is the one that moved; its neighbours did not.
+      {"reorder two steps", kHead + kFind + kCheck + kClose + kTell, {"> step steps[3] order"}},
+      {"swap two steps in the middle", kHead + kFind + kTell + kCheck + kClose, {"> step steps[2] order"}},
       {"change the trigger table",
        replaced(base, "    table: incident\nsteps", "    table: problem\nsteps"),
        {"~ trigger  table"}},
       {"a combined edit",
        replaced(kHead + kFind + kCheck + kClose + added, "message: hi", "message: hello"),
-       {"- step steps[2]", "~ step steps[1].then[0] inputs.message", "+ step steps[3]"}},
+       {"~ step steps[1].then[0] inputs.message", "- step steps[2]", "+ step steps[3]"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(describe(base, c.after), c.want) << c.edit;
   }
+}
+
+// A field map shows the fields that changed, each as itself.
+TEST(FlowDiffTest, ShowsAChangedMapByItsFields) {
+  const std::string map = "      inputs:\n        values:\n          state: \"2\"\n          work_notes: Seen\n";
+  const std::string base = kHead + kClose + map;
+  EXPECT_EQ(describe(base, replaced(base, "state: \"2\"", "state: \"3\"")),
+            std::vector<std::string>{"~ step steps[0] inputs.values.state"});
+  EXPECT_EQ(describe(kHead + kClose, base),
+            std::vector<std::string>{"~ step steps[0] inputs.values.state,inputs.values.work_notes"});
+  auto b = schema::Parse(base);
+  auto a = schema::Parse(replaced(base, "state: \"2\"", "state: \"3\""));
+  ASSERT_TRUE(b && a);
+  EXPECT_NE(apply::DiffText(apply::DiffFlows(*b, *a), apply::Colour::Off)
+                .find("    inputs.values.state: \"2\" \xe2\x86\x92 \"3\"\n"),
+            std::string::npos);
 }
 
 // What does not change meaning shows nothing: key order, quoting, comments.
@@ -180,6 +196,15 @@ TEST(FlowDiffTest, StageStepsCompareByTheStepTheyName) {
   const std::string byID = steps + stage("        - find\n        - check\n");
   EXPECT_EQ(describe(byID, steps + stage("        - 1\n        - 2\n")), std::vector<std::string>{});
   EXPECT_EQ(describe(byID, steps + stage("        - 1\n        - 3\n")), std::vector<std::string>{"~ stage one steps"});
+  // Every reference is named alike, one that names nothing too.
+  auto b = schema::Parse(byID);
+  auto a = schema::Parse(steps + stage("        - 1\n        - 9\n"));
+  ASSERT_TRUE(b && a);
+  const auto diff = apply::DiffFlows(*b, *a);
+  ASSERT_EQ(diff.changes.size(), 1u);
+  ASSERT_EQ(diff.changes[0].fields.size(), 1u);
+  EXPECT_EQ(diff.changes[0].fields[0].before, "\"Look Up Record\" (action: lookup_record), \"If\" (if)");
+  EXPECT_EQ(diff.changes[0].fields[0].after, "\"Look Up Record\" (action: lookup_record), (no step numbered 9)");
 }
 
 // Documents without identities pair their steps by content when asked: a
@@ -205,9 +230,7 @@ TEST(FlowDiffTest, PairsStepsWithoutIdentitiesByContent) {
       {"move a step into an If",
        withoutStepIdentities(kHead + kFind + kCheck) + tellInThen + withoutStepIdentities(kClose),
        {"> step steps[1].then[1] place"}},
-      {"reorder two steps",
-       withoutStepIdentities(kHead + kFind + kCheck + kClose + kTell),
-       {"> step steps[2] order", "> step steps[3] order"}},
+      {"reorder two steps", withoutStepIdentities(kHead + kFind + kCheck + kClose + kTell), {"> step steps[3] order"}},
   };
   for (const auto& c : cases) EXPECT_EQ(describe(base, c.after, byContent), c.want) << c.edit;
   // The update plan pairs by identity only: without any, each step is new.
@@ -246,17 +269,17 @@ TEST(FlowDiffTest, CountsMovesWithTheChanges) {
   auto a = schema::Parse(replaced(kHead + kFind + kCheck + kClose + kTell, "message: hi", "message: hello"));
   ASSERT_TRUE(b && a);
   const apply::FlowDiff diff = apply::DiffFlows(*b, *a);
-  EXPECT_EQ(apply::DiffSummaryLine(diff), "Plan: 0 to add, 3 to change, 0 to remove.");
-  EXPECT_EQ(apply::DiffCountLine(diff), "0 added, 3 changed (2 moved), 0 removed.");
+  EXPECT_EQ(apply::DiffSummaryLine(diff), "Plan: 0 to add, 2 to change, 0 to remove.");
+  EXPECT_EQ(apply::DiffCountLine(diff), "0 added, 2 changed (1 moved), 0 removed.");
   EXPECT_NE(apply::DiffText(diff, apply::Colour::Off)
-                .find("> step steps[2] \"Update Record\" (action: update_record)\n"
-                      "    order: \"after \\\"Send Notification\\\" (action: send_notification)\" \xe2\x86\x92 "
-                      "\"after \\\"If\\\" (if)\"\n"),
+                .find("> step steps[3] \"Send Notification\" (action: send_notification)\n"
+                      "    order: \"after \\\"If\\\" (if)\" \xe2\x86\x92 "
+                      "\"after \\\"Update Record\\\" (action: update_record)\"\n"),
             std::string::npos)
       << apply::DiffText(diff, apply::Colour::Off);
   const std::string json = apply::DiffJSON(diff);
   EXPECT_NE(json.find("\"change\": \"moved\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"change\": 3,\n    \"move\": 2,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"change\": 2,\n    \"move\": 1,"), std::string::npos) << json;
 }
 
 }  // namespace

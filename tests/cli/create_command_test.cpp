@@ -243,6 +243,12 @@ TEST_F(CreateFixture, ExportsOfCreatedFlowsAreAFixedPoint) {
       // refuses: that reference is left out.
       std::string text = e.out;
       if (const size_t zero = text.find("        - 0\n"); zero != std::string::npos) text.erase(zero, 12);
+      // The sample flows show pills by display labels ("Trigger: Caller →
+      // Email"), which name no field: a copy cannot turn them back into
+      // pills and refuses them, so here they stand as plain text.
+      for (const char* mark : {"\xe2\x80\xb9", "\xe2\x80\xba"}) {
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) text.replace(at, 3, "|");
+      }
       sources.emplace_back(std::string(sample) + (withUUID ? " with identities" : ""), text);
     }
   }
@@ -524,6 +530,73 @@ TEST_F(CreateFixture, ASecondFlowOfTheSameNameIsNamedInThePlan) {
                        std::string(testsupport::kFlow1) + "); this creates another one\n"),
             std::string::npos)
       << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Every text a table's rows hold, for finding what a run stored.
+std::string rowsText(const nlohmann::json& rows, const std::string& flowID) {
+  std::string out;
+  for (const auto& row : rows) {
+    if (row.value("flow", nlohmann::json()).dump().find(flowID) == std::string::npos &&
+        row.value("sys_id", nlohmann::json()).dump().find(flowID) == std::string::npos) {
+      continue;
+    }
+    out += row.dump() + "\n";
+  }
+  return out;
+}
+
+// A copy made from a plain export keeps its pills: the labels the export
+// shows them by are turned back into pills, and its label cache names them.
+TEST_F(CreateFixture, ACopyOfAPlainExportKeepsItsPills) {
+  auto first = create(writeTemp(kEveryStep), {"--output", "json"});
+  ASSERT_EQ(first.code, 0) << first.err;
+  auto plain = exportFlow(createdID(first));
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  ASSERT_NE(plain.out.find("\xe2\x80\xb9Trigger: number\xe2\x80\xba"), std::string::npos) << plain.out;
+  ASSERT_NE(plain.out.find("\xe2\x80\xb9Step 1 - Look Up Record: record\xe2\x80\xba"), std::string::npos);
+  ASSERT_NE(plain.out.find("\xe2\x80\xb9Var: counter\xe2\x80\xba"), std::string::npos);
+  auto copy = create(writeTemp(plain.out), {"--output", "json"});
+  ASSERT_EQ(copy.code, 0) << copy.err;
+  const std::string copyID = createdID(copy);
+  auto again = exportFlow(copyID);
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(again.out, plain.out);
+  // Stored as pills, never as the labels' text, and named by the label cache.
+  const auto tables = inst->Tables();
+  const std::string flow = rowsText(tables.at("sys_hub_flow"), copyID);
+  EXPECT_NE(flow.find("current.number"), std::string::npos) << flow;
+  EXPECT_NE(flow.find("flow_variable.counter"), std::string::npos) << flow;
+  for (const char* table : {"sys_hub_action_instance_v2", "sys_hub_flow_logic_instance_v2", "sys_hub_flow_stage"}) {
+    EXPECT_EQ(rowsText(tables.at(table), copyID).find("\xe2\x80\xb9"), std::string::npos) << table;
+  }
+}
+
+// A label that names nothing of the document is refused at its line, before
+// any request, as validation refuses a mistake.
+TEST_F(CreateFixture, ALabelThatNamesNothingIsRefusedAtItsLine) {
+  struct Case {
+    const char* label;
+    const char* why;
+  } cases[] = {
+      {"\xe2\x80\xb9Step 7 - Log: message\xe2\x80\xba", "the document has no step numbered 7"},
+      {"\xe2\x80\xb9Var: missing\xe2\x80\xba", "names no variable of the document"},
+      {"\xe2\x80\xb9Trigger: Caller ID\xe2\x80\xba", "field \"Caller ID\" is not a name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    inst->ResetCounters();
+    auto r = create(writeTemp(std::string("name: x\ntype: flow\ntrigger:\n  type: record_created\n  table: incident\n"
+                                          "steps:\n  - action: log\n    inputs:\n      message: \"Seen ") +
+                              c.label + "\"\n"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("(line 9)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    EXPECT_EQ(inst->RequestCount(), 0u);
+  }
 }
 
 }  // namespace

@@ -84,8 +84,14 @@ struct DiffFixture : ::testing::Test {
     for (auto& stage : def.Stages) {
       std::erase_if(stage.Steps, [](const schema::StepRef& r) { return r.ID.empty() && r.Index == 0; });
     }
+    // The sample shows pills by display labels, which name no field: a copy
+    // refuses them, so here they stand as plain text on both sides.
+    std::string text = schema::Write(def);
+    for (const char* mark : {"\xe2\x80\xb9", "\xe2\x80\xba"}) {
+      for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) text.replace(at, 3, "|");
+    }
     std::vector<std::string> a = auth();
-    a.insert(a.end(), {"--create", writeTemp(schema::Write(def)), "--output", "json"});
+    a.insert(a.end(), {"--create", writeTemp(text), "--output", "json"});
     auto r = RunCli(a);
     EXPECT_EQ(r.code, 0) << r.err << r.out;
     auto j = nlohmann::json::parse(r.out, nullptr, false);
@@ -145,8 +151,8 @@ TEST_F(DiffFixture, EachKindOfEditShowsTheSameFromFilesAndFromTheInstance) {
        {"> step steps[1].else[1] \"Log\" (action: log)"}},
       {"reorder two steps",
        [](schema::FlowDef& d) { std::swap(d.Steps[4], d.Steps[5]); },
-       {"> step steps[4] \"Log\" (action: log)", "> step steps[5] \"Do the following in Parallel\" (parallel)",
-        "> step steps[6] \"End\" (end)"}},
+       // One of the two moved; the step after them did not.
+       {"> step steps[5] \"Do the following in Parallel\" (parallel)"}},
       {"change the trigger's table",
        [](schema::FlowDef& d) { d.Trigger->Table = "problem"; },
        {"~ trigger \"record_created_or_updated\""}},
@@ -245,6 +251,8 @@ TEST_F(DiffFixture, TroubleExitsWithTwo) {
       {"neither file nor sys_id", {"--diff", good, "no-such-file.yaml"}, "is neither a definition file nor"},
       {"a file that does not read", {"--diff", bad, good}, "parse YAML"},
       {"a sys_id without an instance", {"--diff", good, kFlow2}, "--instance is required for --diff"},
+      // A comparison is text or JSON: a report format of --validate is trouble, not "differ".
+      {"a report format", {"--diff", good, bad, "--output", "sarif"}, "--output sarif works only with --validate"},
       {"a flow the instance lacks",
        {"--diff", good, missingFlow, "--instance", inst->BaseURL(), "--user", "admin", "--pass", "admin"},
        "not found"},

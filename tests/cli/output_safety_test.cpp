@@ -172,6 +172,22 @@ TEST(WriteFailureTest, FullDiskThroughTheBinary) {
   close(full);
 }
 
+// --diff's trouble is 2 whatever it found, so a comparison it could not
+// write never reads as "the flows differ".
+TEST(WriteFailureTest, ADiffThatCannotBeWrittenIsTrouble) {
+  TempDir dir;
+  const std::string a = dir.file("a.yaml", "name: Demo\ntrigger: {type: daily}\nsteps: [{action: log}]\n");
+  const std::string b = dir.file("b.yaml", "name: Demo 2\ntrigger: {type: daily}\nsteps: [{action: log}]\n");
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  for (const auto& sides : {std::vector<std::string>{a, a}, std::vector<std::string>{a, b}}) {
+    auto r = runWithStdout(full, {"--diff", sides[0], sides[1]});
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("Error: write output: No space left on device\n"), std::string::npos) << r.err;
+  }
+  close(full);
+}
+
 TEST(WriteFailureTest, ClosedPipeAndClosedStdout) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

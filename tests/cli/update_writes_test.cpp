@@ -299,7 +299,8 @@ std::vector<Edit> edits() {
       {"add a step", addStep, 1, 0, 0},
       {"remove a step", removeStep, 0, 0, 1},
       {"move a step into an If", moveIntoIf, 0, 1, 0},
-      {"reorder two steps", reorder, 0, 2, 0},
+      // The step put after another is the one that moved.
+      {"reorder two steps", reorder, 0, 1, 0},
       {"all of them at once", combined, 1, 3, 1},
   };
 }

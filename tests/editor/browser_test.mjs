@@ -4,9 +4,9 @@
 //   node browser_test.mjs --tavrine build/tavrine --web web --screenshot build/artifacts/editor.png
 //
 // Loads the page, types a broken definition, checks the problems with their
-// lines and fixes, fixes the text by typing, checks the diagram, draws a
-// 2,000-step flow, and saves two screenshots (the problems beside the
-// screenshot's name, with -problems). Exits non-zero on the first failure.
+// lines and fixes, fixes the text by typing, checks the diagram (subflows by
+// name) and the icon, draws a 2,000-step flow, and saves two screenshots (the
+// problems beside the screenshot's name, with -problems). Exits non-zero on the first failure.
 import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { check, launchBrowser, option, run, startProcess, watchedPage } from '../web/harness.mjs';
@@ -73,6 +73,16 @@ steps:
       - wait: 1 hour
 `;
 
+// A subflow called by sys_id, as export writes it, and one called by name.
+const SUBFLOW_CALLS = `name: Calls
+trigger:
+  type: daily
+steps:
+  - subflow: 3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b
+    name: Notify On-Call Team
+  - subflow: Close the incident
+`;
+
 function bigFlow(n) {
   let text = 'name: Big flow\ntrigger:\n  type: daily\nsteps:\n';
   for (let i = 0; i < n; i++) {
@@ -107,6 +117,12 @@ async function main() {
     await page.waitForFunction(() => document.querySelector('#status')?.dataset.state === 'valid');
     check((await page.textContent('#status')).startsWith('Valid: flow, 2 steps'), 'the page opens on the flow template, valid');
     check(await page.locator('#diagram .step').count() === 2, 'the template is drawn with its two steps');
+    const icon = await page.evaluate(async () => {
+      const res = await fetch(document.querySelector('link[rel="icon"]').href);
+      return { status: res.status, type: res.headers.get('content-type'), size: (await res.arrayBuffer()).byteLength };
+    });
+    check(icon.status === 200 && icon.type === 'image/x-icon' && icon.size > 0,
+      `the page names its icon, /favicon.ico, which the editor serves (${icon.status}, ${icon.type})`);
 
     // A broken document: three problems, each at its line, each with its fix.
     await replaceText(page, BROKEN);
@@ -166,6 +182,15 @@ async function main() {
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
     const saved = readFileSync(await download.path(), 'utf8');
     check(saved === FIXED, 'Download saves the document as edited');
+
+    // Subflow calls are shown by name, the sys_id only on hover.
+    await replaceText(page, SUBFLOW_CALLS);
+    await page.waitForFunction(() => document.querySelector('#status')?.textContent === 'Valid: flow, 2 steps');
+    const calls = await page.$$eval('#diagram .kind-subflow', (steps) => steps.map((s) => s.textContent));
+    check(calls.length === 2 && calls[0].includes('Notify On-Call Team') && !calls[0].includes('3e4f5a6b')
+      && calls[1].includes('Close the incident'), `subflow calls are drawn by name: ${calls.join(' | ')}`);
+    check((await page.getAttribute('#diagram .kind-subflow .detail', 'title')).includes('3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b'),
+      'a subflow\'s sys_id is kept for its hover');
 
     // A large flow opened from disk: 2,000 top-level steps, every one drawn.
     // The edited document is replaced only once the user agrees.

@@ -93,6 +93,12 @@ TEST(CheckDocumentTest, OutlineStepsShowTheirType) {
   } cases[] = {
       {"{action: log}", "action", "📋", "Log", "action: log"},
       {"{name: Tell, subflow: abc}", "subflow", "⧫", "Tell", "subflow: abc"},
+      {"{subflow: Notify team}", "subflow", "⧫", "Notify team", "subflow: Notify team"},
+      // By sys_id: the step's name names the subflow, as export writes it.
+      {"{name: Notify team, subflow: 3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b}", "subflow", "⧫", "Notify team",
+       "subflow: Notify team"},
+      {"{subflow: 3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b}", "subflow", "⧫", "Subflow",
+       "subflow: 3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b"},
       {"{for_each: items}", "for_each", "↻", "For Each", "items"},
       {"{wait: Wait}", "wait", "⏳", "Wait", ""},
       {"{set_flow_variables: s}", "set_flow_variables", "≡", "Set Flow Variables", "s"},
@@ -107,6 +113,16 @@ TEST(CheckDocumentTest, OutlineStepsShowTheirType) {
     EXPECT_EQ(s["title"], c.title) << c.step;
     EXPECT_EQ(s.value("detail", ""), c.detail) << c.step;
   }
+}
+
+TEST(CheckDocumentTest, OutlineKeepsASubflowsSysIDApart) {
+  const json r =
+      json::parse(editor::CheckDocument("name: n\n"
+                                        "steps:\n"
+                                        "  - {name: Notify, subflow: 3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b}\n"
+                                        "  - {subflow: Notify}\n"));
+  EXPECT_EQ(r["outline"]["steps"][0]["subflow_sys_id"], "3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b");
+  EXPECT_FALSE(r["outline"]["steps"][1].contains("subflow_sys_id"));
 }
 
 }  // namespace

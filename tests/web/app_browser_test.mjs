@@ -5,15 +5,17 @@
 //        --web web --samples samples/instance --golden tests/golden --screenshots build/artifacts/screenshots
 //
 // App mode: sign in (a wrong password first), search as you type, filter, page,
-// open sample flow 1, its diagram and views, export it clean and with
-// identities (each equal to the command's golden file), open it in the
-// editor, the recently opened list, a flow of 2,000 steps, the plan page
-// (the editor's document refused, the template planned, edited, planned
-// again, applied and its new flow opened, then that flow updated), sign out, and
-// sign in again with OAuth2 client credentials, back on the page that asked.
-// Public mode: the landing page, the reference, the templates, the
-// playground validating as you type, and no app page. Dev mode: the pages
-// from the Vite dev server. Screenshots of each page go to --screenshots.
+// open sample flow 1, its diagram (its subflow call by name) and views,
+// export it clean and with identities (each equal to the command's golden
+// file), open it in the editor, the recently opened list, a flow of 2,000
+// steps, the plan page (the editor's document refused, the template planned,
+// edited, planned again, applied and its new flow opened, then that flow
+// updated), sign out, and sign in again with OAuth2 client credentials, back
+// on the page that asked. The editor's and the plan page's bar fit one row at
+// 1280 px. Public mode: the landing page, the reference, the templates, the
+// playground validating as you type and wrapping long lines, and no app page.
+// Dev mode: the pages from the Vite dev server. Every mode serves the pages'
+// icon. Screenshots of each page go to --screenshots.
 import { mkdirSync, readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
@@ -76,6 +78,27 @@ async function shot(page, name) {
   await page.screenshot({ path: file });
   const png = readFileSync(file);
   check(png.length > 5_000 && png.subarray(1, 4).toString() === 'PNG', `the screenshot ${name}.png is a PNG`);
+}
+
+// The icon the page names, as the server answers it.
+async function pageIcon(page) {
+  return page.evaluate(async () => {
+    const res = await fetch(document.querySelector('link[rel="icon"]').href);
+    return { status: res.status, type: res.headers.get('content-type') };
+  });
+}
+
+// The bar's controls stand in one row at the width of a common laptop.
+async function barFitsOneRow(page, what) {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  const rows = await page.$eval('header.bar', (bar) => {
+    const tops = [...bar.children].filter((c) => c.offsetParent !== null).map((c) => c.getBoundingClientRect());
+    const lowestTop = Math.max(...tops.map((r) => r.top));
+    const highestBottom = Math.min(...tops.map((r) => r.bottom));
+    return { oneRow: lowestTop < highestBottom, height: Math.round(bar.getBoundingClientRect().height) };
+  });
+  await page.setViewportSize({ width: 1400, height: 900 });
+  check(rows.oneRow, `the ${what} page's bar fits one row at 1280 px (${rows.height} px high)`);
 }
 
 const rowNames = (page) => page.$$eval('#flow-rows tr td.name', (tds) => tds.map((td) => td.textContent));
@@ -159,6 +182,11 @@ async function appMode(context, instance, bigFlow) {
     check((await page.textContent('#diagram .trigger')).includes('Trigger'), 'the diagram draws the trigger');
     const steps = await page.locator('#diagram .step').count();
     check(steps >= 5, `the diagram draws the flow's steps (${steps})`);
+    const call = await page.textContent('#diagram .kind-subflow');
+    check(call.includes('Notify On-Call Team') && !call.includes('3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b'),
+      `the diagram names the called subflow, not its sys_id: ${call}`);
+    const icon = await pageIcon(page);
+    check(icon.status === 200 && icon.type === 'image/x-icon', `the app's pages have their icon (${icon.status})`);
     await shot(page, 'app-flow-diagram');
 
     const tabText = async (tab) => {
@@ -194,6 +222,7 @@ async function appMode(context, instance, bigFlow) {
     const edited = await page.evaluate(() => window.tavrineEditor.getText());
     check(edited === readFileSync(path.join(goldenDir, 'flow1-export.yaml'), 'utf8'), 'the editor opens the flow\'s definition');
     check(await page.locator('#diagram .step').count() === steps, 'the editor draws the same diagram');
+    await barFitsOneRow(page, 'editor');
     await shot(page, 'app-editor');
 
     // The flows last opened: names and sys_ids only.
@@ -230,6 +259,7 @@ async function appMode(context, instance, bigFlow) {
     check((await page.textContent('#plan-problems')).includes('stages[0].steps[0]: step index must be >= 1, got 0'),
       'the editor\'s document goes to the plan page, which lists why it cannot be planned');
     check(await page.isDisabled('#apply'), 'a refused plan cannot be applied');
+    await barFitsOneRow(page, 'plan');
 
     // The flow template, reviewed: the plan as --create --dry-run prints it.
     const planned = await page.evaluate(async () => (await fetch('/api/v1/templates/flow?name=Planned%20flow')).text());
@@ -362,7 +392,14 @@ async function publicMode(context) {
     check(found[0][0] === 3 && found[0][1].includes('trigger.table is required'), 'the missing table, on line 3');
     check(found[1][0] === 5 && found[1][1].includes('did you mean "lookup_record"?'), 'the misspelt action, on line 5');
     check(validations >= 1, 'the playground checks through /api/v1/validate');
+    const icon = await pageIcon(page);
+    check(icon.status === 200 && icon.type === 'image/x-icon', `the public site has its icon (${icon.status})`);
     await shot(page, 'public-playground');
+
+    // A long line wraps: nothing of it is out of sight to the right.
+    await page.keyboard.insertText(`  - action: log\n    inputs:\n      message: ${'a long message '.repeat(40)}\n`);
+    const overflow = await page.$eval('#editor .cm-scroller', (s) => s.scrollWidth - s.clientWidth);
+    check(overflow <= 0, `the playground wraps long lines (${overflow} px out of sight)`);
 
     // Past the public site's rate, the playground waits as told and checks
     // again. The server's limit is shown first; the page's answer to it is
@@ -406,6 +443,9 @@ async function devMode(context) {
     check(await page.locator('script[src="/@vite/client"]').count() === 1, '--dev serves the page from the Vite dev server');
     await connected;
     check(true, 'its hot reload connects to Vite');
+    // Asked apart from the page, which Vite may reload once it has prepared its modules.
+    const icon = await page.request.get(`${server.base}/favicon.ico`);
+    check(icon.status() === 200 && icon.headers()['content-type'] === 'image/x-icon', 'the icon comes from the Vite dev server');
     check(problems.length === 0, `no script errors or refusals under --dev${problems.length ? ': ' + problems.join('; ') : ''}`);
   } finally {
     await server.stop();

@@ -16,8 +16,20 @@ export function link(href, text, className) {
   return a;
 }
 
-const SITE_LINKS = [['/', 'Home'], ['/reference', 'Reference'], ['/playground', 'Playground'], ['/templates', 'Templates']];
-const APP_LINKS = [['/flows', 'Flows'], ['/editor', 'Editor'], ['/plan', 'Plan']];
+// The brand leads home. The app's bar leaves out the playground and the
+// templates, which its editor stands for (home links to them), so that an
+// editing page's bar keeps one row.
+const SITE_LINKS = [['/reference', 'Reference'], ['/playground', 'Playground'], ['/templates', 'Templates']];
+const APP_LINKS = [['/flows', 'Flows'], ['/editor', 'Editor'], ['/plan', 'Plan'], ['/reference', 'Reference']];
+
+// The instance as the bar names it: its host (the whole address on hover).
+function instanceHost(address) {
+  try {
+    return new URL(address).host || address;
+  } catch {
+    return address;
+  }
+}
 
 // The bar: brand, the mode's links (the current one marked), then `tools`
 // (elements or an HTML text of controls), then, on an app page (one given
@@ -26,7 +38,7 @@ export function bar({ mode, session = undefined, tools = null }) {
   const header = el('header', 'bar');
   header.append(link('/', 'tavrine', 'brand'));
   const nav = el('nav', 'nav');
-  const links = mode === 'app' ? [...SITE_LINKS, ...APP_LINKS] : SITE_LINKS;
+  const links = mode === 'app' ? APP_LINKS : SITE_LINKS;
   for (const [href, text] of links) {
     const a = link(href, text);
     const here = window.location.pathname;
@@ -39,7 +51,11 @@ export function bar({ mode, session = undefined, tools = null }) {
   if (mode === 'app' && session !== undefined) {
     const who = el('span', 'session');
     if (session) {
-      who.append(el('span', 'who', `${session.user} @ ${session.instance}`));
+      // The user stays in sight; the instance gives way when the bar is full.
+      const name = el('span', 'who', session.user);
+      name.title = `${session.user} @ ${session.instance}`;
+      name.append(el('span', 'instance', ` @ ${instanceHost(session.instance)}`));
+      who.append(name);
       const out = el('button', '', 'Sign out');
       out.type = 'button';
       out.id = 'sign-out';

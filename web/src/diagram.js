@@ -18,7 +18,12 @@ function stepBox(step) {
   head.append(el('span', 'icon', step.icon), el('span', 'title', step.title));
   if (step.id) head.append(el('span', 'step-id', step.id));
   box.append(head);
-  if (step.detail) box.append(el('div', 'detail', step.detail));
+  if (step.detail) {
+    const detail = el('div', 'detail', step.detail);
+    // A subflow called by sys_id is shown by name; its sys_id on hover.
+    if (step.subflow_sys_id) detail.title = `sys_id ${step.subflow_sys_id}`;
+    box.append(detail);
+  }
   if (step.blocks) {
     const blocks = el('div', step.kind === 'parallel' ? 'blocks side-by-side' : 'blocks');
     for (const b of step.blocks) {

@@ -60,6 +60,9 @@ export function mountEditor({ backend, drafts = null, draftKey = 'tavrine-editor
         yaml(),
         lintGutter(),
         EditorState.tabSize.of(2),
+        // The editor has half the window: a long value wraps rather than
+        // running out of sight.
+        EditorView.lineWrapping,
         keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
         EditorView.updateListener.of((u) => {
           if (u.docChanged) {
