@@ -24,7 +24,7 @@ LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAU
 FRESH = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,$(1))
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja $(LAUNCHER)
 
-.PHONY: all deps configure build test demo editor serve bench asan-test fuzz install package windows windows-test clean
+.PHONY: all deps configure build test demo editor serve bench asan-test fuzz install package vsix windows windows-test clean
 
 all: build
 
@@ -99,6 +99,12 @@ package:
 	@cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS)
 	@cd $(PACKAGE_BUILD_DIR) && cpack -G DEB >/dev/null
 	@ls $(PACKAGE_BUILD_DIR)/*.deb
+
+# Packages the VS Code extension (editors/vscode, npm packages from its lock
+# file) as $(BUILD_DIR)/tavrine-flows.vsix; it runs the tavrine on the PATH.
+vsix:
+	@cd editors/vscode && npm ci --no-audit --no-fund --loglevel=error && \
+		npx vsce package --allow-missing-repository --skip-license --out ../../$(BUILD_DIR)/tavrine-flows.vsix
 
 # Cross-compiles tavrine.exe for 64-bit Windows (mingw-w64; libraries built
 # once from Debian's sources and cached outside the clone), and runs the test

@@ -5,13 +5,23 @@
 // lone median), with the shipped bound of flows fetched at once per instance
 // and without it, and the memory each session holds (the server's resident
 // size before and after, the bench's own client included, divided by 50).
+// Where the time goes: the CPU the server's threads, the stand-in instance's
+// and the bench's clients used while the flows opened, so that a figure is
+// known to be the server's and not its stand-in's. The stand-in answers gzip,
+// as an instance does, since the server asks for nothing else.
 #include <httplib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -41,6 +51,47 @@ long residentKiB() {
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   }
   return 0;
+}
+
+// The CPU seconds each live thread of this process has used, by thread id.
+std::map<int, double> threadCPU() {
+  std::map<int, double> out;
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream f(e.path() / "stat");
+    std::string line;
+    std::getline(f, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream in(line.substr(close + 2));
+    std::vector<std::string> fields;  // from the third field, the state, on
+    for (std::string field; in >> field;) fields.push_back(field);
+    if (fields.size() < 13) continue;
+    out[std::stoi(e.path().filename().string())] = (std::stod(fields[11]) + std::stod(fields[12])) / tick;
+  }
+  return out;
+}
+
+double cpuOf(const std::map<int, double>& now, const std::set<int>& threads) {
+  double sum = 0;
+  for (const auto& [tid, seconds] : now) {
+    if (threads.count(tid)) sum += seconds;
+  }
+  return sum;
+}
+
+// The CPU seconds the whole process has used, threads that ended included.
+double processCPU() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(r.ru_utime) + seconds(r.ru_stime);
+}
+
+std::set<int> threadIDs() {
+  std::set<int> out;
+  for (const auto& [tid, seconds] : threadCPU()) out.insert(tid);
+  return out;
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -106,8 +157,15 @@ int runTeam(fake::FakeInstance& inst, const std::string& flow, size_t perInstanc
   settings.address = *editor::ParseListenAddress(":0");
   settings.fetchesPerInstance = perInstance;
   settings.signInsPerMinute = 1000;  // every session of the bench comes from one address
+  // The stand-in's threads (and this one) are those that live before the
+  // server starts; the server's are those it starts.
+  const std::set<int> standIn = threadIDs();
   serve::Server server(std::move(settings));
   if (!server.Start().ok()) return 1;
+  std::set<int> serverThreads;
+  for (int tid : threadIDs()) {
+    if (!standIn.count(tid)) serverThreads.insert(tid);
+  }
   const int port = server.Port();
   const long before = residentKiB();
   inst.ResetCounters();
@@ -120,6 +178,9 @@ int runTeam(fake::FakeInstance& inst, const std::string& flow, size_t perInstanc
     for (auto& t : threads) t.join();
   }
   std::vector<double> times(kSessions, -1);
+  const auto cpuBefore = threadCPU();
+  const double processBefore = processCPU();
+  const auto wallStart = std::chrono::steady_clock::now();
   std::atomic<int> ready{0};
   std::vector<std::thread> threads;
   for (int i = 0; i < kSessions; ++i) {
@@ -130,6 +191,11 @@ int runTeam(fake::FakeInstance& inst, const std::string& flow, size_t perInstanc
     });
   }
   for (auto& t : threads) t.join();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  const auto cpuAfter = threadCPU();
+  const double serverCPU = cpuOf(cpuAfter, serverThreads) - cpuOf(cpuBefore, serverThreads);
+  const double standInCPU = cpuOf(cpuAfter, standIn) - cpuOf(cpuBefore, standIn);
+  const double clientCPU = processCPU() - processBefore - serverCPU - standInCPU;
   const long after = residentKiB();
   const auto failed = std::count_if(times.begin(), times.end(), [](double t) { return t < 0; });
   std::erase_if(times, [](double t) { return t < 0; });
@@ -140,6 +206,12 @@ int runTeam(fake::FakeInstance& inst, const std::string& flow, size_t perInstanc
       "%.0f KiB per session; the instance saw %zu requests on %zu connections, %d at most at once; %ld failed\n",
       kSessions, perInstance, p50, p50 / alone, p95, p95 / alone, static_cast<double>(after - before) / kSessions,
       inst.RequestCount(), inst.ConnectionCount(), inst.PeakConcurrency(), static_cast<long>(failed));
+  const double total = serverCPU + standInCPU + clientCPU;
+  std::printf(
+      "  where the time went, over %.1f s on %ld cores: CPU of the server %.2f s (%.0f%%, %.1f ms per flow opened), "
+      "of the stand-in instance %.2f s (%.0f%%), of the bench's clients %.2f s (%.0f%%)\n",
+      wall, sysconf(_SC_NPROCESSORS_ONLN), serverCPU, 100 * serverCPU / total, 1000 * serverCPU / kSessions, standInCPU,
+      100 * standInCPU / total, clientCPU, 100 * clientCPU / total);
   server.Stop();
   return 0;
 }

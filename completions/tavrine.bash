@@ -34,7 +34,7 @@ _tavrine() {
     COMPREPLY=($(compgen -W '--instance --sys-id --user --pass --format --inputs --values
       --client-id --client-secret --no-color --debug --create --update --diff --export --with-uuid
       --export-all --scope --query --connections
-      --dry-run --serve --editor --public --dev --validate --strict --output --init --init-type
+      --dry-run --serve --editor --lsp --public --dev --validate --strict --output --init --init-type
       --init-name --version --help' -- "$cur"))
     return
   fi

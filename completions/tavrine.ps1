@@ -8,7 +8,7 @@ Register-ArgumentCompleter -Native -CommandName tavrine, tavrine.exe -ScriptBloc
     $options = @(
         '--instance', '--sys-id', '--user', '--pass', '--format', '--inputs', '--values',
         '--client-id', '--client-secret', '--no-color', '--debug', '--create', '--update', '--diff',
-        '--export', '--with-uuid', '--dry-run', '--serve', '--editor', '--public', '--dev',
+        '--export', '--with-uuid', '--dry-run', '--serve', '--editor', '--lsp', '--public', '--dev',
         '--export-all', '--scope', '--query', '--connections',
         '--validate', '--strict', '--output', '--init', '--init-type', '--init-name', '--version', '--help'
     )

@@ -35,6 +35,10 @@ int WriterRoundTrip(const uint8_t* data, size_t size);
 // An export folder's manifest (index.json): read, checked, written back.
 int ExportManifest(const uint8_t* data, size_t size);
 
+// What a language client sends on the server's standard input: answers and
+// notifications are framed JSON-RPC 2.0, and the server ends.
+int LanguageServer(const uint8_t* data, size_t size);
+
 constexpr char kSegmentSeparator[] = "\n#--#\n";
 
 }  // namespace fuzz

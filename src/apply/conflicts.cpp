@@ -1,15 +1,69 @@
 #include "apply/conflicts.h"
 
+#include <map>
+
+#include "util/text.h"
+
 namespace apply {
 
 namespace {
 
-std::string byWhom(const std::string& who) { return who.empty() ? "" : " by " + who; }
+std::string whenAndWho(const std::string& on, const std::string& by) {
+  std::string out;
+  if (!on.empty()) out += " on " + on;
+  if (!by.empty()) out += " by " + by;
+  return out;
+}
 
 bool stampsDiffer(const std::string& recordedOn, const std::string& recordedCount, const std::string& liveOn,
                   const std::string& liveCount) {
   if (!recordedOn.empty() && recordedOn != liveOn) return true;
   return !recordedCount.empty() && recordedCount != liveCount;
+}
+
+// The records of the flow other than the flow and its steps, by sys_id: how
+// messages name them.
+std::map<std::string, std::string> otherRecords(const schema::FlowMeta& meta) {
+  std::map<std::string, std::string> out;
+  if (!meta.TriggerSysID.empty()) out[meta.TriggerSysID] = "the trigger";
+  auto named = [&out](const char* noun, const std::map<std::string, std::string>& byName) {
+    for (const auto& [name, id] : byName) out[id] = std::string(noun) + " " + util::Quote(name);
+  };
+  named("input", meta.Inputs);
+  named("output", meta.Outputs);
+  named("variable", meta.Variables);
+  named("stage", meta.Stages);
+  for (const auto& [key, block] : meta.Containers) {
+    if (!block.SysID.empty()) out[block.SysID] = block.Kind + " block " + block.UIID;
+  }
+  return out;
+}
+
+schema::RecordStamp stampOf(const schema::FlowMeta& meta, const std::string& id) {
+  auto it = meta.Records.find(id);
+  return it == meta.Records.end() ? schema::RecordStamp{} : it->second;
+}
+
+void compareOthers(const schema::FlowMeta& recorded, const schema::FlowMeta& live, std::vector<std::string>& out) {
+  const auto was = otherRecords(recorded);
+  const auto now = otherRecords(live);
+  for (const auto& [id, what] : was) {
+    if (now.count(id) == 0) {
+      out.push_back(what + " (" + id + ") was removed from the flow");
+      continue;
+    }
+    const auto r = stampOf(recorded, id);
+    const auto l = stampOf(live, id);
+    if (!r.empty() && stampsDiffer(r.UpdatedOn, r.ModCount, l.UpdatedOn, l.ModCount)) {
+      out.push_back(what + " (" + id + ") was changed" + whenAndWho(l.UpdatedOn, l.UpdatedBy));
+    }
+  }
+  for (const auto& [id, what] : now) {
+    if (was.count(id) == 0) {
+      const auto l = stampOf(live, id);
+      out.push_back(what + " (" + id + ") was added" + whenAndWho(l.UpdatedOn, l.UpdatedBy));
+    }
+  }
 }
 
 }  // namespace
@@ -23,9 +77,9 @@ std::vector<std::string> Conflicts(const schema::FlowMeta& recorded, const schem
     return out;
   }
   if (stampsDiffer(recorded.UpdatedOn, recorded.ModCount, live.UpdatedOn, live.ModCount)) {
-    out.push_back("the flow record was last updated on " + live.UpdatedOn + byWhom(live.UpdatedBy) +
+    out.push_back("the flow record was last updated" + whenAndWho(live.UpdatedOn, live.UpdatedBy) +
                   "; the definition was exported from the version of " + recorded.UpdatedOn +
-                  byWhom(recorded.UpdatedBy));
+                  (recorded.UpdatedBy.empty() ? "" : " by " + recorded.UpdatedBy));
   }
   for (const auto& [uiid, step] : recorded.Steps) {
     auto it = live.Steps.find(uiid);
@@ -38,14 +92,38 @@ std::vector<std::string> Conflicts(const schema::FlowMeta& recorded, const schem
       continue;
     }
     if (stampsDiffer(step.UpdatedOn, step.ModCount, it->second.UpdatedOn, it->second.ModCount)) {
-      out.push_back("step " + uiid + " (" + step.SysID + ") was changed on " + it->second.UpdatedOn);
+      out.push_back("step " + uiid + " (" + step.SysID + ") was changed" +
+                    whenAndWho(it->second.UpdatedOn, it->second.UpdatedBy));
     }
   }
   for (const auto& [uiid, step] : live.Steps) {
     if (recorded.Steps.count(uiid) == 0) {
-      out.push_back("step " + uiid + " (" + step.SysID + ") was added" +
-                    (step.UpdatedOn.empty() ? "" : " on " + step.UpdatedOn));
+      out.push_back("step " + uiid + " (" + step.SysID + ") was added" + whenAndWho(step.UpdatedOn, step.UpdatedBy));
     }
+  }
+  compareOthers(recorded, live, out);
+  return out;
+}
+
+std::set<std::string> Unstamped(const schema::FlowMeta& recorded) {
+  std::set<std::string> out;
+  for (const auto& [uiid, step] : recorded.Steps) {
+    if (step.UpdatedOn.empty() && step.ModCount.empty()) out.insert(step.SysID);
+  }
+  for (const auto& [id, what] : otherRecords(recorded)) {
+    if (stampOf(recorded, id).empty()) out.insert(id);
+  }
+  return out;
+}
+
+std::vector<std::string> UnstampedWrites(const Plan& plan, const std::set<std::string>& unstamped) {
+  std::vector<std::string> out;
+  for (const auto& c : plan.calls) {
+    if (c.method == Method::Post || unstamped.count(c.sysID) == 0) continue;
+    const std::string what = c.path.empty() ? c.title : c.path;
+    out.push_back(what + " (" + c.table + " " + c.sysID +
+                  "): the definition records no change stamps for it, and its content on the instance is not what "
+                  "the definition says, so a change made there since the export cannot be told apart from yours");
   }
   return out;
 }

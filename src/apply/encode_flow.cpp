@@ -5,6 +5,7 @@
 #include <set>
 
 #include "apply/pill_refs.h"
+#include "apply/record_tables.h"
 #include "apply/stored_values.h"
 #include "schema/vocabulary.h"
 #include "util/json_writer.h"
@@ -14,8 +15,6 @@ namespace apply {
 
 namespace {
 
-constexpr const char* kFlowTable = "sys_hub_flow";
-constexpr const char* kTriggerTable = "sys_hub_trigger_instance";
 // What the designer sets on every flow input, output and variable.
 constexpr const char* kVariableMapper =
     "element_mapping_provider=com.glide.flow_design.action.data.FlowDesignVariableMapper";
@@ -23,14 +22,7 @@ constexpr const char* kVariableMapper =
 constexpr const char* kStageStates =
     R"({"pending":"Pending - has not started","in_progress":"In progress","skipped":"Skipped","complete":"Completed","error":"Error"})";
 
-const char* tableOf(StepTable t) {
-  switch (t) {
-    case StepTable::Action: return "sys_hub_action_instance_v2";
-    case StepTable::Subflow: return "sys_hub_sub_flow_instance_v2";
-    case StepTable::FlowLogic: return "sys_hub_flow_logic_instance_v2";
-  }
-  return "sys_hub_flow_logic_instance_v2";
-}
+const char* tableOf(StepTable t) { return StepTableName(t); }
 
 void add(Call& c, const char* name, const std::string& value, bool omitEmpty = true) {
   if (omitEmpty && value.empty()) return;
@@ -143,10 +135,9 @@ class Encoder {
     Call flow = flowRecord();
     if (auto st = triggerRecord(); !st) return st.error();
     recordTriggerInputs();
-    variableRecords(def_.Inputs, "sys_hub_flow_input", RecordKind::Input, known_ ? &known_->inputs : nullptr);
-    variableRecords(def_.Outputs, "sys_hub_flow_output", RecordKind::Output, known_ ? &known_->outputs : nullptr);
-    variableRecords(def_.Variables, "sys_hub_flow_variable", RecordKind::Variable,
-                    known_ ? &known_->variables : nullptr);
+    variableRecords(def_.Inputs, kInputTable, RecordKind::Input, known_ ? &known_->inputs : nullptr);
+    variableRecords(def_.Outputs, kOutputTable, RecordKind::Output, known_ ? &known_->outputs : nullptr);
+    variableRecords(def_.Variables, kVariableTable, RecordKind::Variable, known_ ? &known_->variables : nullptr);
     stageRecords();
     for (const auto& p : layout_.steps) {
       if (auto st = stepRecord(p); !st) return st.error();
@@ -293,10 +284,10 @@ class Encoder {
       const std::string* known = knownID(known_ ? &known_->inputs : nullptr, t.element);
       // On an update, a flow made without them is left so.
       if (known_ != nullptr && known == nullptr) continue;
-      Call c = child(RecordKind::Input, "sys_hub_flow_input", known);
+      Call c = child(RecordKind::Input, kInputTable, known);
       c.title = util::Quote(t.element) + " (" + t.type + ")";
       add(c, "sys_id", c.sysID);
-      dictionaryFields(c, "sys_hub_flow_input");
+      dictionaryFields(c, kInputTable);
       add(c, "element", t.element);
       add(c, "label", t.label);
       add(c, "internal_type", t.type);
@@ -385,7 +376,7 @@ class Encoder {
         }
         if (n > 0 && (first == 0 || n < first)) first = n;
       }
-      Call c = child(RecordKind::Stage, "sys_hub_flow_stage", knownID(known_ ? &known_->stages : nullptr, s.Value));
+      Call c = child(RecordKind::Stage, kStageTable, knownID(known_ ? &known_->stages : nullptr, s.Value));
       c.title = util::Quote(s.Label);
       add(c, "sys_id", c.sysID);
       add(c, "flow", plan_.flowSysID);

@@ -14,6 +14,9 @@ const char* MethodName(Method m);  // "POST", "PATCH", "DELETE"
 // (sys_variable_value), where the instance keeps them in records of their own.
 enum class RecordKind { Flow, Trigger, Input, Output, Variable, Stage, Step, Value };
 
+// What is checked of a call's record just before the run's first write.
+enum class Precondition { None, Unchanged, Free };
+
 struct Field {
   std::string name, value;
 };
@@ -43,6 +46,11 @@ struct Call {
   // For a PATCH of a step's stored values, the names of the entries it
   // changes (every other entry is sent back as the instance holds it).
   std::vector<std::string> entries;
+  // What the record must still be just before the call is sent: unchanged
+  // since the plan was checked (`seenModCount`, its sys_mod_count then), or
+  // free (no record has the sys_id, for one taken from a document).
+  Precondition precondition = Precondition::None;
+  std::string seenModCount;
 };
 
 // What a plan wants the user to know before it is applied, by kind, so that

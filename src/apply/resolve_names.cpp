@@ -7,6 +7,7 @@
 #include "schema/nearest_name.h"
 #include "schema/vocabulary.h"
 #include "sn/fetchers.h"
+#include "sn/name_list.h"
 #include "sn/records.h"
 #include "sn/table_query.h"
 #include "util/sys_id.h"
@@ -18,8 +19,6 @@ namespace {
 
 // Names per query: keeps the request's address short.
 constexpr size_t kNamesPerQuery = 50;
-// Rows read to find the closest name when one is missing.
-constexpr const char* kCandidatePage = "1000";
 
 // The first step that names each wanted text, for messages.
 struct Want {
@@ -53,18 +52,13 @@ std::string where(const PlacedStep& s) {
   return w;
 }
 
+// The names a table holds, to find the closest to one that is missing;
+// none when they cannot be read (the missing name is reported either way).
 template <class T>
 std::vector<std::string> candidateNames(const util::Context& ctx, const sn::Client& client, const std::string& table,
                                         const std::string& query) {
-  sn::QueryParams params{{"sysparm_fields", "sys_id,name"}, {"sysparm_limit", kCandidatePage}};
-  if (!query.empty()) params["sysparm_query"] = query;
-  std::vector<std::string> names;
-  if (auto rows = sn::queryAllPages<T>(ctx, client, table, params)) {
-    for (const auto& r : *rows) {
-      if (!r.Name.Value.empty()) names.push_back(r.Name.Value);
-    }
-  }
-  return names;
+  auto names = sn::ListNames<T>(ctx, client, table, query);
+  return names ? std::move(*names) : std::vector<std::string>{};
 }
 
 util::Error missing(const std::vector<std::string>& lines) {

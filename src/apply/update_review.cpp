@@ -74,9 +74,16 @@ util::Result<UpdateReview> ReviewUpdateCtx(const util::Context& ctx, const sn::C
   if (!plan) {
     if (plan.error().Is(util::ErrorKind::Cancelled)) return plan.error();
     review.refused = plan.error();
-  } else {
-    review.plan = std::move(*plan);
+    return review;
   }
+  // A record the definition names without stamps is written only when its
+  // content is what the definition says it was, which a write shows it is not.
+  if (const auto unknown = UnstampedWrites(*plan, Unstamped(*edited.Metadata)); !unknown.empty()) {
+    std::string msg = "whether the flow changed on the instance since the definition was exported cannot be told:";
+    for (const auto& u : unknown) msg += "\n  - " + u;
+    return util::Error(msg, util::ErrorKind::Conflict);
+  }
+  review.plan = std::move(*plan);
   return review;
 }
 
@@ -84,7 +91,7 @@ std::string RestorableBackup(const schema::FlowDef& before, const schema::FlowMe
   schema::FlowDef doc = before;
   schema::FlowMeta meta = after;
   for (const auto& [uiid, step] : before.Metadata->Steps) {
-    if (meta.Steps.count(uiid) == 0) meta.Steps[uiid] = schema::StepMeta{step.SysID, step.Type, "", ""};
+    if (meta.Steps.count(uiid) == 0) meta.Steps[uiid] = schema::StepMeta{step.SysID, step.Type, "", "", ""};
   }
   doc.Metadata = std::move(meta);
   return schema::Write(doc);

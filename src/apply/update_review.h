@@ -25,11 +25,12 @@ struct UpdateReview {
 };
 
 // Reviews `edited`, a definition with identities, against the flow as it is
-// now (`flow`, and `current`, its export with identities). Fails with a
-// Conflict error naming every change when the flow or one of its step
-// records changed on the instance since the definition was exported. Then
-// compares the two and plans the writes, reading the records they would
-// change; sends only GET requests.
+// now (`flow`, and `current`, its export with identities and fresh stamps).
+// Fails with a Conflict error naming every change when a record of the flow
+// changed on the instance since the definition was exported (see
+// `Conflicts`), and when the writes would change a record the definition
+// names without stamps. Then compares the two and plans the writes, reading
+// the records they would change; sends only GET requests.
 util::Result<UpdateReview> ReviewUpdateCtx(const util::Context& ctx, const sn::Client& client, const model::Flow& flow,
                                            const schema::FlowDef& current, const schema::FlowDef& edited,
                                            IdSource& ids);

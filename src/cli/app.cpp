@@ -1,9 +1,12 @@
 #include "cli/app.h"
 
 #include <algorithm>
+#include <iostream>
 #include <optional>
 
 #include "cli/build_client.h"
+#include "cli/colour.h"
+#include "cli/command_choice.h"
 #include "cli/command_error.h"
 #include "cli/diff_command.h"
 #include "cli/editor_command.h"
@@ -11,7 +14,9 @@
 #include "cli/export_command.h"
 #include "cli/flag_set.h"
 #include "cli/handlers.h"
+#include "cli/lsp_command.h"
 #include "cli/options.h"
+#include "cli/undo_notice.h"
 #include "cli/show_command.h"
 #include "cli/validate_command.h"
 #include "platform/build_info.h"
@@ -83,26 +88,32 @@ int runInit(Io& io, const Options& o) {
   return 0;
 }
 
-// Runs the command the options choose, in this order of precedence; the show
-// command when no other is chosen.
+// Runs the command the options choose (ChosenCommand), after a warning for
+// each option given that it does not read.
 int dispatch(Io& io, const util::Context& ctx, const Options& o, const std::vector<std::string>& validateFiles,
              const std::vector<std::string>& diffSides) {
-  if (o.init) return runInit(io, o);
-  if (!validateFiles.empty()) {
-    const bool color = !o.noColor && io.getenv("NO_COLOR").empty();
-    return runValidate(io, ValidateArgs{validateFiles, color, o.output, o.strict});
+  const Command command = ChosenCommand(o);
+  for (const auto& w : UnusedOptionWarnings(o, command)) io.err << "Warning: " << w << "\n";
+  if (command == Command::Init) return runInit(io, o);
+  if (command == Command::Validate) {
+    return runValidate(io, ValidateArgs{validateFiles, ColourWanted(io, o), o.output, o.strict});
   }
   if (const OutputFormat f = OutputFormatNamed(o.output); f == OutputFormat::Sarif || f == OutputFormat::Junit) {
     const int failed = CommandError(io, "--output " + o.output + " works only with --validate");
     return o.diff.empty() ? failed : 2;  // --diff's code for trouble, never "the flows differ"
   }
-  if (!o.serve.empty()) return serveHandler(io, ctx, o);
-  if (!o.editor.empty()) return runEditor(io, ctx, o.editor);
-  if (!o.create.empty()) return createHandler(io, ctx, o);
-  if (!o.update.empty()) return updateHandler(io, ctx, o);
-  if (!o.diff.empty()) return runDiff(io, ctx, o, diffSides);
-  if (!o.exportAll.empty()) return runExportAll(io, ctx, o);
-  if (!o.exportID.empty()) return runExport(io, ctx, o);
+  switch (command) {
+    case Command::Serve: return serveHandler(io, ctx, o);
+    case Command::Editor: return runEditor(io, ctx, o.editor);
+    case Command::Create: return createHandler(io, ctx, o);
+    case Command::Update: return updateHandler(io, ctx, o);
+    case Command::Diff: return runDiff(io, ctx, o, diffSides);
+    case Command::ExportAll: return runExportAll(io, ctx, o);
+    case Command::Export: return runExport(io, ctx, o);
+    case Command::Init:
+    case Command::Validate:
+    case Command::Show: break;
+  }
   return runShow(io, ctx, o);
 }
 
@@ -152,14 +163,22 @@ int runCommand(const std::vector<std::string>& args, Io& io) {
 
   if (o.version) return runVersion(io);
 
-  if (!o.MachineOutput()) {
+  // The language server's standard output belongs to its client, and it
+  // reads nothing but what the client sends: no update check.
+  if (!o.MachineOutput() && !o.lsp) {
     if (auto info = update::CheckForUpdate(build::kVersion, updateSettings(io))) {
       update::PrintUpdateBanner(build::kVersion, *info, io.err, io.getenv("NO_COLOR"));
     }
   }
 
+  // The language server ends when its client closes its input or stops it;
+  // an interrupt or termination signal ends it at once, as by default.
+  if (o.lsp && validateFiles.empty() && !o.init) return runLsp(io, std::cin, o);
+
   util::Context ctx = util::Context::Background().WithCancel();
-  platform::InterruptWatcher interrupts([ctx] { ctx.Cancel(); });
+  const util::Context second = util::Context::Background().WithCancel();
+  SetSecondInterrupt(second);
+  platform::InterruptWatcher interrupts([ctx] { ctx.Cancel(); }, [second] { second.Cancel(); });
   return dispatch(io, ctx, o, validateFiles, diffSides);
 }
 

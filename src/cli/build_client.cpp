@@ -98,4 +98,13 @@ util::Result<sn::Client> buildClient(Io& io, const std::string& instance, const 
   return sn::NewClient(instance, name.value, password.value, clientOptionsFrom(io));
 }
 
+util::Result<sn::Client> InstanceClient(Io& io, const Options& o, size_t maxConnections) {
+  Io bounded = io;
+  if (maxConnections > 0) bounded.clientOptions.http.maxConnections = maxConnections;
+  auto client = buildClient(bounded, o.instance, o.user, o.pass, o.clientID, o.clientSecret);
+  if (!client) return client.error();
+  if (auto st = checkInstanceAddress(io, o.instance); !st) return st.error();
+  return client;
+}
+
 }  // namespace cli

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/io.h"
+#include "cli/options.h"
 #include "sn/client.h"
 #include "util/error.h"
 
@@ -33,5 +34,10 @@ sn::ClientOptions clientOptionsFrom(Io& io);
 // query or fragment; warns on standard error when http:// would carry the
 // credentials unencrypted to another machine.
 util::Status checkInstanceAddress(Io& io, const std::string& instance);
+
+// The client of every command that talks to an instance: built from the
+// options (buildClient), its address then checked (checkInstanceAddress).
+// `maxConnections`, when not 0, bounds the connections it opens at once.
+util::Result<sn::Client> InstanceClient(Io& io, const Options& options, size_t maxConnections = 0);
 
 }  // namespace cli

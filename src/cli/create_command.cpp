@@ -7,8 +7,10 @@
 #include "apply/create_review.h"
 #include "apply/plan_view.h"
 #include "cli/build_client.h"
+#include "cli/colour.h"
 #include "cli/command_error.h"
-#include "cli/progress_bar.h"
+#include "cli/run_progress.h"
+#include "cli/undo_notice.h"
 #include "cli/validate_command.h"
 #include "util/text.h"
 
@@ -19,13 +21,20 @@ namespace {
 // What a failed run says: the cause, then what the undo did.
 std::string failureMessage(const apply::ApplyOutcome& outcome) {
   std::string msg = outcome.error->message();
-  if (outcome.leftBehind.empty()) {
-    msg += "\nNothing was left behind: every record this run created was deleted again.";
+  if (outcome.nothingLeft()) {
+    msg +=
+        "\nNothing was left behind: every record this run created was deleted again, and reading them back "
+        "showed none of them.";
+  } else if (outcome.leftBehind.empty()) {
+    msg += "\n" + apply::UndoReport(outcome);
     return msg;
+  } else {
+    msg += "\nThe undo did not take back " + std::to_string(outcome.leftBehind.size()) +
+           " records this run created; delete them by hand:";
+    for (const auto& r : outcome.leftBehind) {
+      msg += "\n  " + r.table + " " + r.sysID + " (" + apply::LeftStateText(r.state) + ")";
+    }
   }
-  msg += "\nThe undo failed for " + std::to_string(outcome.leftBehind.size()) +
-         " records this run created; delete them by hand:";
-  for (const auto& r : outcome.leftBehind) msg += "\n  " + r.table + " " + r.sysID;
   return msg;
 }
 
@@ -34,14 +43,13 @@ std::string failureMessage(const apply::ApplyOutcome& outcome) {
 int runCreate(Io& io, const util::Context& ctx, const Options& args) {
   const bool json = args.JsonOutput();
   const ErrorFormat errors = ErrorFormatFor(json);
-  const bool color = !args.noColor && io.getenv("NO_COLOR").empty() && !json;
+  const bool color = ColourWanted(io, args);
   // 1. The document, exactly as --validate reads it; nothing is sent for an invalid one.
   std::optional<schema::FlowDef> def = checkDefinition(io, args.create, color, args.output, args.strict);
   if (!def) return 1;
   if (args.instance.empty()) return CommandError(io, "--instance is required for --create", errors);
-  auto client = buildClient(io, args.instance, args.user, args.pass, args.clientID, args.clientSecret);
+  auto client = InstanceClient(io, args);
   if (!client) return CommandError(io, client.error().message(), errors);
-  if (auto st = checkInstanceAddress(io, args.instance); !st) return CommandError(io, st.error().message(), errors);
 
   auto ids = apply::RandomIds();
   auto plan = apply::PlanCreateCtx(ctx, *client, *def, *ids);
@@ -52,22 +60,26 @@ int runCreate(Io& io, const util::Context& ctx, const Options& args) {
     if (json) {
       io.out << apply::PlanJSON(*plan) << "\n";
     } else {
-      io.out << apply::PlanText(*plan, color ? apply::Colour::On : apply::Colour::Off);
+      io.out << apply::PlanText(*plan, ReportColour(io, args) ? apply::Colour::On : apply::Colour::Off);
     }
     return 0;
   }
 
-  std::optional<ProgressBar> bar;
-  if (io.errIsTerminal && !json) {
-    bar.emplace(io.err, static_cast<int>(plan->calls.size()), "Creating flow...", color,
-                [&io] { return ErrColumns(io); });
+  // No progress with JSON output: standard error then holds nothing but warnings.
+  std::optional<RunProgress> progress;
+  if (!json) {
+    progress.emplace(
+        io, static_cast<int>(plan->calls.size()), [](int) { return std::string("Creating flow..."); },
+        "records written", color);
   }
   apply::ApplyOptions options;
   options.progress = [&](size_t done, size_t) {
-    if (bar) bar->Set(static_cast<int>(done));
+    if (progress) progress->Set(static_cast<int>(done));
   };
+  options.stopUndo = SecondInterrupt();
+  options.undoing = [&](size_t writes) { SayUndoing(io, ctx, writes, progress); };
   const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(ctx, *client, *plan, options);
-  if (bar) bar->Finish();
+  if (progress) progress->Finish();
   if (!outcome.ok()) return CommandError(io, failureMessage(outcome), errors);
 
   const std::string url = apply::DesignerURL(client->BaseURL(), plan->flowSysID);

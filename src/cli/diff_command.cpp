@@ -4,8 +4,10 @@
 #include <optional>
 
 #include "apply/diff_view.h"
+#include "apply/record_stamps.h"
 #include "apply/flow_diff.h"
 #include "cli/build_client.h"
+#include "cli/colour.h"
 #include "cli/command_error.h"
 #include "cli/fetch_flow.h"
 #include "convert/flow_to_def.h"
@@ -66,20 +68,18 @@ class SideReader {
     if (!client_) {
       if (options_.instance.empty())
         return fail("--instance is required for --diff with a flow's sys_id (" + sysID + ")");
-      auto client =
-          buildClient(io_, options_.instance, options_.user, options_.pass, options_.clientID, options_.clientSecret);
+      auto client = InstanceClient(io_, options_);
       if (!client) return fail(client.error().message());
-      if (auto st = checkInstanceAddress(io_, options_.instance); !st) return fail(st.error().message());
       client_.emplace(std::move(*client));
     }
-    // FetchAndBuildFlow reports its own failure.
-    const auto flow =
-        FetchAndBuildFlow(io_, ctx_, *client_, sysID, sn::ActionIO::Skip, "Fetching flow " + sysID + "...", color_);
-    if (!flow) return std::nullopt;
-    // The flow as its export reads back, so that it compares with a file
-    // exactly as that file would.
-    const schema::FlowDef def = convert::FlowToDef(*flow, convert::ExportForm::WithIdentities);
-    auto read = schema::Parse(schema::Write(def));
+    const auto flow = FetchFlow(io_, ctx_, *client_, sysID, model::LoadOptions(model::Gaps::Refused),
+                                FetchBar{"Fetching flow " + sysID + "...", color_});
+    if (!flow) return fail(flow.error().message());
+    // The flow as its export with identities reads back (its records'
+    // stamps included), so that it compares with a file exactly as that file would.
+    const auto def = apply::StampedDefinitionCtx(ctx_, *client_, **flow);
+    if (!def) return fail(def.error().message());
+    auto read = schema::Parse(schema::Write(*def));
     if (!read) return fail("flow " + sysID + " does not read back as a definition: " + read.error().message());
     return std::move(*read);
   }
@@ -101,7 +101,7 @@ std::string sideLabel(SideSource source, const std::string& side) {
 
 int runDiff(Io& io, const util::Context& ctx, const Options& o, const std::vector<std::string>& sides) {
   const bool json = o.JsonOutput();
-  const bool color = !o.noColor && io.getenv("NO_COLOR").empty() && !json;
+  const bool color = ColourWanted(io, o);
   auto trouble = [&](const std::string& message) {
     CommandError(io, message, ErrorFormatFor(json));
     return code(DiffExit::Trouble);
@@ -136,7 +136,7 @@ int runDiff(Io& io, const util::Context& ctx, const Options& o, const std::vecto
     io.out << "No differences.\n";
   } else {
     io.out << "--- " << sideLabel(sources[0], sides[0]) << "\n+++ " << sideLabel(sources[1], sides[1]) << "\n"
-           << apply::DiffBlocks(diff, color ? apply::Colour::On : apply::Colour::Off) << "\n"
+           << apply::DiffBlocks(diff, ReportColour(io, o) ? apply::Colour::On : apply::Colour::Off) << "\n"
            << apply::DiffCountLine(diff) << "\n";
   }
   // A comparison that could not be written is trouble, whatever it found;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "cli/build_client.h"
+#include "cli/colour.h"
 #include "cli/command_error.h"
 #include "cli/export_flows.h"
 #include "cli/export_plan.h"
@@ -30,8 +31,8 @@ util::Result<int> parseConnections(const std::string& text) {
   int n = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > kMaxConnections) {
-    return util::Error("--connections must be a whole number from 1 to " + std::to_string(kMaxConnections) +
-                       ", got " + util::Quote(text));
+    return util::Error("--connections must be a whole number from 1 to " + std::to_string(kMaxConnections) + ", got " +
+                       util::Quote(text));
   }
   return n;
 }
@@ -63,9 +64,9 @@ convert::Manifest readManifest(const std::string& dir, std::vector<std::string>&
   if (!std::filesystem::exists(path, ec)) return {};
   size_t found = 0;
   const std::string text = platform::ReadFileUpTo(path, kMaxReadBytes, found, ec);
-  util::Result<convert::Manifest> m = ec ? util::Error(ec.message())
+  util::Result<convert::Manifest> m = ec                      ? util::Error(ec.message())
                                       : found > kMaxReadBytes ? util::Error("too large")
-                                                                  : convert::ParseManifest(text);
+                                                              : convert::ParseManifest(text);
   if (m) return *m;
   warnings.push_back(std::string(convert::kManifestName) + " cannot be read (" +
                      util::EscapeControls(m.error().message()) + "); every flow is exported again");
@@ -93,9 +94,7 @@ convert::ManifestEntry entryFor(const ExportJob& job, const FlowOutcome& outcome
   return {f.name, f.sysID, f.type, f.status, f.updatedOn, job.file, outcome.sha256, true};
 }
 
-std::string shown(const std::string& name, const std::string& sysID) {
-  return util::Quote(name) + " (" + sysID + ")";
-}
+std::string shown(const std::string& name, const std::string& sysID) { return util::Quote(name) + " (" + sysID + ")"; }
 
 }  // namespace
 
@@ -107,12 +106,9 @@ int runExportAll(Io& io, const util::Context& ctx, const Options& o) {
   if (o.instance.empty()) return CommandError(io, "--instance is required for --export-all");
 
   // One bound on connections for every flow fetched at once.
-  Io bounded = io;
-  bounded.clientOptions.http.maxConnections = static_cast<size_t>(*connections);
-  auto client = buildClient(bounded, o.instance, o.user, o.pass, o.clientID, o.clientSecret);
+  auto client = InstanceClient(io, o, static_cast<size_t>(*connections));
   if (!client) return CommandError(io, client.error().message());
-  if (auto st = checkInstanceAddress(io, o.instance); !st) return CommandError(io, st.error().message());
-  const bool color = !o.noColor && io.getenv("NO_COLOR").empty();
+  const bool color = ColourWanted(io, o);
   const convert::ExportForm form = o.withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean;
 
   auto rows = sn::ListFlowsCtx(ctx, *client, *selection);
@@ -152,8 +148,7 @@ int runExportAll(Io& io, const util::Context& ctx, const Options& o) {
     }
   }
   next.flows.insert(next.flows.end(), plan.gone.begin(), plan.gone.end());
-  std::sort(next.flows.begin(), next.flows.end(),
-            [](const auto& a, const auto& b) { return a.sysID < b.sysID; });
+  std::sort(next.flows.begin(), next.flows.end(), [](const auto& a, const auto& b) { return a.sysID < b.sysID; });
 
   // A renamed flow's old file goes, unless another flow's file has that name now.
   std::set<std::string> kept;

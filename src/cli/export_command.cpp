@@ -1,6 +1,8 @@
 #include "cli/export_command.h"
 
+#include "apply/record_stamps.h"
 #include "cli/build_client.h"
+#include "cli/colour.h"
 #include "cli/command_error.h"
 #include "cli/fetch_flow.h"
 #include "convert/export_document.h"
@@ -22,21 +24,23 @@ int runExport(Io& io, const util::Context& ctx, const Options& o) {
     return CommandError(io, "sys_id must be a 32-character hex string, got " + util::Quote(o.exportID));
   }
   if (o.instance.empty()) return CommandError(io, "--instance is required for --export");
-  auto client = buildClient(io, o.instance, o.user, o.pass, o.clientID, o.clientSecret);
+  auto client = InstanceClient(io, o);
   if (!client) return CommandError(io, client.error().message());
-  if (auto st = checkInstanceAddress(io, o.instance); !st) return CommandError(io, st.error().message());
-  const bool color = !o.noColor && io.getenv("NO_COLOR").empty();
-  const auto built = FetchAndBuildFlow(io, ctx, *client, o.exportID, sn::ActionIO::Skip, "Fetching flow...", color);
-  if (!built) return 1;
-  const model::Flow& flow = *built;
+  const bool color = ColourWanted(io, o);
+  // A flow with a part that could not be read would be exported without it.
+  const auto built = FetchFlow(io, ctx, *client, o.exportID, model::LoadOptions(model::Gaps::Refused),
+                               FetchBar{"Fetching flow...", color});
+  if (!built) return CommandError(io, built.error().message());
+  const model::Flow& flow = **built;
 
-  const convert::ExportedDocument exported =
-      convert::ExportDocument(flow, o.withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean);
-  io.out << exported.text;
+  const auto exported = apply::ExportDocumentCtx(
+      ctx, *client, flow, o.withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean);
+  if (!exported) return CommandError(io, exported.error().message());
+  io.out << exported->text;
   io.out.flush();
   // A failed write is reported once, for every command, when the command ends.
   if (!io.out) return 1;
-  printNotes(io, exported.notes);
+  printNotes(io, exported->notes);
   if (o.withUUID) {
     io.err << "Exported " << util::EscapeControls(flow.Name)
            << " with identity metadata (sys_id, step UIUIDs, _metadata)\n";

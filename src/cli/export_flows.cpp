@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "convert/export_document.h"
-#include "cli/progress_bar.h"
-#include "model/assembly.h"
+#include "apply/record_stamps.h"
+#include "cli/run_progress.h"
+#include "model/load_flow.h"
 #include "platform/os.h"
-#include "sn/fetch_pipeline.h"
 #include "util/content_hash.h"
 #include "util/text.h"
 
@@ -24,32 +22,22 @@ namespace {
 // flow's requests keep its connection busy meanwhile.
 constexpr size_t kFlowsPerConnection = 2;
 // Fetches one flow, builds its document and writes it; never prints.
-FlowOutcome exportOne(const util::Context& ctx, const sn::Client& client, const std::string& dir,
-                      const ExportJob& job, convert::ExportForm form) {
+FlowOutcome exportOne(const util::Context& ctx, const sn::Client& client, const std::string& dir, const ExportJob& job,
+                      convert::ExportForm form) {
   FlowOutcome out;
-  std::ostringstream fetchWarnings;
-  auto data = sn::FetchAllCtx(ctx, client, job.flow.sysID, sn::ActionIO::Skip, nullptr, fetchWarnings);
-  // One warning per "Warning: " line; a line break inside one (instance text)
-  // is shown escaped, as the export of one flow shows it.
-  constexpr std::string_view kLead = "Warning: ";
-  const std::string warningText = fetchWarnings.str();  // the lines below are views into it
-  for (std::string_view line : util::Split(warningText, "\n")) {
-    if (util::StartsWith(line, kLead)) {
-      out.warnings.push_back(util::EscapeControls(line.substr(kLead.size())));
-    } else if (!out.warnings.empty() && !line.empty()) {
-      out.warnings.back() += "\\n" + util::EscapeControls(line);
-    }
-  }
-  if (!data) {
-    out.error = data.error();
+  // A flow with a part that could not be read would be written without it,
+  // and then taken for current: it fails, and the next run fetches it again.
+  auto loaded = model::LoadFlowCtx(ctx, client, job.flow.sysID, model::LoadOptions(model::Gaps::Refused));
+  if (!loaded) {
+    out.error = loaded.error();
     return out;
   }
-  auto flow = model::BuildFlow(*data);
-  if (!flow) {
-    out.error = flow.error().Wrap("build flow model");
+  auto exported = apply::ExportDocumentCtx(ctx, client, *loaded->flow, form);
+  if (!exported) {
+    out.error = exported.error();
     return out;
   }
-  const convert::ExportedDocument doc = convert::ExportDocument(**flow, form);
+  const convert::ExportedDocument& doc = *exported;
   for (const auto& n : doc.notes) out.warnings.push_back(convert::NoteText(n));
   // An interrupt that came while the document was built leaves the folder as it was.
   if (auto err = ctx.Err()) {
@@ -67,33 +55,20 @@ FlowOutcome exportOne(const util::Context& ctx, const sn::Client& client, const 
   return out;
 }
 
-// The bar over the flows, drawn on a terminal only; workers report to it under its lock.
+// The count of flows done, which workers share.
 class FlowProgress {
  public:
-  FlowProgress(Io& io, int total, bool color) : total_(total) {
-    if (io.errIsTerminal && total > 0) {
-      bar_.emplace(io.err, total, description(0), color, [&io] { return ErrColumns(io); });
-    }
-  }
-  void OneDone() {
-    std::lock_guard<std::mutex> lock(mu_);
-    ++done_;
-    if (!bar_) return;
-    bar_->Describe(description(done_));
-    bar_->Set(done_);
-  }
-  void Finish() {
-    if (bar_) bar_->Finish();
-  }
+  FlowProgress(Io& io, int total, bool color)
+      : progress_(
+            io, total,
+            [total](int done) { return "Exporting " + std::to_string(done) + "/" + std::to_string(total) + " flows"; },
+            "flows exported", color) {}
+  void OneDone() { progress_.Set(++done_); }
+  void Finish() { progress_.Finish(); }
 
  private:
-  std::string description(int done) const {
-    return "Exporting " + std::to_string(done) + "/" + std::to_string(total_) + " flows";
-  }
-  std::mutex mu_;
-  int total_;
-  int done_ = 0;
-  std::optional<ProgressBar> bar_;
+  std::atomic<int> done_{0};
+  RunProgress progress_;
 };
 
 // Runs the jobs, kFlowsPerConnection per connection at once; a failed flow does not stop the others,

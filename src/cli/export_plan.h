@@ -31,9 +31,9 @@ struct ExportJob {
 
 // What a run of --export-all does with each flow.
 struct ExportPlan {
-  std::vector<ExportJob> fetch;                    // new, changed, or their file missing or edited
-  std::vector<convert::ManifestEntry> unchanged;   // the manifest's entries, kept as they are
-  std::vector<convert::ManifestEntry> gone;        // no longer listed; their files are kept
+  std::vector<ExportJob> fetch;                   // new, changed, or their file missing or edited
+  std::vector<convert::ManifestEntry> unchanged;  // the manifest's entries, kept as they are
+  std::vector<convert::ManifestEntry> gone;       // no longer listed; their files are kept
 };
 
 // The SHA-256 of a file of the folder, or empty when it cannot be read.

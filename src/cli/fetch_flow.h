@@ -1,28 +1,34 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/io.h"
 #include "model/flow.h"
+#include "model/load_flow.h"
 #include "sn/client.h"
-#include "sn/fetch_pipeline.h"
 #include "util/context.h"
+#include "util/error.h"
 
 namespace cli {
 
-// Fetches everything about one flow behind the progress bar, then builds the
-// flow's model. The bar starts with `description`, shows each stage, and is
-// finished and erased before the fetch's warnings and one empty line go to
-// standard error; it is drawn only when standard error is a terminal. A
-// failure of the fetch or the model is reported on standard error ("Error: …"
-// or "Error building flow model: …") and gives nothing.
-std::shared_ptr<model::Flow> FetchAndBuildFlow(Io& io, const util::Context& ctx, const sn::Client& client,
-                                               const std::string& sysID, sn::ActionIO actionIO,
-                                               const std::string& description, bool color);
+// The progress bar a command shows while one flow loads.
+struct FetchBar {
+  std::string description;  // shown until the first stage replaces it
+  bool color = false;
+};
 
-// Writes the fetch's warnings to standard error, one "Warning: " line each,
-// with the instance text inside them escaped.
-void WriteFetchWarnings(Io& io, const std::string& warnings);
+// Loads one flow (model::LoadFlowCtx) behind the progress bar, which is drawn
+// only when `bar` is given and standard error is a terminal, and erased when
+// the load ends, an empty line after it. The load's gaps then go to standard
+// error as "Warning: " lines. A failure is returned for the command to report in its own format.
+util::Result<std::shared_ptr<model::Flow>> FetchFlow(Io& io, const util::Context& ctx, const sn::Client& client,
+                                                     const std::string& sysID, model::LoadOptions options,
+                                                     const std::optional<FetchBar>& bar);
+
+// Writes one warning line per gap, "Warning: <part> fetch error: <error>",
+// with the instance text inside it escaped.
+void WriteFetchWarnings(Io& io, const std::vector<sn::FetchGap>& gaps);
 
 }  // namespace cli

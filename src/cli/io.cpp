@@ -39,6 +39,7 @@ Io ProcessIo() {
   };
   io.outFailure = [] { return outBuffer.Failure(); };
   io.errIsTerminal = platform::StderrIsTerminal();
+  io.outIsTerminal = platform::StdoutIsTerminal();
   io.errColumns = platform::StderrColumns;
   return io;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -22,6 +23,11 @@ struct Io {
   std::function<std::string()> outFailure = nullptr;
   // Whether `err` is a terminal: the progress bar is drawn only there.
   bool errIsTerminal = false;
+  // Whether `out` is a terminal: the program's own reports (differences,
+  // plans, results) are coloured only there.
+  bool outIsTerminal = false;
+  // How often a long run says how far it is when `err` is not a terminal.
+  std::chrono::milliseconds progressEvery{10000};
   // Columns of that terminal, asked at every redraw since it may be resized;
   // 0 or unset when unknown.
   std::function<int()> errColumns = nullptr;

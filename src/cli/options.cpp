@@ -14,7 +14,7 @@ void RegisterOptions(FlagSet& f, Options& o) {
   f.AddString("sys-id", &o.sysID, "", "Flow sys_id (32-char hex)");
   f.AddString("user", &o.user, "", "ServiceNow username");
   f.AddString("pass", &o.pass, "", "ServiceNow password (or set SN_PASSWORD env)");
-  f.AddString("format", &o.format, "full", "Output format: full, text, tree, yaml");
+  f.AddString("format", &o.format, kDefaultFormat, "Output format: full, text, tree, yaml");
   f.AddBool("inputs", &o.inputs, "Show action type input schemas per step");
   f.AddBool("values", &o.values, "Show configured values per step (conditions, field mappings)");
   f.AddString("client-id", &o.clientID, "", "OAuth2 Client ID (or set SN_CLIENT_ID env)");
@@ -35,19 +35,23 @@ void RegisterOptions(FlagSet& f, Options& o) {
               "with an index.json manifest");
   f.AddString("scope", &o.scope, "", "With --export-all: the application scope (sys_id, namespace or name)");
   f.AddString("query", &o.query, "", "With --export-all: an encoded query on sys_hub_flow choosing the flows");
-  f.AddString("connections", &o.connections, "8", "With --export-all: the most connections to the instance at once");
+  f.AddString("connections", &o.connections, kDefaultConnections,
+              "With --export-all: the most connections to the instance at once");
   f.AddBool("dry-run", &o.dryRun,
             "With --create/--update: validate and print planned API calls without modifying records");
   f.AddString("serve", &o.serve, "", "Start full API server + web UI (e.g., :8080)");
   f.AddString("editor", &o.editor, "", "Start local YAML editor with validation and diagrams (e.g., :3000)");
+  f.AddBool("lsp", &o.lsp,
+            "Language server for flow definitions on standard input and output (for editors; with --strict "
+            "unknown keys are errors)");
   f.AddBool("public", &o.isPublic, "With --serve: public website mode (no app pages)");
   f.AddBool("dev", &o.dev, "Dev mode: skip embedded web assets, use Vite dev server");
   f.AddString("validate", &o.validate, "", "Validate a YAML flow definition file (offline, no SN connection)");
-  f.AddBool("strict", &o.strict, "With --validate: count warnings (such as unknown keys) as errors");
+  f.AddBool("strict", &o.strict, "With --validate or --lsp: count warnings (such as unknown keys) as errors");
   f.AddString("output", &o.output, "", "Machine-readable output format: json; with --validate also sarif, junit");
   f.AddBool("init", &o.init, "Generate a starter YAML flow template to stdout");
-  f.AddString("init-type", &o.initType, "flow", "Template type for --init: flow or subflow");
-  f.AddString("init-name", &o.initName, "My Flow", "Flow name for --init template");
+  f.AddString("init-type", &o.initType, kDefaultInitType, "Template type for --init: flow or subflow");
+  f.AddString("init-name", &o.initName, kDefaultInitName, "Flow name for --init template");
   f.AddBool("version", &o.version, "Show version and edition");
 }
 
@@ -61,6 +65,7 @@ const char* const kUsageText =
     "       tavrine --validate <file.yaml>\n"
     "       tavrine --init [--init-type subflow] [--init-name \"Name\"]\n"
     "       tavrine --editor <addr>\n"
+    "       tavrine --lsp [--strict] [--instance <url> auth]\n"
     "       tavrine --serve <addr> [--public] [--dev]\n"
     "\n"
     "Authentication (pick one):\n"

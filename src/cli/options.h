@@ -11,6 +11,12 @@ namespace cli {
 enum class OutputFormat { Human, Json, Sarif, Junit };
 OutputFormat OutputFormatNamed(const std::string& output);
 
+// The defaults of the string options that have one.
+inline constexpr const char* kDefaultFormat = "full";
+inline constexpr const char* kDefaultConnections = "8";
+inline constexpr const char* kDefaultInitType = "flow";
+inline constexpr const char* kDefaultInitName = "My Flow";
+
 // Every command-line option, filled once by the parser: RegisterOptions binds
 // each member to its option, so no option is looked up by name afterwards. A
 // new option is one member here and one line in RegisterOptions.
@@ -35,14 +41,15 @@ struct Options {
   std::string scope;        // --scope: the flows of this application scope
   std::string query;        // --query: the flows this encoded query selects
   std::string connections;  // --connections: a whole number; export_all_command checks it
-  std::string create;  // --create <file>
-  std::string update;  // --update <file>
+  std::string create;       // --create <file>
+  std::string update;       // --update <file>
   bool dryRun = false;
   std::string diff;      // the first side; the second follows as an argument or a second --diff
   std::string validate;  // the first file; further files follow as arguments
   bool strict = false;
   std::string editor;  // the listen address
   std::string serve;
+  bool lsp = false;       // --lsp: the language server on standard input and output
   bool isPublic = false;  // --public
   bool dev = false;
   bool init = false;

@@ -1,5 +1,6 @@
 #include "cli/serve_command.h"
 
+#include <charconv>
 #include <chrono>
 #include <thread>
 
@@ -52,6 +53,17 @@ void warnBeyondLoopback(Io& io, const serve::Settings& s) {
   }
 }
 
+// TAVRINE_SERVE_FETCHES: the flows fetched at once from one instance.
+util::Result<size_t> fetchesPerInstance(const std::string& text) {
+  size_t n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > serve::kMaxFetchesPerInstance) {
+    return util::Error("TAVRINE_SERVE_FETCHES " + util::Quote(text) + " is not a whole number from 1 to " +
+                       std::to_string(serve::kMaxFetchesPerInstance));
+  }
+  return n;
+}
+
 }  // namespace
 
 int runServe(Io& io, const util::Context& ctx, const Options& o) {
@@ -66,6 +78,11 @@ int runServe(Io& io, const util::Context& ctx, const Options& o) {
   if (!allow) return CommandError(io, allow.error().message());
   s.allowList = std::move(*allow);
   s.trustProxy = io.getenv("TAVRINE_SERVE_TRUST_PROXY") == "1";
+  if (const std::string fetches = io.getenv("TAVRINE_SERVE_FETCHES"); !fetches.empty()) {
+    auto n = fetchesPerInstance(fetches);
+    if (!n) return CommandError(io, n.error().message());
+    s.fetchesPerInstance = *n;
+  }
   s.clientOptions = clientOptionsFrom(io);
   if (o.dev) {
     s.pages = serve::PageSource::DevServer;

@@ -1,15 +1,13 @@
 #include "cli/show_command.h"
 
 #include <optional>
-#include <sstream>
 
 #include "cli/build_client.h"
+#include "cli/colour.h"
 #include "cli/command_error.h"
 #include "cli/fetch_flow.h"
-#include "model/assembly.h"
 #include "model/flow_json.h"
 #include "render/views.h"
-#include "sn/fetch_pipeline.h"
 #include "util/sys_id.h"
 #include "util/text.h"
 
@@ -38,22 +36,20 @@ void writeView(Io& io, const model::Flow& f, const ShowArgs& a) {
   io.out.flush();
 }
 
+model::LoadOptions loadOptions(const ShowArgs& a) { return model::LoadOptions(model::Gaps::Allowed, actionIO(a)); }
+
 int showJSON(Io& io, const ShowArgs& a) {
-  std::ostringstream warnings;
-  auto data = sn::FetchAllCtx(a.ctx, a.client, a.sysID, actionIO(a), nullptr, warnings);
-  WriteFetchWarnings(io, warnings.str());
-  if (!data) return CommandError(io, data.error().message(), ErrorFormat::Json);
-  auto flow = model::BuildFlow(*data);
-  if (!flow) return CommandError(io, "building flow model: " + flow.error().message(), ErrorFormat::Json);
+  auto flow = FetchFlow(io, a.ctx, a.client, a.sysID, loadOptions(a), std::nullopt);
+  if (!flow) return CommandError(io, flow.error().message(), ErrorFormat::Json);
   model::WriteFlowJSON(**flow, io.out);
   io.out.flush();
   return 0;
 }
 
 int showText(Io& io, const ShowArgs& a) {
-  const auto built = FetchAndBuildFlow(io, a.ctx, a.client, a.sysID, actionIO(a), "Fetching flow record...", a.color);
-  if (!built) return 1;
-  const model::Flow& f = *built;
+  auto built = FetchFlow(io, a.ctx, a.client, a.sysID, loadOptions(a), FetchBar{"Fetching flow record...", a.color});
+  if (!built) return CommandError(io, built.error().message());
+  const model::Flow& f = **built;
   io.err << "Flow: " << util::EscapeControls(f.Name) << " (" << util::EscapeControls(f.Type) << ", "
          << util::EscapeControls(f.Status) << ")\n"
          << "Steps: " << f.Steps.size() << " top-level, Inputs: " << f.Inputs.size()
@@ -74,15 +70,13 @@ int runShow(Io& io, const util::Context& ctx, const Options& o) {
   if (!util::IsSysID(o.sysID)) {
     return CommandError(io, "sys-id must be a 32-character hex string, got " + util::Quote(o.sysID), errors);
   }
-  auto client = buildClient(io, o.instance, o.user, o.pass, o.clientID, o.clientSecret);
+  auto client = InstanceClient(io, o);
   if (!client) return CommandError(io, client.error().message(), errors);
   const std::optional<render::View> view = render::ViewNamed(o.format);
   if (!view) {
     return CommandError(io, "invalid format " + util::Quote(o.format) + " (must be full, text, tree, or yaml)", errors);
   }
-  // Checked last, so that every check above keeps its order; still before any request.
-  if (auto st = checkInstanceAddress(io, o.instance); !st) return CommandError(io, st.error().message(), errors);
-  const bool color = o.format != "yaml" && !o.noColor && io.getenv("NO_COLOR").empty() && !o.JsonOutput();
+  const bool color = o.format != "yaml" && ColourWanted(io, o);
   const ShowArgs args{ctx, *client, o.sysID, *view, o.inputs, o.values, color};
   return o.JsonOutput() ? showJSON(io, args) : showText(io, args);
 }

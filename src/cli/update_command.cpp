@@ -2,21 +2,24 @@
 
 #include <chrono>
 #include <optional>
-#include <sstream>
 
 #include "apply/apply_plan.h"
 #include "apply/backup.h"
 #include "apply/designer_url.h"
 #include "apply/diff_view.h"
 #include "apply/flow_diff.h"
+#include "apply/record_stamps.h"
+#include "apply/run_update.h"
 #include "apply/update_review.h"
 #include "cli/build_client.h"
+#include "cli/colour.h"
 #include "cli/command_error.h"
 #include "cli/fetch_flow.h"
-#include "cli/progress_bar.h"
+#include "cli/run_progress.h"
+#include "cli/undo_notice.h"
 #include "cli/validate_command.h"
 #include "convert/flow_to_def.h"
-#include "model/assembly.h"
+#include "model/load_flow.h"
 #include "util/sys_id.h"
 #include "util/text.h"
 
@@ -32,30 +35,15 @@ std::string exportAgain(const std::string& sysID) {
   return "Export it again (tavrine --export " + sysID + " --with-uuid) and make the change there.";
 }
 
-// Reads the flow back, quietly, and writes the backup again for restoring.
-util::Status refreshBackup(const util::Context& ctx, const sn::Client& client, const std::string& sysID,
-                           const schema::FlowDef& before, const std::string& path) {
-  std::ostringstream warnings;
-  auto data = sn::FetchAllCtx(ctx, client, sysID, sn::ActionIO::Skip, nullptr, warnings);
-  if (!data) return data.error();
-  auto built = model::BuildFlow(*data);
-  if (!built) return built.error();
-  const schema::FlowDef now = convert::FlowToDef(**built, convert::ExportForm::WithIdentities);
-  return apply::RewriteBackup(path, apply::RestorableBackup(before, *now.Metadata));
-}
-
-std::string failureMessage(const apply::ApplyOutcome& outcome, const std::string& backup) {
-  std::string msg = outcome.error->message();
-  if (outcome.leftBehind.empty()) {
-    return msg + "\nNothing was left changed: every write of this run was taken back.\nBackup: " + backup;
+std::string failureMessage(const apply::UpdateRun& run) {
+  const apply::ApplyOutcome& outcome = run.outcome;
+  std::string msg = outcome.error->message() + "\n" + apply::UndoReport(outcome);
+  if (outcome.nothingLeft()) return msg + "\nBackup: " + run.backup;
+  if (run.restampFailure) {
+    return msg + "\nThe backup could not learn the flow's state after the run (" + run.restampFailure->message() +
+           "), so updating from it will be refused as a conflict. Backup: " + run.backup;
   }
-  msg += "\nThe undo failed for " + std::to_string(outcome.leftBehind.size()) +
-         " records; the flow is not as it was. Records left as this run wrote them:";
-  for (const auto& r : outcome.leftBehind) {
-    msg += "\n  " + r.table + " " + r.sysID + " (" + apply::MethodName(r.method) + ")";
-  }
-  msg += "\nPut the flow back with: tavrine --update " + backup;
-  return msg;
+  return msg + "\nPut the flow back with: tavrine --update " + run.backup;
 }
 
 }  // namespace
@@ -63,7 +51,7 @@ std::string failureMessage(const apply::ApplyOutcome& outcome, const std::string
 int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
   const bool json = args.JsonOutput();
   const ErrorFormat errors = ErrorFormatFor(json);
-  const bool color = !args.noColor && io.getenv("NO_COLOR").empty() && !json;
+  const bool color = ColourWanted(io, args);
   std::optional<schema::FlowDef> def = checkDefinition(io, args.update, color, args.output, args.strict);
   if (!def) return 1;
   if (def->SysID.empty() || !def->Metadata) return CommandError(io, kNeedsIdentities, errors);
@@ -71,15 +59,19 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
     return CommandError(io, "sys_id must be a 32-character hex string, got " + util::Quote(def->SysID), errors);
   }
   if (args.instance.empty()) return CommandError(io, "--instance is required for --update", errors);
-  auto client = buildClient(io, args.instance, args.user, args.pass, args.clientID, args.clientSecret);
+  auto client = InstanceClient(io, args);
   if (!client) return CommandError(io, client.error().message(), errors);
-  if (auto st = checkInstanceAddress(io, args.instance); !st) return CommandError(io, st.error().message(), errors);
 
-  const auto flow = FetchAndBuildFlow(io, ctx, *client, def->SysID, sn::ActionIO::Skip, "Fetching flow...", color);
-  if (!flow) return 1;
-  const schema::FlowDef current = convert::FlowToDef(*flow, convert::ExportForm::WithIdentities);
+  // A flow with a part that could not be read would show its missing steps as removed.
+  const auto loaded = FetchFlow(io, ctx, *client, def->SysID, model::LoadOptions(model::Gaps::Refused),
+                                FetchBar{"Fetching flow...", color});
+  if (!loaded) return CommandError(io, loaded.error().message(), errors);
+  const model::Flow& flow = **loaded;
+  auto stamped = apply::StampedDefinitionCtx(ctx, *client, flow);
+  if (!stamped) return CommandError(io, stamped.error().message(), errors);
+  const schema::FlowDef& current = *stamped;
   auto ids = apply::RandomIds();
-  auto review = apply::ReviewUpdateCtx(ctx, *client, *flow, current, *def, *ids);
+  auto review = apply::ReviewUpdateCtx(ctx, *client, flow, current, *def, *ids);
   if (!review) {
     const bool conflict = review.error().Is(util::ErrorKind::Conflict);
     return CommandError(io, review.error().message() + (conflict ? "\n" + exportAgain(def->SysID) : ""), errors);
@@ -93,7 +85,8 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
     }
     return 0;
   }
-  const apply::Colour colour = color ? apply::Colour::On : apply::Colour::Off;
+  // Coloured only on a terminal: the difference is a report for people.
+  const apply::Colour colour = ReportColour(io, args) ? apply::Colour::On : apply::Colour::Off;
   if (review->refused) {
     // A dry run shows the difference first: the change the writes cannot
     // make is then named below it (JSON gives one object: the error).
@@ -108,40 +101,48 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
     return 0;
   }
 
-  auto backup =
-      apply::SaveBackup(io.getenv("HOME"), def->SysID, schema::Write(current), std::chrono::system_clock::now());
-  if (!backup) return CommandError(io, "saving a backup before the update: " + backup.error().message(), errors);
-  io.err << "Saved the flow as it was to " << util::EscapeControls(*backup) << "\n";
-
-  std::optional<ProgressBar> bar;
-  if (io.errIsTerminal && !json) {
-    bar.emplace(io.err, static_cast<int>(plan.calls.size()), "Updating flow...", color,
-                [&io] { return ErrColumns(io); });
-  }
+  // No progress with JSON output: standard error then holds nothing but warnings.
+  // The backup's path is said once: in the result, or in the failure's message.
+  std::optional<RunProgress> progress;
+  apply::BackupPlace place{io.getenv("HOME"), std::chrono::system_clock::now(), [&](const std::string&) {
+                             if (json) return;
+                             progress.emplace(
+                                 io, static_cast<int>(plan.calls.size()),
+                                 [](int) { return std::string("Updating flow..."); }, "writes made", color);
+                           }};
   apply::ApplyOptions options;
   options.progress = [&](size_t done, size_t) {
-    if (bar) bar->Set(static_cast<int>(done));
+    if (progress) progress->Set(static_cast<int>(done));
   };
-  const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(ctx, *client, plan, options);
-  if (bar) bar->Finish();
-  if (!outcome.ok()) return CommandError(io, failureMessage(outcome, *backup), errors);
-
-  // The backup learns the flow's new stamps, so that it can be applied as it is.
-  if (auto st = refreshBackup(ctx, *client, def->SysID, current, *backup); !st) {
+  options.stopUndo = SecondInterrupt();
+  options.undoing = [&](size_t writes) { SayUndoing(io, ctx, writes, progress); };
+  auto run = apply::RunUpdateCtx(ctx, *client, current, plan, place, options);
+  if (progress) progress->Finish();
+  if (!run) return CommandError(io, run.error().message(), errors);
+  const apply::ApplyOutcome& outcome = run->outcome;
+  if (!outcome.ok()) {
+    // The check just before the writes refused: nothing was sent.
+    if (outcome.written == 0 && outcome.error->Is(util::ErrorKind::Conflict) && outcome.nothingLeft()) {
+      return CommandError(io, outcome.error->message() + "\n" + exportAgain(def->SysID), errors);
+    }
+    return CommandError(io, failureMessage(*run), errors);
+  }
+  if (run->restampFailure) {
     io.err << "Warning: the backup keeps the flow's old change stamps, so --update of it will be refused as a "
               "conflict: "
-           << util::EscapeControls(st.error().message()) << "\n";
+           << util::EscapeControls(run->restampFailure->message()) << "\n";
   }
+  const std::string& backup = run->backup;
 
   const std::string url = apply::DesignerURL(client->BaseURL(), def->SysID);
   if (json) {
-    io.out << apply::UpdateResultJSON(def->SysID, def->Name, diff, plan.calls.size(), url, *backup) << "\n";
+    io.out << apply::UpdateResultJSON(def->SysID, def->Name, diff, plan.calls.size(), url, backup) << "\n";
     return 0;
   }
   io.out << "Updated " << util::EscapeControls(def->Name) << ": " << diff.Count(apply::ChangeKind::Added) << " added, "
          << apply::ChangedParts(diff) << " changed, " << diff.Count(apply::ChangeKind::Removed) << " removed.\n"
          << "The change is not published: review and publish it in Flow Designer: " << url << "\n"
-         << "Backup of the flow as it was: " << util::EscapeControls(*backup) << "\n";
+         << "Backup of the flow as it was: " << util::EscapeControls(backup) << "\n";
   return 0;
 }
 

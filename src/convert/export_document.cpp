@@ -15,8 +15,14 @@ std::string NoteText(const ExportNote& n) {
 }
 
 ExportedDocument ExportDocument(const model::Flow& flow, ExportForm form) {
+  ExportNotes notes;
+  const schema::FlowDef def = FlowToDef(flow, form, &notes);
+  return WriteDocument(def, std::move(notes));
+}
+
+ExportedDocument WriteDocument(const schema::FlowDef& def, ExportNotes notes) {
   ExportedDocument out;
-  const schema::FlowDef def = FlowToDef(flow, form, &out.notes);
+  out.notes = std::move(notes);
   out.text = schema::Write(def);
   // What the document says is what a reader of it gets, or a note says otherwise.
   if (auto readBack = schema::Parse(out.text)) {

@@ -21,4 +21,8 @@ std::string NoteText(const ExportNote& note);
 // of the text would get differently from what was written becomes a note.
 ExportedDocument ExportDocument(const model::Flow& flow, ExportForm form);
 
+// The same for a document already converted (whose metadata the caller may
+// have completed), with the notes its conversion gave.
+ExportedDocument WriteDocument(const schema::FlowDef& def, ExportNotes notes);
+
 }  // namespace convert

@@ -74,8 +74,8 @@ util::Result<Manifest> ParseManifest(std::string_view text) {
   if (!doc) return doc.error();
   if (!doc->is_object()) return util::Error("not a JSON object");
   Manifest m;
-  m.form = member(*doc, "form") == formName(ExportForm::WithIdentities) ? ExportForm::WithIdentities
-                                                                          : ExportForm::Clean;
+  m.form =
+      member(*doc, "form") == formName(ExportForm::WithIdentities) ? ExportForm::WithIdentities : ExportForm::Clean;
   auto flows = doc->find("flows");
   if (flows == doc->end() || !flows->is_array()) return util::Error("no \"flows\" list");
   for (const auto& f : *flows) {

@@ -96,7 +96,7 @@ void detail::collectStepMetadata(const std::vector<model::StepPtr>& steps,
                                  std::map<std::string, schema::StepMeta>& out) {
   for (const auto& s : steps) {
     if (!s->IsSynthetic && !s->UIID.empty() && !s->SysID.empty()) {
-      out[s->UIID] = schema::StepMeta{s->SysID, recordType(s->Kind), s->UpdatedOn, s->ModCount};
+      out[s->UIID] = schema::StepMeta{s->SysID, recordType(s->Kind), s->UpdatedOn, s->ModCount, ""};
     }
     collectStepMetadata(s->Children, out);
   }

@@ -202,7 +202,8 @@ class Repairer {
     schema::VisitFields(meta, [&](std::string_view, auto& m) {
       using M = std::remove_cvref_t<decltype(m)>;
       if constexpr (std::is_same_v<M, std::map<std::string, schema::StepMeta>> ||
-                    std::is_same_v<M, std::map<std::string, schema::ContainerMeta>>) {
+                    std::is_same_v<M, std::map<std::string, schema::ContainerMeta>> ||
+                    std::is_same_v<M, std::map<std::string, schema::RecordStamp>>) {
         keyedMap(m, "", "_metadata", [&](auto& record, const std::string&) { texts(record, "", "_metadata"); });
       } else if constexpr (std::is_same_v<M, std::map<std::string, std::string>>) {
         keyedMap(m, "", "_metadata", [&](std::string& v, const std::string&) { text(v, "", "_metadata"); });

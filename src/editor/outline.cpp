@@ -48,47 +48,27 @@ void writeBlock(util::JsonWriter& w, const std::string& label, const std::string
 }
 
 void writeStep(util::JsonWriter& w, const StepDef& s) {
-  const int keys = s.TypeKeyCount();
   const StepType type = s.Type;
-  const schema::StepTypeInfo& info = schema::TypeInfo(type);
-  const std::string key = type == StepType::None ? "unknown" : std::string(info.key);
-  const std::string& value = s.TypeText;
-  const model::StepKind kind = kindOf(type);
+  const StepLabel label = LabelOf(s);
   std::string icon = "?";
-  if (type != StepType::None) icon = type == StepType::Action ? iconOf(kind, actionName(value)) : iconOf(kind);
-
-  // A subflow named by its sys_id is named by the step's name: export writes
-  // the called subflow's name there. The sys_id goes to the page apart, so
-  // that a name stands in the box wherever one is known.
-  const bool subflowBySysID = type == StepType::Subflow && util::IsSysID(value);
-  std::string title = s.Name;
-  if (title.empty()) {
-    title = type == StepType::Action    ? actionName(value)
-            : subflowBySysID            ? std::string(info.title)
-            : type == StepType::Subflow ? value
-            : type == StepType::None    ? key
-                                        : std::string(info.title);
+  if (type != StepType::None) {
+    icon = type == StepType::Action ? iconOf(kindOf(type), actionName(s.TypeText)) : iconOf(kindOf(type));
   }
-  std::string detail;
-  if (type == StepType::Action) detail = key + ": " + value;
-  else if (type == StepType::Subflow) detail = key + ": " + (subflowBySysID && !s.Name.empty() ? s.Name : value);
-  else if (type != StepType::If && type != StepType::None && value != title) detail = value;
-  if (keys > 1) detail = std::to_string(keys) + " type keys";
 
   w.BeginObject();
   w.Key("kind");
-  w.String(key);
+  w.String(label.key);
   w.Key("icon");
   w.String(icon);
   w.Key("title");
-  w.String(title);
-  if (!detail.empty()) {
+  w.String(label.title);
+  if (!label.detail.empty()) {
     w.Key("detail");
-    w.String(detail);
+    w.String(label.detail);
   }
-  if (subflowBySysID) {
+  if (!label.subflowSysID.empty()) {
     w.Key("subflow_sys_id");
-    w.String(value);
+    w.String(label.subflowSysID);
   }
   if (!s.ID.empty()) {
     w.Key("id");
@@ -98,30 +78,11 @@ void writeStep(util::JsonWriter& w, const StepDef& s) {
   w.Int(s.pos.line);
   w.Key("column");
   w.Int(s.pos.column);
-
-  const bool hasBlocks = !s.Then.empty() || !s.ElseIfs.empty() || !s.Else.empty() || !s.Do.empty() ||
-                         !s.Catch.empty() || !s.Branches.empty() || info.blocks != schema::StepBlocks::None;
-  if (hasBlocks) {
+  const std::vector<StepBlock> blocks = BlocksOf(s);
+  if (!blocks.empty()) {
     w.Key("blocks");
     w.BeginArray();
-    if (info.blocks == schema::StepBlocks::IfElse || !s.Then.empty()) {
-      writeBlock(w, info.blocks == schema::StepBlocks::IfElse ? "If " + value : "Then", iconOf(model::StepKind::If),
-                 s.Then);
-    }
-    for (const auto& e : s.ElseIfs) {
-      writeBlock(w, "Else If " + e.Condition, iconOf(model::StepKind::ElseIf), e.Then);
-    }
-    if (!s.Else.empty()) writeBlock(w, "Else", iconOf(model::StepKind::Else), s.Else);
-    if (info.blocks == schema::StepBlocks::TryCatch) {
-      writeBlock(w, "Try", iconOf(model::StepKind::Try), s.Do);
-      writeBlock(w, "Catch", iconOf(model::StepKind::Catch), s.Catch);
-    } else {
-      if (!s.Do.empty() || info.blocks == schema::StepBlocks::Loop) writeBlock(w, "Do", iconOf(kind), s.Do);
-      if (!s.Catch.empty()) writeBlock(w, "Catch", iconOf(model::StepKind::Catch), s.Catch);
-    }
-    for (size_t j = 0; j < s.Branches.size(); ++j) {
-      writeBlock(w, "Branch " + std::to_string(j + 1), iconOf(model::StepKind::Parallel), s.Branches[j]);
-    }
+    for (const auto& block : blocks) writeBlock(w, block.label, iconOf(block.kind), *block.steps);
     w.EndArray();
   }
   w.EndObject();
@@ -134,6 +95,58 @@ void writeSteps(util::JsonWriter& w, const std::vector<StepDef>& steps) {
 }
 
 }  // namespace
+
+StepLabel LabelOf(const StepDef& s) {
+  const StepType type = s.Type;
+  const schema::StepTypeInfo& info = schema::TypeInfo(type);
+  StepLabel label;
+  label.key = type == StepType::None ? "unknown" : std::string(info.key);
+  const std::string& value = s.TypeText;
+  // A subflow named by its sys_id is named by the step's name: export writes
+  // the called subflow's name there. The sys_id goes to the page apart, so
+  // that a name stands in the box wherever one is known.
+  const bool subflowBySysID = type == StepType::Subflow && util::IsSysID(value);
+  if (subflowBySysID) label.subflowSysID = value;
+  label.title = s.Name;
+  if (label.title.empty()) {
+    label.title = type == StepType::Action    ? actionName(value)
+                  : subflowBySysID            ? std::string(info.title)
+                  : type == StepType::Subflow ? value
+                  : type == StepType::None    ? label.key
+                                              : std::string(info.title);
+  }
+  if (type == StepType::Action) {
+    label.detail = label.key + ": " + value;
+  } else if (type == StepType::Subflow) {
+    label.detail = label.key + ": " + (subflowBySysID && !s.Name.empty() ? s.Name : value);
+  } else if (type != StepType::If && type != StepType::None && value != label.title) {
+    label.detail = value;
+  }
+  if (const int keys = s.TypeKeyCount(); keys > 1) label.detail = std::to_string(keys) + " type keys";
+  return label;
+}
+
+std::vector<StepBlock> BlocksOf(const StepDef& s) {
+  const schema::StepTypeInfo& info = schema::TypeInfo(s.Type);
+  std::vector<StepBlock> blocks;
+  if (info.blocks == schema::StepBlocks::IfElse || !s.Then.empty()) {
+    blocks.push_back(
+        {info.blocks == schema::StepBlocks::IfElse ? "If " + s.TypeText : "Then", model::StepKind::If, &s.Then.vec()});
+  }
+  for (const auto& e : s.ElseIfs) blocks.push_back({"Else If " + e.Condition, model::StepKind::ElseIf, &e.Then});
+  if (!s.Else.empty()) blocks.push_back({"Else", model::StepKind::Else, &s.Else.vec()});
+  if (info.blocks == schema::StepBlocks::TryCatch) {
+    blocks.push_back({"Try", model::StepKind::Try, &s.Do.vec()});
+    blocks.push_back({"Catch", model::StepKind::Catch, &s.Catch.vec()});
+  } else {
+    if (!s.Do.empty() || info.blocks == schema::StepBlocks::Loop) blocks.push_back({"Do", kindOf(s.Type), &s.Do.vec()});
+    if (!s.Catch.empty()) blocks.push_back({"Catch", model::StepKind::Catch, &s.Catch.vec()});
+  }
+  for (size_t j = 0; j < s.Branches.size(); ++j) {
+    blocks.push_back({"Branch " + std::to_string(j + 1), model::StepKind::Parallel, &s.Branches[j]});
+  }
+  return blocks;
+}
 
 void WriteOutline(util::JsonWriter& w, const schema::FlowDef& def) {
   w.BeginObject();

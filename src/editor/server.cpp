@@ -10,14 +10,15 @@ struct Server::Impl {
   std::span<const Asset> assets;
   WebHost host;
 
-  Impl(ListenAddress address, std::span<const Asset> files) : assets(files), host(std::move(address)) {}
+  Impl(ListenAddress address, std::span<const Asset> files, ServeLimits limits)
+      : assets(files), host(std::move(address), limits) {}
 
   void routes() {
-    httplib::Server& http = host.Http();
-    http.Post("/api/check", [](const httplib::Request& req, httplib::Response& res) {
+    editor::Routes& http = host.Http();
+    http.Post("/api/check", [](const editor::Request& req, editor::Response& res) {
       res.set_content(CheckDocument(req.body), "application/json");
     });
-    http.Get("/api/template", [](const httplib::Request& req, httplib::Response& res) {
+    http.Get("/api/template", [](const editor::Request& req, editor::Response& res) {
       const std::string type = req.get_param_value("type");
       if (type != "flow" && type != "subflow") {
         AnswerText(res, 400, "type must be 'flow' or 'subflow'\n");
@@ -26,7 +27,7 @@ struct Server::Impl {
       const std::string name = req.has_param("name") ? req.get_param_value("name") : "My Flow";
       res.set_content(schema::GenerateTemplate(type, name), "text/yaml; charset=utf-8");
     });
-    http.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Get(R"(/.*)", [this](const editor::Request& req, editor::Response& res) {
       const Asset* a = FindAsset(assets, req.path);
       if (a == nullptr) {
         AnswerText(res, 404, "Not found\n");
@@ -37,8 +38,8 @@ struct Server::Impl {
   }
 };
 
-Server::Server(ListenAddress address, std::span<const Asset> assets)
-    : impl_(std::make_unique<Impl>(std::move(address), assets)) {
+Server::Server(ListenAddress address, std::span<const Asset> assets, ServeLimits limits)
+    : impl_(std::make_unique<Impl>(std::move(address), assets, limits)) {
   impl_->routes();
 }
 

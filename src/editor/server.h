@@ -7,6 +7,7 @@
 #include "editor/address.h"
 #include "editor/assets.h"
 #include "editor/request_limit.h"
+#include "editor/web_host.h"
 #include "util/error.h"
 
 namespace editor {
@@ -17,7 +18,7 @@ namespace editor {
 // it serves (HostAllowed) and reads at most kMaxRequestBody of a body.
 class Server {
  public:
-  Server(ListenAddress address, std::span<const Asset> assets);
+  Server(ListenAddress address, std::span<const Asset> assets, ServeLimits limits = {});
   ~Server();  // stops serving
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;

@@ -48,7 +48,44 @@ struct Transfer {
   long headStatus = 0;  // the status of the head being read
   // The last head read was a redirect (3xx with a Location) that is followed.
   bool following = false;
+  std::string location;  // that redirect's Location, as sent
+  // Redirects only within this origin (scheme://host:port), or anywhere when empty.
+  std::string origin;
+  std::string refusedRedirect;  // the address of a redirect not followed
 };
+
+// "scheme://host:port" of an absolute http(s) address, the port always
+// written; empty when it is not one.
+std::string originOf(const std::string& url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return "";
+  std::string out;
+  for (const auto& [part, before] :
+       {std::pair{CURLUPART_SCHEME, ""}, std::pair{CURLUPART_HOST, "://"}, std::pair{CURLUPART_PORT, ":"}}) {
+    char* text = nullptr;
+    if (curl_url_get(u.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return "";
+    out += before + util::ToLower(text);
+    curl_free(text);
+  }
+  return out;
+}
+
+// The address a redirect's Location names, resolved against the address it
+// answered.
+std::string redirectTarget(CURL* easy, const std::string& location) {
+  char* current = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
+  if (!u || current == nullptr || curl_url_set(u.get(), CURLUPART_URL, current, 0) != CURLUE_OK ||
+      curl_url_set(u.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) {
+    return location;
+  }
+  char* text = nullptr;
+  if (curl_url_get(u.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return location;
+  std::string out = text;
+  curl_free(text);
+  return out;
+}
 
 size_t onBody(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -92,6 +129,14 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
     t->headers.emplace_back(util::TrimSpace(view.substr(0, colon)), util::TrimSpace(view.substr(colon + 1)));
     if (util::ToLower(t->headers.back().first) == "location") {
       t->following = t->headStatus >= 300 && t->headStatus < 400;
+      t->location = t->headers.back().second;
+    }
+  } else if (util::TrimSpace(line).empty() && t->following && !t->origin.empty()) {
+    // The head of a redirect is whole: it is followed only within the origin.
+    const std::string target = redirectTarget(t->easy, t->location);
+    if (originOf(target) != t->origin) {
+      t->refusedRedirect = target;
+      return 0;  // ends the transfer
     }
   }
   return size * n;
@@ -325,6 +370,7 @@ util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
   Transfer t;
   t.easy = e;
   t.maxBody = impl_->settings.maxBody;
+  if (impl_->settings.redirects == Redirects::SameOrigin) t.origin = originOf(request.url);
   if (request.onBody) t.reader = &request.onBody;
   char errbuf[CURL_ERROR_SIZE] = {0};
   curl_slist* headers = nullptr;
@@ -348,7 +394,10 @@ util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  // Instances answer gzip; offering only that keeps a server from choosing a
+  // costlier coding (cpp-httplib, behind the tests' stand-in instance, picks
+  // brotli at its slowest setting whenever it is offered).
+  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
   // A proxy's answer to CONNECT ("200 Connection established") is the
   // tunnel's, not the service's: its head is not handed on as an answer.
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -406,6 +455,10 @@ util::Result<HttpResponse> HttpTransport::Send(const HttpRequest& request) {
   impl_->giveSlot();
 
   if (cancelled) return *cancelled;
+  if (!t.refusedRedirect.empty()) {
+    return util::Error("the answer from " + t.origin + " redirects to " + t.refusedRedirect +
+                       ", another origin: a redirect is followed only within the same scheme, host and port");
+  }
   // A wait for a spare connection that the context ended fails the connection.
   if (code != CURLE_OK && request.ctx) {
     if (auto err = request.ctx->Err()) return *err;

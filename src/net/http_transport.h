@@ -45,8 +45,17 @@ struct HttpResponse {
   std::optional<util::Error> bodyError;
 };
 
+// Which redirects are followed. An instance's redirect to another origin is
+// refused: followed, it would let whoever controls the instance's answers make
+// this program (or a server running it) reach any address it can.
+enum class Redirects {
+  SameOrigin,  // only to the same scheme, host and port; another is an error naming it
+  Any,         // anywhere over http or https (a release download moves to its store)
+};
+
 struct HttpSettings {
   std::chrono::milliseconds timeout = kRequestTimeout;
+  Redirects redirects = Redirects::SameOrigin;
   // A CA bundle to trust instead of the system's (SSL_CERT_FILE, or tests with
   // their own certificate), and a directory of hashed CA certificates to trust
   // as well (SSL_CERT_DIR). Certificate verification itself is never switched off.
@@ -62,7 +71,8 @@ struct HttpSettings {
 // The one HTTP client of the program, behind the instance's requests and the
 // update service's: libcurl with certificate verification, proxies from the
 // environment (their answer to CONNECT is never taken for the service's) and
-// redirects followed. Only http:// and https:// are spoken, on redirects too. Safe for
+// redirects followed as HttpSettings::redirects says. Only http:// and https://
+// are spoken, on redirects too. Safe for
 // concurrent use; finished connections stay open in a pool for later requests,
 // and spare connections can be opened ahead of the requests that will use them.
 class HttpTransport {

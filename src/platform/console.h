@@ -7,7 +7,7 @@
 namespace platform {
 
 // Gets the console ready for this program's output, once, at start: on
-// Windows UTF-8 output, binary standard streams (lines end in "\n" as
+// Windows UTF-8 output, binary standard streams, input included (lines end in "\n" as
 // everywhere else) and ANSI escape sequences turned on where the console
 // supports them; the console's settings come back when the process ends.
 // Nothing to do elsewhere.

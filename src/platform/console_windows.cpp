@@ -99,6 +99,8 @@ void PrepareConsole() {
     // "\n" stays "\n" in files and pipes, byte for byte as on other systems.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    // Standard input too: the language server's messages count their bytes.
+    _setmode(_fileno(stdin), _O_BINARY);
     // Standard error is written as bytes; the console reads them as UTF-8.
     const UINT codePage = GetConsoleOutputCP();
     if (codePage != 0 && codePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0) {

@@ -28,24 +28,35 @@ struct InterruptWatcher::Impl {
   std::thread watcher;
 };
 
-InterruptWatcher::InterruptWatcher(std::function<void()> onInterrupt) : impl_(new Impl) {
+InterruptWatcher::InterruptWatcher(std::function<void()> onInterrupt, std::function<void()> onSecond)
+    : impl_(new Impl) {
   if (pipe(impl_->fds) != 0) return;
   fcntl(impl_->fds[1], F_SETFL, O_NONBLOCK);
   gWakeFd = impl_->fds[1];
   struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESETHAND | SA_RESTART;
+  // Without a second callback, SA_RESETHAND lets a second signal end the process.
+  sa.sa_flags = onSecond ? SA_RESTART : SA_RESETHAND | SA_RESTART;
   sigaction(SIGINT, &sa, &impl_->oldInt);
   sigaction(SIGTERM, &sa, &impl_->oldTerm);
   const int readFd = impl_->fds[0];
-  impl_->watcher = std::thread([readFd, cb = std::move(onInterrupt)] {
+  impl_->watcher = std::thread([readFd, cb = std::move(onInterrupt), second = std::move(onSecond)] {
     char b = 0;
+    int seen = 0;
     while (true) {
       const ssize_t n = read(readFd, &b, 1);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0 || b == 'q') return;  // 'q': the watcher is being released
-      cb();
+      if (++seen == 1) {
+        cb();
+        if (!second) return;
+        continue;
+      }
+      // A third signal ends the process.
+      signal(SIGINT, SIG_DFL);
+      signal(SIGTERM, SIG_DFL);
+      second();
       return;
     }
   });

@@ -97,6 +97,11 @@ std::string ReadFileUpTo(const std::string& path, size_t limit, size_t& found, s
 // it changes nothing a program can observe but speed and resident memory.
 void ExpectHeapGrowth(size_t bytes);
 
+// Gives the heap's free memory back to the system, where the allocator keeps
+// it otherwise (after a burst of large requests, a server's resident memory
+// would stay at its peak). A hint, like ExpectHeapGrowth.
+void ReturnFreeMemory();
+
 // The path of the running executable.
 std::string ExecutablePath(std::error_code& ec);
 

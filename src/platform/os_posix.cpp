@@ -297,4 +297,10 @@ void ExpectHeapGrowth(size_t bytes) {
 #endif
 }
 
+void ReturnFreeMemory() {
+#if defined(__linux__) && defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace platform

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <windows.h>
 
 #include <cstdlib>
@@ -312,5 +313,7 @@ long UtcOffsetSeconds(std::time_t t) {
 }
 
 void ExpectHeapGrowth(size_t) {}
+
+void ReturnFreeMemory() { _heapmin(); }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 namespace platform {
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 int StderrColumns() {
   struct winsize size {};

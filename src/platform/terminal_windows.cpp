@@ -5,19 +5,21 @@
 namespace platform {
 
 namespace {
-// The console behind standard error, or nullptr when it is a file, a pipe or
-// absent (a GUI process has no standard handles at all).
-HANDLE stderrConsole() {
-  HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+// The console behind a standard handle, or nullptr when it is a file, a pipe
+// or absent (a GUI process has no standard handles at all).
+HANDLE console(DWORD which) {
+  HANDLE h = GetStdHandle(which);
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return nullptr;
   DWORD mode = 0;
   // Only a console handle has a console mode; files and pipes fail here.
   if (GetConsoleMode(h, &mode) == 0) return nullptr;
   return h;
 }
+HANDLE stderrConsole() { return console(STD_ERROR_HANDLE); }
 }  // namespace
 
 bool StderrIsTerminal() { return stderrConsole() != nullptr; }
+bool StdoutIsTerminal() { return console(STD_OUTPUT_HANDLE) != nullptr; }
 
 int StderrColumns() {
   HANDLE h = stderrConsole();

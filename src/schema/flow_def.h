@@ -137,9 +137,17 @@ struct StepDef {
 
 struct StepMeta {
   std::string SysID, Type;
-  // The step record's sys_updated_on and sys_mod_count as exported.
-  std::string UpdatedOn, ModCount;
+  // The step record's sys_updated_on, sys_mod_count and sys_updated_by as exported.
+  std::string UpdatedOn, ModCount, UpdatedBy;
   bool operator==(const StepMeta&) const = default;
+};
+
+// When, how often and by whom the instance last changed a record
+// (sys_updated_on, sys_mod_count, sys_updated_by).
+struct RecordStamp {
+  std::string UpdatedOn, ModCount, UpdatedBy;
+  bool empty() const { return UpdatedOn.empty() && ModCount.empty(); }
+  bool operator==(const RecordStamp&) const = default;
 };
 
 struct ContainerMeta {
@@ -155,6 +163,10 @@ struct FlowMeta {
   std::map<std::string, StepMeta> Steps;
   std::map<std::string, ContainerMeta> Containers;
   std::map<std::string, std::string> Inputs, Outputs, Variables, Stages;
+  // The stamps of the flow's other records as exported, by sys_id: the
+  // trigger, each input, output, variable and stage, and each block record
+  // of `Containers`. --update refuses to write over a change made since.
+  std::map<std::string, RecordStamp> Records;
   bool operator==(const FlowMeta&) const = default;
 };
 

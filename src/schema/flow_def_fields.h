@@ -106,6 +106,14 @@ void VisitFields(R& r, F&& f) {
   f("type", r.Type);
   f("updated_on", r.UpdatedOn);
   f("mod_count", r.ModCount);
+  f("updated_by", r.UpdatedBy);
+}
+
+template <RecordOf<RecordStamp> R, class F>
+void VisitFields(R& r, F&& f) {
+  f("updated_on", r.UpdatedOn);
+  f("mod_count", r.ModCount);
+  f("updated_by", r.UpdatedBy);
 }
 
 template <RecordOf<ContainerMeta> R, class F>
@@ -130,6 +138,7 @@ void VisitFields(R& r, F&& f) {
   f("outputs", r.Outputs);
   f("variables", r.Variables);
   f("stages", r.Stages);
+  f("records", r.Records);
 }
 
 template <RecordOf<FlowDef> R, class F>

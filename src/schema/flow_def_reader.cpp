@@ -70,9 +70,11 @@ Keys stepKeys() {
 }
 const Keys kStepKeys = stepKeys();
 const Keys kElseIfKeys = {"condition", "inputs", "then"};
-const Keys kMetaKeys = {"updated_on", "updated_by", "mod_count", "trigger_sys_id", "top_level_try_uiid", "steps",
-                        "containers", "inputs",     "outputs",        "variables",          "stages"};
-const Keys kStepMetaKeys = {"sys_id", "type", "updated_on", "mod_count"};
+const Keys kMetaKeys = {"updated_on", "updated_by", "mod_count", "trigger_sys_id", "top_level_try_uiid",
+                        "steps",      "containers", "inputs",    "outputs",        "variables",
+                        "stages",     "records"};
+const Keys kStepMetaKeys = {"sys_id", "type", "updated_on", "mod_count", "updated_by"};
+const Keys kStampKeys = {"updated_on", "mod_count", "updated_by"};
 const Keys kContainerKeys = {"kind", "uiid", "sys_id", "connected_to", "parent_uiid"};
 const Keys kScriptKeys = {"script"};
 const Keys kDisplayKeys = {"display", "value"};
@@ -454,6 +456,7 @@ class Decoder {
             else if (f == "type"sv) sm.Type = str();
             else if (f == "updated_on"sv) sm.UpdatedOn = str();
             else if (f == "mod_count"sv) sm.ModCount = str();
+            else if (f == "updated_by"sv) sm.UpdatedBy = str();
             else unknown(f, &entry, kStepMetaKeys);
           });
           m.Steps.insert_or_assign(m.Steps.end(), sk, std::move(sm));
@@ -477,7 +480,20 @@ class Decoder {
       else if (k == "outputs"sv) m.Outputs = stringMap();
       else if (k == "variables"sv) m.Variables = stringMap();
       else if (k == "stages"sv) m.Stages = stringMap();
-      else unknown(k, &where, kMetaKeys);
+      else if (k == "records"sv) {
+        const Path recordsAt = where.at("records");
+        mapping("map[string]RecordStamp", [&](const std::string& id, SourcePos) {
+          RecordStamp stamp;
+          const Path entry = recordsAt.at(id);
+          mapping("RecordStamp", [&](const std::string& f, SourcePos) {
+            if (f == "updated_on"sv) stamp.UpdatedOn = str();
+            else if (f == "mod_count"sv) stamp.ModCount = str();
+            else if (f == "updated_by"sv) stamp.UpdatedBy = str();
+            else unknown(f, &entry, kStampKeys);
+          });
+          m.Records[id] = std::move(stamp);
+        });
+      } else unknown(k, &where, kMetaKeys);
     });
     return m;
   }

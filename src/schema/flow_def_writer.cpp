@@ -121,6 +121,7 @@ YNode metadata(const FlowMeta& meta) {
             YNode sm = YNode::Map().Add("sys_id", YNode::Str(s.SysID)).Add("type", YNode::Str(s.Type));
             str(sm, "updated_on", s.UpdatedOn);
             str(sm, "mod_count", s.ModCount);
+            str(sm, "updated_by", s.UpdatedBy);
             return sm;
           }));
   }
@@ -139,6 +140,15 @@ YNode metadata(const FlowMeta& meta) {
   if (!meta.Outputs.empty()) m.Add("outputs", stringMap(meta.Outputs));
   if (!meta.Variables.empty()) m.Add("variables", stringMap(meta.Variables));
   if (!meta.Stages.empty()) m.Add("stages", stringMap(meta.Stages));
+  if (!meta.Records.empty()) {
+    m.Add("records", naturalMap(meta.Records, [](const RecordStamp& r) {
+            YNode rm = YNode::Map();
+            str(rm, "updated_on", r.UpdatedOn);
+            str(rm, "mod_count", r.ModCount);
+            str(rm, "updated_by", r.UpdatedBy);
+            return rm;
+          }));
+  }
   return m;
 }
 

@@ -16,24 +16,25 @@ struct ApiRoute {
   const char* method;
   const char* path;  // as the OpenAPI document names it, below kApiPrefix
   Reach reach;
+  Guard guard;
   Handler handler;
 };
 
 // Every endpoint, in the order they are matched ("/export" before "{view}").
 constexpr ApiRoute kRoutes[] = {
-    {"GET", "/openapi.json", Reach::Everywhere, HandleOpenAPI},
-    {"GET", "/server", Reach::Everywhere, HandleServerInfo},
-    {"POST", "/validate", Reach::Everywhere, HandleValidate},
-    {"GET", "/templates/{type}", Reach::Everywhere, HandleTemplate},
-    {"GET", "/session", Reach::AppOnly, HandleGetSession},
-    {"POST", "/session", Reach::AppOnly, HandleSignIn},
-    {"DELETE", "/session", Reach::AppOnly, HandleSignOut},
-    {"GET", "/flows", Reach::AppOnly, HandleListFlows},
-    {"GET", "/flows/{sys_id}", Reach::AppOnly, HandleFlowJSON},
-    {"GET", "/flows/{sys_id}/export", Reach::AppOnly, HandleFlowExport},
-    {"GET", "/flows/{sys_id}/{view}", Reach::AppOnly, HandleFlowView},
-    {"POST", "/plan", Reach::AppOnly, HandlePlan},
-    {"POST", "/apply", Reach::AppOnly, HandleApply},
+    {"GET", "/openapi.json", Reach::Everywhere, Guard::None, HandleOpenAPI},
+    {"GET", "/server", Reach::Everywhere, Guard::None, HandleServerInfo},
+    {"POST", "/validate", Reach::Everywhere, Guard::None, HandleValidate},
+    {"GET", "/templates/{type}", Reach::Everywhere, Guard::None, HandleTemplate},
+    {"GET", "/session", Reach::AppOnly, Guard::Session, HandleGetSession},
+    {"POST", "/session", Reach::AppOnly, Guard::None, HandleSignIn},
+    {"DELETE", "/session", Reach::AppOnly, Guard::SessionAndToken, HandleSignOut},
+    {"GET", "/flows", Reach::AppOnly, Guard::Session, HandleListFlows},
+    {"GET", "/flows/{sys_id}", Reach::AppOnly, Guard::Session, HandleFlowJSON},
+    {"GET", "/flows/{sys_id}/export", Reach::AppOnly, Guard::Session, HandleFlowExport},
+    {"GET", "/flows/{sys_id}/{view}", Reach::AppOnly, Guard::Session, HandleFlowView},
+    {"POST", "/plan", Reach::AppOnly, Guard::SessionAndToken, HandlePlan},
+    {"POST", "/apply", Reach::AppOnly, Guard::SessionAndToken, HandleApply},
 };
 
 bool reaches(const ApiRoute& r, Mode mode) { return r.reach == Reach::Everywhere || mode == Mode::App; }
@@ -50,7 +51,7 @@ bool changesState(const std::string& method) { return method != "GET" && method 
 
 }  // namespace
 
-void AnswerError(httplib::Response& res, int status, const std::string& message) {
+void AnswerError(editor::Response& res, int status, const std::string& message) {
   std::string body;
   {
     util::JsonWriter w(body);
@@ -71,11 +72,15 @@ std::vector<RouteName> ApiRoutes(Mode mode) {
   return out;
 }
 
-void AddApiRoutes(httplib::Server& http, ServerState& state) {
+void AddApiRoutes(editor::Routes& http, ServerState& state) {
   for (const auto& r : kRoutes) {
     if (!reaches(r, state.settings.mode)) continue;
     const Handler h = r.handler;
-    auto run = [&state, h](const httplib::Request& req, httplib::Response& res) { h(state, req, res); };
+    const Guard guard = r.guard;
+    auto run = [&state, h, guard](const editor::Request& req, editor::Response& res) {
+      auto session = CheckGuard(state, guard, req, res);
+      if (session) h(state, session->get(), req, res);
+    };
     const std::string p = pattern(r.path);
     const std::string method = r.method;
     if (method == "GET") http.Get(p, run);
@@ -84,7 +89,7 @@ void AddApiRoutes(httplib::Server& http, ServerState& state) {
   }
   // Whatever else is asked under the API is not there, in JSON.
   const std::string rest = std::string(kApiPrefix) + "(/.*)?";
-  auto missing = [](const httplib::Request&, httplib::Response& res) { AnswerError(res, 404, "not found"); };
+  auto missing = [](const editor::Request&, editor::Response& res) { AnswerError(res, 404, "not found"); };
   http.Get(rest, missing);
   http.Post(rest, missing);
   http.Put(rest, missing);
@@ -92,7 +97,7 @@ void AddApiRoutes(httplib::Server& http, ServerState& state) {
   http.Delete(rest, missing);
 }
 
-bool RefuseCrossOrigin(const ServerState& state, const httplib::Request& req, httplib::Response& res) {
+bool RefuseCrossOrigin(const ServerState& state, const editor::Request& req, editor::Response& res) {
   if (!changesState(req.method)) return false;
   // A check of a document changes nothing and may come from anywhere that can
   // reach the server (a script, an editor plug-in).
@@ -106,7 +111,7 @@ bool RefuseCrossOrigin(const ServerState& state, const httplib::Request& req, ht
   return true;
 }
 
-std::optional<bool> BoolParam(const httplib::Request& req, const char* name, httplib::Response& res) {
+std::optional<bool> BoolParam(const editor::Request& req, const char* name, editor::Response& res) {
   if (!req.has_param(name)) return false;
   const std::string v = req.get_param_value(name);
   if (v == "true") return true;
@@ -115,7 +120,7 @@ std::optional<bool> BoolParam(const httplib::Request& req, const char* name, htt
   return std::nullopt;
 }
 
-bool WithinLimit(ServerState& state, RateLimit& limit, const httplib::Request& req, httplib::Response& res) {
+bool WithinLimit(ServerState& state, RateLimit& limit, const editor::Request& req, editor::Response& res) {
   std::chrono::seconds retryAfter{0};
   const std::string client =
       ClientKey(req.remote_addr, req.get_header_value("X-Forwarded-For"), state.settings.trustProxy);
@@ -125,15 +130,15 @@ bool WithinLimit(ServerState& state, RateLimit& limit, const httplib::Request& r
   return false;
 }
 
-bool ViaTls(const ServerState& state, const httplib::Request& req) {
+bool ViaTls(const ServerState& state, const editor::Request& req) {
   return state.settings.trustProxy && req.get_header_value("X-Forwarded-Proto") == "https";
 }
 
-void HandleOpenAPI(ServerState&, const httplib::Request&, httplib::Response& res) {
+void HandleOpenAPI(ServerState&, Session*, const editor::Request&, editor::Response& res) {
   res.set_content(std::string(OpenAPIDocument()), "application/json");
 }
 
-void HandleServerInfo(ServerState& state, const httplib::Request&, httplib::Response& res) {
+void HandleServerInfo(ServerState& state, Session*, const editor::Request&, editor::Response& res) {
   std::string body;
   {
     util::JsonWriter w(body);
@@ -147,12 +152,12 @@ void HandleServerInfo(ServerState& state, const httplib::Request&, httplib::Resp
   res.set_content(body, "application/json");
 }
 
-void HandleValidate(ServerState& state, const httplib::Request& req, httplib::Response& res) {
+void HandleValidate(ServerState& state, Session*, const editor::Request& req, editor::Response& res) {
   if (state.settings.mode == Mode::Public && !WithinLimit(state, state.validateLimit, req, res)) return;
   res.set_content(editor::CheckDocument(req.body), "application/json");
 }
 
-void HandleTemplate(ServerState&, const httplib::Request& req, httplib::Response& res) {
+void HandleTemplate(ServerState&, Session*, const editor::Request& req, editor::Response& res) {
   const std::string type = req.matches[1];
   if (type != "flow" && type != "subflow") {
     AnswerError(res, 404, "no template " + type + " (flow or subflow)");

@@ -56,6 +56,11 @@ std::optional<std::string> FlowCache::List(const std::string& key) { return get(
 
 void FlowCache::PutList(const std::string& key, std::string body) { put(lists_, kMaxLists, key, std::move(body)); }
 
+void FlowCache::Forget(const std::string& sysID) {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::erase_if(flows_, [&](const auto& kv) { return kv.first.rfind(sysID, 0) == 0; });
+}
+
 void FlowCache::Clear() {
   std::lock_guard<std::mutex> lock(mu_);
   flows_.clear();

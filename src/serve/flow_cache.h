@@ -35,6 +35,10 @@ class FlowCache {
   // The list answer for `key` (its query), while fresh.
   std::optional<std::string> List(const std::string& key);
   void PutList(const std::string& key, std::string body);
+  // Forgets the flow `sysID` in every form it was fetched in: after the
+  // instance refused a plan or an update made against it, the next review
+  // starts from the flow as it is now.
+  void Forget(const std::string& sysID);
   // Forgets everything: after a write, no answer from before it is shown.
   void Clear();
 

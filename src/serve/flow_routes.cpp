@@ -1,12 +1,12 @@
 #include <charconv>
 #include <sstream>
 
+#include "apply/record_stamps.h"
 #include "convert/export_document.h"
-#include "model/assembly.h"
+#include "model/load_flow.h"
 #include "model/flow_json.h"
 #include "render/views.h"
 #include "serve/handlers.h"
-#include "sn/fetch_pipeline.h"
 #include "sn/flow_list.h"
 #include "util/json_writer.h"
 #include "util/sys_id.h"
@@ -18,7 +18,7 @@ namespace {
 
 // A whole-number query parameter, or `fallback` when absent; nothing after an
 // answer of 400.
-std::optional<int> intParam(const httplib::Request& req, const char* name, int fallback, httplib::Response& res) {
+std::optional<int> intParam(const editor::Request& req, const char* name, int fallback, editor::Response& res) {
   if (!req.has_param(name)) return fallback;
   const std::string v = req.get_param_value(name);
   int n = 0;
@@ -68,29 +68,29 @@ std::string listJSON(const sn::FlowListPage& page, const sn::FlowListQuery& q) {
 
 // The flow the path names, built as the show command builds it: from the
 // session's cache while fresh, else fetched (one of a few at once per
-// instance). Nothing after an error answer.
-std::shared_ptr<const model::Flow> flowFor(ServerState& state, const httplib::Request& req, httplib::Response& res,
-                                           bool inputs) {
-  auto session = RequireSession(state, req, res);
-  if (!session) return nullptr;
+// instance); for an export with identities always fetched. Nothing after an error answer.
+std::shared_ptr<const model::Flow> flowFor(ServerState& state, Session* session, const editor::Request& req,
+                                           editor::Response& res, bool inputs, bool fresh = false) {
   const std::string sysID = req.matches[1];
   if (!util::IsSysID(sysID)) {
     AnswerError(res, 400, "sys_id must be a 32-character hex string, got " + util::Quote(sysID));
     return nullptr;
   }
   const std::string key = sysID + (inputs ? "+inputs" : "");
-  auto flow = session->cache.FlowOrFetch(key, [&]() -> FlowCache::FlowResult {
+  auto fetch = [&]() -> FlowCache::FlowResult {
     const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
     auto pass = state.instances.Enter(ctx, session->instance);
     if (!pass) return pass.error();
-    std::ostringstream warnings;  // the command shows them on standard error; the views do not carry them
-    auto data = sn::FetchAllCtx(ctx, session->client, sysID, inputs ? sn::ActionIO::Fetch : sn::ActionIO::Skip, nullptr,
-                                warnings);
-    if (!data) return data.error();
-    auto built = model::BuildFlow(*data);
-    if (!built) return built.error().Wrap("building flow model");
-    return std::shared_ptr<const model::Flow>(std::move(*built));
-  });
+    // The views show what could be read, as the show command does; they carry no warnings.
+    auto loaded =
+        model::LoadFlowCtx(ctx, session->client, sysID,
+                           model::LoadOptions(model::Gaps::Allowed, inputs ? sn::ActionIO::Fetch : sn::ActionIO::Skip));
+    if (!loaded) return loaded.error();
+    return std::shared_ptr<const model::Flow>(std::move(loaded->flow));
+  };
+  // An export with identities names records an update may write, with
+  // stamps read now: it is always read afresh, never older than its stamps.
+  auto flow = fresh ? fetch() : session->cache.FlowOrFetch(key, fetch);
   if (!flow) {
     AnswerError(res, InstanceErrorStatus(flow.error()), flow.error().message());
     return nullptr;
@@ -100,9 +100,7 @@ std::shared_ptr<const model::Flow> flowFor(ServerState& state, const httplib::Re
 
 }  // namespace
 
-void HandleListFlows(ServerState& state, const httplib::Request& req, httplib::Response& res) {
-  auto session = RequireSession(state, req, res);
-  if (!session) return;
+void HandleListFlows(ServerState& state, Session* session, const editor::Request& req, editor::Response& res) {
   sn::FlowListQuery q;
   q.nameContains = req.get_param_value("q");
   q.type = req.get_param_value("type");
@@ -132,17 +130,17 @@ void HandleListFlows(ServerState& state, const httplib::Request& req, httplib::R
   res.set_content(body, "application/json");
 }
 
-void HandleFlowJSON(ServerState& state, const httplib::Request& req, httplib::Response& res) {
+void HandleFlowJSON(ServerState& state, Session* session, const editor::Request& req, editor::Response& res) {
   auto inputs = BoolParam(req, "inputs", res);
   if (!inputs) return;
-  auto flow = flowFor(state, req, res, *inputs);
+  auto flow = flowFor(state, session, req, res, *inputs);
   if (!flow) return;
   std::ostringstream out;
   model::WriteFlowJSON(*flow, out);
   res.set_content(out.str(), "application/json");
 }
 
-void HandleFlowView(ServerState& state, const httplib::Request& req, httplib::Response& res) {
+void HandleFlowView(ServerState& state, Session* session, const editor::Request& req, editor::Response& res) {
   const std::string name = req.matches[2];
   const std::optional<render::View> view = render::ViewNamed(name);
   if (!view || *view == render::View::Full) return AnswerError(res, 404, "no view " + util::Quote(name));
@@ -150,7 +148,7 @@ void HandleFlowView(ServerState& state, const httplib::Request& req, httplib::Re
   if (!inputs) return;
   auto values = BoolParam(req, "values", res);
   if (!values) return;
-  auto flow = flowFor(state, req, res, *inputs);
+  auto flow = flowFor(state, session, req, res, *inputs);
   if (!flow) return;
   std::ostringstream out;
   render::WriteView(out, *flow, *view, render::Options{.ShowInputs = *inputs, .ShowValues = *values, .Color = false});
@@ -158,13 +156,17 @@ void HandleFlowView(ServerState& state, const httplib::Request& req, httplib::Re
                   *view == render::View::Yaml ? "application/yaml; charset=utf-8" : "text/plain; charset=utf-8");
 }
 
-void HandleFlowExport(ServerState& state, const httplib::Request& req, httplib::Response& res) {
+void HandleFlowExport(ServerState& state, Session* session, const editor::Request& req, editor::Response& res) {
   auto withUUID = BoolParam(req, "with_uuid", res);
   if (!withUUID) return;
-  auto flow = flowFor(state, req, res, false);
+  auto flow = flowFor(state, session, req, res, false, *withUUID);
   if (!flow) return;
-  const convert::ExportedDocument doc =
-      convert::ExportDocument(*flow, *withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean);
+  // The stamps are read afresh: the cached flow may be older than a minute.
+  const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
+  auto exported = apply::ExportDocumentCtx(
+      ctx, session->client, *flow, *withUUID ? convert::ExportForm::WithIdentities : convert::ExportForm::Clean);
+  if (!exported) return AnswerError(res, InstanceErrorStatus(exported.error()), exported.error().message());
+  const convert::ExportedDocument& doc = *exported;
   for (const auto& n : doc.notes) res.set_header("X-Tavrine-Warning", convert::NoteText(n));
   const std::string sysID = req.matches[1];
   res.set_header("Content-Disposition", "attachment; filename=\"flow-" + sysID + ".yaml\"");

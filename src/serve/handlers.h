@@ -8,29 +8,39 @@
 namespace serve {
 
 // The endpoints, one function each; ApiRoutes' table says which path and
-// method each answers.
-using Handler = void (*)(ServerState&, const httplib::Request&, httplib::Response&);
+// method each answers and what it needs before it runs (its Guard). On a route
+// guarded by a session, `session` is the live session the request's cookie
+// names; elsewhere it is null.
+using Handler = void (*)(ServerState&, Session* session, const editor::Request&, editor::Response&);
 
-void HandleOpenAPI(ServerState&, const httplib::Request&, httplib::Response&);
-void HandleServerInfo(ServerState&, const httplib::Request&, httplib::Response&);
-void HandleValidate(ServerState&, const httplib::Request&, httplib::Response&);
-void HandleTemplate(ServerState&, const httplib::Request&, httplib::Response&);
-void HandleGetSession(ServerState&, const httplib::Request&, httplib::Response&);
-void HandleSignIn(ServerState&, const httplib::Request&, httplib::Response&);
-void HandleSignOut(ServerState&, const httplib::Request&, httplib::Response&);
-void HandleListFlows(ServerState&, const httplib::Request&, httplib::Response&);
-void HandleFlowJSON(ServerState&, const httplib::Request&, httplib::Response&);
-void HandleFlowView(ServerState&, const httplib::Request&, httplib::Response&);
-void HandleFlowExport(ServerState&, const httplib::Request&, httplib::Response&);
-void HandlePlan(ServerState&, const httplib::Request&, httplib::Response&);
-void HandleApply(ServerState&, const httplib::Request&, httplib::Response&);
+void HandleOpenAPI(ServerState&, Session*, const editor::Request&, editor::Response&);
+void HandleServerInfo(ServerState&, Session*, const editor::Request&, editor::Response&);
+void HandleValidate(ServerState&, Session*, const editor::Request&, editor::Response&);
+void HandleTemplate(ServerState&, Session*, const editor::Request&, editor::Response&);
+void HandleGetSession(ServerState&, Session*, const editor::Request&, editor::Response&);
+void HandleSignIn(ServerState&, Session*, const editor::Request&, editor::Response&);
+void HandleSignOut(ServerState&, Session*, const editor::Request&, editor::Response&);
+void HandleListFlows(ServerState&, Session*, const editor::Request&, editor::Response&);
+void HandleFlowJSON(ServerState&, Session*, const editor::Request&, editor::Response&);
+void HandleFlowView(ServerState&, Session*, const editor::Request&, editor::Response&);
+void HandleFlowExport(ServerState&, Session*, const editor::Request&, editor::Response&);
+void HandlePlan(ServerState&, Session*, const editor::Request&, editor::Response&);
+void HandleApply(ServerState&, Session*, const editor::Request&, editor::Response&);
 
-// The live session the request's cookie names, or an answer of 401 and null.
-std::shared_ptr<Session> RequireSession(ServerState& state, const httplib::Request& req, httplib::Response& res);
+// What a route needs before its handler runs: nothing, a live session (401
+// otherwise), or a live session and its CSRF token in kCsrfHeader (403
+// otherwise). State-changing requests also pass the same-origin check first
+// (RefuseCrossOrigin), whatever their route.
+enum class Guard { None, Session, SessionAndToken };
+
+// Checks `guard` for the request; the session it found (null for
+// Guard::None), or nothing after an error answer.
+std::optional<std::shared_ptr<Session>> CheckGuard(ServerState& state, Guard guard, const editor::Request& req,
+                                                   editor::Response& res);
 
 // Whether the request reached the proxy in front over TLS (trusted only with
 // TAVRINE_SERVE_TRUST_PROXY).
-bool ViaTls(const ServerState& state, const httplib::Request& req);
+bool ViaTls(const ServerState& state, const editor::Request& req);
 
 // The status an instance's failure is answered with: 401 when it refused the
 // credentials, 404 when it has no such record, 504 when it did not answer in
@@ -38,6 +48,6 @@ bool ViaTls(const ServerState& state, const httplib::Request& req);
 int InstanceErrorStatus(const util::Error& e);
 
 // A query parameter "true"/"false" (absent: false); nothing after an answer of 400.
-std::optional<bool> BoolParam(const httplib::Request& req, const char* name, httplib::Response& res);
+std::optional<bool> BoolParam(const editor::Request& req, const char* name, editor::Response& res);
 
 }  // namespace serve

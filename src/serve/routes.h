@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "editor/httplib_server.h"
+#include "editor/http_routes.h"
 #include "serve/api.h"
 #include "serve/instance_gate.h"
 #include "serve/rate_limit.h"
@@ -32,21 +32,21 @@ struct ServerState {
 
 // Whether the request's client may go ahead under `limit`; answers 429 with
 // Retry-After when not.
-bool WithinLimit(ServerState& state, RateLimit& limit, const httplib::Request& req, httplib::Response& res);
+bool WithinLimit(ServerState& state, RateLimit& limit, const editor::Request& req, editor::Response& res);
 
 // Adds the API's routes for the mode, then a JSON 404 for any other path
 // under kApiPrefix.
-void AddApiRoutes(httplib::Server& http, ServerState& state);
+void AddApiRoutes(editor::Routes& http, ServerState& state);
 
 // Adds the pages: the embedded files or the dev server's, the page paths of
 // the mode, and 404 for everything else.
-void AddPageRoutes(httplib::Server& http, ServerState& state);
+void AddPageRoutes(editor::Routes& http, ServerState& state);
 
 // Refuses a state-changing request from another origin (403), after the Host
 // check; true when it answered.
-bool RefuseCrossOrigin(const ServerState& state, const httplib::Request& req, httplib::Response& res);
+bool RefuseCrossOrigin(const ServerState& state, const editor::Request& req, editor::Response& res);
 
 // A JSON error answer: {"error": message}.
-void AnswerError(httplib::Response& res, int status, const std::string& message);
+void AnswerError(editor::Response& res, int status, const std::string& message);
 
 }  // namespace serve

@@ -1,6 +1,7 @@
 #include "serve/server.h"
 
 #include "editor/web_host.h"
+#include "serve/request_checks.h"
 #include "serve/routes.h"
 
 namespace serve {
@@ -13,6 +14,15 @@ std::string devPolicy(const std::string& devServer) {
   std::string ws = devServer;
   if (ws.rfind("http://", 0) == 0) ws = "ws://" + ws.substr(7);
   return std::string(editor::kPagePolicy) + "; connect-src 'self' " + ws;
+}
+
+editor::ServeLimits limitsOf(const Settings& s) {
+  editor::ServeLimits limits = s.limits;
+  limits.workers = s.workers;
+  // Behind a proxy every connection comes from the proxy's address: the proxy
+  // bounds its clients' connections, the total bounds the server's.
+  if (s.trustProxy) limits.perAddress = 0;
+  return limits;
 }
 
 }  // namespace
@@ -28,11 +38,14 @@ struct Server::Impl {
   editor::WebHost host;
 
   explicit Impl(Settings settings)
-      : state(std::move(settings)),
-        host(state.settings.address, editor::ServeLimits{.workers = state.settings.workers}) {
+      : state(std::move(settings)), host(state.settings.address, limitsOf(state.settings)) {
     if (state.settings.pages == PageSource::DevServer) host.SetPolicy(devPolicy(state.settings.devServer));
+    const bool trustProxy = state.settings.trustProxy;
+    host.SetClientOf([trustProxy](std::string_view peer, std::string_view forwardedFor) {
+      return ClientKey(peer, forwardedFor, trustProxy);
+    });
     host.SetGate(
-        [this](const httplib::Request& req, httplib::Response& res) { return RefuseCrossOrigin(state, req, res); });
+        [this](const editor::Request& req, editor::Response& res) { return RefuseCrossOrigin(state, req, res); });
     AddApiRoutes(host.Http(), state);
     AddPageRoutes(host.Http(), state);
   }

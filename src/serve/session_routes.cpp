@@ -19,7 +19,7 @@ struct SignIn {
 // A sign-in form is a few short texts.
 constexpr size_t kMaxSignInBody = 64 * 1024;
 
-std::optional<SignIn> readSignIn(const std::string& body, httplib::Response& res) {
+std::optional<SignIn> readSignIn(const std::string& body, editor::Response& res) {
   if (body.size() > kMaxSignInBody) {
     AnswerError(res, 413, "a sign-in is at most " + std::to_string(kMaxSignInBody / 1024) + " KiB");
     return std::nullopt;
@@ -65,7 +65,7 @@ util::Result<sn::Client> clientFor(const Settings& settings, const SignIn& s, Au
   return sn::NewClient(s.instance, s.user, s.password, settings.clientOptions);
 }
 
-void writeSession(httplib::Response& res, int status, const Session& s, std::chrono::seconds expiresIn,
+void writeSession(editor::Response& res, int status, const Session& s, std::chrono::seconds expiresIn,
                   std::chrono::seconds idle) {
   std::string body;
   {
@@ -89,14 +89,14 @@ void writeSession(httplib::Response& res, int status, const Session& s, std::chr
   res.set_content(body, "application/json");
 }
 
-std::string cookie(const ServerState& state, const httplib::Request& req, const std::string& value, bool clear) {
+std::string cookie(const ServerState& state, const editor::Request& req, const std::string& value, bool clear) {
   std::string c = std::string(kSessionCookie) + "=" + value + "; Path=/; HttpOnly; SameSite=Strict";
   if (clear) c += "; Max-Age=0";
   if (ViaTls(state, req)) c += "; Secure";
   return c;
 }
 
-std::string sessionID(const httplib::Request& req) {
+std::string sessionID(const editor::Request& req) {
   return CookieNamed(req.get_header_value("Cookie"), kSessionCookie);
 }
 
@@ -109,20 +109,27 @@ int InstanceErrorStatus(const util::Error& e) {
   return 502;
 }
 
-std::shared_ptr<Session> RequireSession(ServerState& state, const httplib::Request& req, httplib::Response& res) {
+std::optional<std::shared_ptr<Session>> CheckGuard(ServerState& state, Guard guard, const editor::Request& req,
+                                                   editor::Response& res) {
+  if (guard == Guard::None) return std::shared_ptr<Session>();
   auto s = state.sessions.Find(sessionID(req));
-  if (!s) AnswerError(res, 401, "not signed in");
+  if (!s) {
+    AnswerError(res, 401, "not signed in");
+    return std::nullopt;
+  }
+  if (guard == Guard::SessionAndToken &&
+      !TokensEqual(req.get_header_value(std::string(kCsrfHeader).c_str()), s->csrfToken)) {
+    AnswerError(res, 403, "missing or wrong " + std::string(kCsrfHeader));
+    return std::nullopt;
+  }
   return s;
 }
 
-void HandleGetSession(ServerState& state, const httplib::Request& req, httplib::Response& res) {
-  const std::string id = sessionID(req);
-  auto s = RequireSession(state, req, res);
-  if (!s) return;
-  writeSession(res, 200, *s, state.sessions.ExpiresIn(id), state.settings.lifetime.idle);
+void HandleGetSession(ServerState& state, Session* session, const editor::Request& req, editor::Response& res) {
+  writeSession(res, 200, *session, state.sessions.ExpiresIn(sessionID(req)), state.settings.lifetime.idle);
 }
 
-void HandleSignIn(ServerState& state, const httplib::Request& req, httplib::Response& res) {
+void HandleSignIn(ServerState& state, Session*, const editor::Request& req, editor::Response& res) {
   // A new sign-in ends the session the browser had.
   if (const std::string old = sessionID(req); !old.empty()) state.sessions.End(old);
   if (!WithinLimit(state, state.signInLimit, req, res)) return;
@@ -152,12 +159,7 @@ void HandleSignIn(ServerState& state, const httplib::Request& req, httplib::Resp
   writeSession(res, 201, *opened.session, state.settings.lifetime.absolute, state.settings.lifetime.idle);
 }
 
-void HandleSignOut(ServerState& state, const httplib::Request& req, httplib::Response& res) {
-  auto s = RequireSession(state, req, res);
-  if (!s) return;
-  if (!TokensEqual(req.get_header_value(std::string(kCsrfHeader).c_str()), s->csrfToken)) {
-    return AnswerError(res, 403, "missing or wrong " + std::string(kCsrfHeader));
-  }
+void HandleSignOut(ServerState& state, Session*, const editor::Request& req, editor::Response& res) {
   state.sessions.End(sessionID(req));
   res.set_header("Set-Cookie", cookie(state, req, "", true));
   res.status = 204;

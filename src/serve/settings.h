@@ -7,6 +7,7 @@
 #include "editor/address.h"
 #include "editor/assets.h"
 #include "editor/request_limit.h"
+#include "editor/web_host.h"
 #include "serve/allow_list.h"
 #include "serve/clock.h"
 #include "serve/sessions.h"
@@ -26,8 +27,13 @@ enum class PageSource { Embedded, DevServer };
 // TAVRINE_SERVE_VITE names another loopback address.
 inline constexpr const char* kDefaultDevServer = "http://127.0.0.1:5173";
 
-// Flows fetched at once from one instance, across sessions.
+// Flows fetched at once from one instance, across sessions
+// (TAVRINE_SERVE_FETCHES). Each fetch of a flow runs up to 6 requests side by
+// side, so 4 keep a team's server within 24 requests in flight to one
+// instance, the load of a few people using the command line at once, however
+// many sessions ask; bench/serve_bench shows what a higher bound gives.
 inline constexpr size_t kFetchesPerInstance = 4;
+inline constexpr size_t kMaxFetchesPerInstance = 64;
 
 struct Settings {
   editor::ListenAddress address;
@@ -53,6 +59,8 @@ struct Settings {
   // Requests answered at once. Most of them wait on an instance, some for
   // their turn at it, so there are enough that pages still load meanwhile.
   size_t workers = 64;
+  // The deadlines and bounds of connections and of the memory requests hold.
+  editor::ServeLimits limits;
   // Where updates keep their backups (<home>/.tavrine/backups); empty: the
   // home directory of the user running the server.
   std::string backupHome;

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "apply/apply_plan.h"
 #include "apply/backup.h"
@@ -13,14 +12,15 @@
 #include "apply/designer_url.h"
 #include "apply/diff_view.h"
 #include "apply/plan_view.h"
+#include "apply/record_stamps.h"
+#include "apply/run_update.h"
 #include "apply/update_review.h"
 #include "convert/flow_to_def.h"
 #include "editor/check.h"
-#include "model/assembly.h"
+#include "model/load_flow.h"
 #include "schema/flow_def_reader.h"
 #include "schema/validate.h"
 #include "serve/handlers.h"
-#include "sn/fetch_pipeline.h"
 #include "util/json_writer.h"
 #include "util/sys_id.h"
 
@@ -28,30 +28,16 @@ namespace serve {
 
 namespace {
 
-// The session of a state-changing request, its CSRF token checked; null
-// after an error answer.
-std::shared_ptr<Session> writer(ServerState& state, const httplib::Request& req, httplib::Response& res) {
-  auto s = RequireSession(state, req, res);
-  if (!s) return nullptr;
-  if (!TokensEqual(req.get_header_value(std::string(kCsrfHeader).c_str()), s->csrfToken)) {
-    AnswerError(res, 403, "missing or wrong " + std::string(kCsrfHeader));
-    return nullptr;
-  }
-  return s;
-}
-
 // The flow as it is now, built as the show command builds it (never from the
 // cache: a plan must see the instance as it is).
 util::Result<std::shared_ptr<model::Flow>> fetchFlow(ServerState& state, Session& session, const std::string& sysID) {
   const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
   auto pass = state.instances.Enter(ctx, session.instance);
   if (!pass) return pass.error();
-  std::ostringstream warnings;
-  auto data = sn::FetchAllCtx(ctx, session.client, sysID, sn::ActionIO::Skip, nullptr, warnings);
-  if (!data) return data.error();
-  auto built = model::BuildFlow(*data);
-  if (!built) return built.error().Wrap("building flow model");
-  return std::shared_ptr<model::Flow>(std::move(*built));
+  // A part that could not be read would be planned as removed.
+  auto loaded = model::LoadFlowCtx(ctx, session.client, sysID, model::LoadOptions(model::Gaps::Refused));
+  if (!loaded) return loaded.error();
+  return std::move(loaded->flow);
 }
 
 std::string hex(const unsigned char* bytes, size_t n) {
@@ -71,7 +57,7 @@ std::string digestOf(const PendingPlan& p) {
   return hex(sum, sizeof sum);
 }
 
-void answerJSON(httplib::Response& res, int status, const nlohmann::json& j) {
+void answerJSON(editor::Response& res, int status, const nlohmann::json& j) {
   res.status = status;
   res.set_content(j.dump() + "\n", "application/json");
 }
@@ -82,7 +68,7 @@ nlohmann::json notesOf(const apply::Plan& plan) {
   return notes;
 }
 
-void answerCreatePlan(Session& session, std::shared_ptr<PendingPlan> p, httplib::Response& res) {
+void answerCreatePlan(Session& session, std::shared_ptr<PendingPlan> p, editor::Response& res) {
   const std::string digest = digestOf(*p);
   nlohmann::json j = {{"kind", "create"},
                       {"digest", digest},
@@ -95,20 +81,23 @@ void answerCreatePlan(Session& session, std::shared_ptr<PendingPlan> p, httplib:
   answerJSON(res, 200, j);
 }
 
-void planUpdate(ServerState& state, Session& session, const schema::FlowDef& def, httplib::Response& res) {
+void planUpdate(ServerState& state, Session& session, const schema::FlowDef& def, editor::Response& res) {
   if (!util::IsSysID(def.SysID)) return AnswerError(res, 422, "sys_id must be a 32-character hex string");
   auto flow = fetchFlow(state, session, def.SysID);
   if (!flow) return AnswerError(res, InstanceErrorStatus(flow.error()), flow.error().message());
   auto p = std::make_shared<PendingPlan>();
   p->kind = PendingPlan::Kind::Update;
-  p->current = convert::FlowToDef(**flow, convert::ExportForm::WithIdentities);
+  const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
+  auto current = apply::StampedDefinitionCtx(ctx, session.client, **flow);
+  if (!current) return AnswerError(res, InstanceErrorStatus(current.error()), current.error().message());
+  p->current = std::move(*current);
   p->currentText = schema::Write(*p->current);
   auto ids = apply::RandomIds();
-  const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
   auto review = apply::ReviewUpdateCtx(ctx, session.client, **flow, *p->current, def, *ids);
   if (!review) {
-    const int status = review.error().Is(util::ErrorKind::Conflict) ? 409 : InstanceErrorStatus(review.error());
-    return AnswerError(res, status, review.error().message());
+    const bool conflict = review.error().Is(util::ErrorKind::Conflict);
+    if (conflict) session.cache.Forget(def.SysID);
+    return AnswerError(res, conflict ? 409 : InstanceErrorStatus(review.error()), review.error().message());
   }
   if (review->refused) {
     return answerJSON(res, 422,
@@ -139,43 +128,52 @@ void planUpdate(ServerState& state, Session& session, const schema::FlowDef& def
 nlohmann::json leftBehindOf(const apply::ApplyOutcome& outcome) {
   nlohmann::json out = nlohmann::json::array();
   for (const auto& r : outcome.leftBehind) {
-    out.push_back({{"table", r.table}, {"sys_id", r.sysID}, {"method", apply::MethodName(r.method)}});
+    out.push_back({{"table", r.table},
+                   {"sys_id", r.sysID},
+                   {"method", apply::MethodName(r.method)},
+                   {"state", apply::LeftStateText(r.state)}});
   }
   return out;
 }
 
-void applyUpdate(ServerState& state, Session& session, const PendingPlan& p, httplib::Response& res) {
+void applyUpdate(ServerState& state, Session& session, const PendingPlan& p, editor::Response& res) {
   const std::string sysID = p.current->SysID;
   auto flow = fetchFlow(state, session, sysID);
   if (!flow) return AnswerError(res, InstanceErrorStatus(flow.error()), flow.error().message());
-  const schema::FlowDef now = convert::FlowToDef(**flow, convert::ExportForm::WithIdentities);
-  if (schema::Write(now) != p.currentText) {
+  const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
+  auto now = apply::StampedDefinitionCtx(ctx, session.client, **flow);
+  if (!now) return AnswerError(res, InstanceErrorStatus(now.error()), now.error().message());
+  if (schema::Write(*now) != p.currentText) {
+    session.cache.Forget(sysID);
     return AnswerError(res, 409, "the flow changed on the instance since the plan was made; review it again");
   }
-  auto backup = apply::SaveBackup(state.settings.backupHome, sysID, p.currentText, std::chrono::system_clock::now());
-  if (!backup) return AnswerError(res, 500, "saving a backup before the update: " + backup.error().message());
-  const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(state.root, session.client, p.plan);
+  auto run = apply::RunUpdateCtx(state.root, session.client, *now, p.plan,
+                                 apply::BackupPlace{state.settings.backupHome, std::chrono::system_clock::now(), {}});
   session.cache.Clear();
+  if (!run) return AnswerError(res, 500, run.error().message());
+  const apply::ApplyOutcome& outcome = run->outcome;
   if (!outcome.ok()) {
-    return answerJSON(
-        res, 502, {{"error", outcome.error->message()}, {"left_behind", leftBehindOf(outcome)}, {"backup", *backup}});
+    return answerJSON(res, outcome.error->Is(util::ErrorKind::Conflict) ? 409 : 502,
+                      {{"error", outcome.error->message()},
+                       {"undo", apply::UndoReport(outcome)},
+                       {"left_behind", leftBehindOf(outcome)},
+                       {"backup", run->backup}});
   }
-  // The backup learns the flow's new stamps, so that it can be applied as it is.
-  if (auto after = fetchFlow(state, session, sysID)) {
-    const schema::FlowDef updated = convert::FlowToDef(**after, convert::ExportForm::WithIdentities);
-    (void)apply::RewriteBackup(*backup, apply::RestorableBackup(*p.current, *updated.Metadata));
-  }
+  const std::string& backup = run->backup;
   auto j = nlohmann::json::parse(apply::UpdateResultJSON(sysID, p.plan.flowName, p.diff, p.plan.calls.size(),
-                                                         apply::DesignerURL(session.client.BaseURL(), sysID), *backup));
+                                                         apply::DesignerURL(session.client.BaseURL(), sysID), backup));
   j["kind"] = "update";
   answerJSON(res, 200, j);
 }
 
-void applyCreate(ServerState& state, Session& session, const PendingPlan& p, httplib::Response& res) {
+void applyCreate(ServerState& state, Session& session, const PendingPlan& p, editor::Response& res) {
   const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(state.root, session.client, p.plan);
   session.cache.Clear();
   if (!outcome.ok()) {
-    return answerJSON(res, 502, {{"error", outcome.error->message()}, {"left_behind", leftBehindOf(outcome)}});
+    return answerJSON(res, 502,
+                      {{"error", outcome.error->message()},
+                       {"undo", apply::UndoReport(outcome)},
+                       {"left_behind", leftBehindOf(outcome)}});
   }
   auto j = nlohmann::json::parse(
       apply::CreateResultJSON(p.plan, apply::DesignerURL(session.client.BaseURL(), p.plan.flowSysID)));
@@ -185,9 +183,7 @@ void applyCreate(ServerState& state, Session& session, const PendingPlan& p, htt
 
 }  // namespace
 
-void HandlePlan(ServerState& state, const httplib::Request& req, httplib::Response& res) {
-  auto session = writer(state, req, res);
-  if (!session) return;
+void HandlePlan(ServerState& state, Session* session, const editor::Request& req, editor::Response& res) {
   // The definition, read and checked exactly as --validate does.
   auto def = schema::Parse(req.body);
   if (!def || !schema::Problems(*def).empty()) {
@@ -205,9 +201,7 @@ void HandlePlan(ServerState& state, const httplib::Request& req, httplib::Respon
   answerCreatePlan(*session, std::move(p), res);
 }
 
-void HandleApply(ServerState& state, const httplib::Request& req, httplib::Response& res) {
-  auto session = writer(state, req, res);
-  if (!session) return;
+void HandleApply(ServerState& state, Session* session, const editor::Request& req, editor::Response& res) {
   const auto body = nlohmann::json::parse(req.body, nullptr, false);
   if (!body.is_object() || !body.contains("digest") || !body["digest"].is_string()) {
     return AnswerError(res, 400, "the body must be a JSON object with the plan's digest");

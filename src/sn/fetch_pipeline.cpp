@@ -46,7 +46,7 @@ struct FlowFetch {
   const util::Context& ctx;
   const Client& client;
   const std::string& sysID;
-  std::ostream& warnings;
+  std::vector<FetchGap>& gaps;
   FlowData data;
   std::string latestSnapshot;  // the flow's latest snapshot, empty when it has none
   IDList extraIDs;             // the snapshots whose rows also count as the flow's
@@ -101,7 +101,7 @@ util::Status fetchStepsAndTriggers(FlowFetch& f) {
   // A step table that could not be read would otherwise show as missing steps.
   for (const TableFailures* failures : {&actionFailures, &subFlowFailures, &logicFailures}) {
     for (const TableFailure& failure : *failures) {
-      f.warnings << "Warning: " << failure.table << " fetch error: " << failure.error.message() << "\n";
+      f.gaps.push_back({failure.table, failure.error});
     }
   }
   return {};
@@ -182,9 +182,9 @@ void fetchDefinitions(FlowFetch& f, ActionIO actionIO) {
   }
   runConcurrently(std::move(tasks));
 
-  std::ostream& warnings = f.warnings;
+  std::vector<FetchGap>& gaps = f.gaps;
   if (!*actionTypes) {
-    warnings << "Warning: action type defs fetch error: " << actionTypes->error().message() << "\n";
+    gaps.push_back({"action type defs", actionTypes->error()});
   } else {
     for (auto& d : actionTypes->value()) {
       const std::string id = d.SysID.Value;
@@ -192,7 +192,7 @@ void fetchDefinitions(FlowFetch& f, ActionIO actionIO) {
     }
   }
   if (!*logicDefs) {
-    warnings << "Warning: logic defs fetch error: " << logicDefs->error().message() << "\n";
+    gaps.push_back({"logic defs", logicDefs->error()});
   } else {
     for (auto& d : logicDefs->value()) {
       const std::string id = d.SysID.Value;
@@ -201,12 +201,12 @@ void fetchDefinitions(FlowFetch& f, ActionIO actionIO) {
   }
   if (withIO) {
     if (!*actionInputs) {
-      warnings << "Warning: action I/O fetch error: " << actionInputs->error().message() << "\n";
+      gaps.push_back({"action I/O", actionInputs->error()});
     } else {
       data.ActionInputs = std::move(actionInputs->value());
     }
     if (!*actionOutputs) {
-      warnings << "Warning: action I/O fetch error: " << actionOutputs->error().message() << "\n";
+      gaps.push_back({"action I/O", actionOutputs->error()});
     } else {
       data.ActionOutputs = std::move(actionOutputs->value());
     }
@@ -216,8 +216,8 @@ void fetchDefinitions(FlowFetch& f, ActionIO actionIO) {
 }  // namespace
 
 util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& client, const std::string& sysID,
-                                   ActionIO actionIO, const ProgressFunc& progress, std::ostream& warnings) {
-  FlowFetch f{ctx, client, sysID, warnings, {}, {}, {}};
+                                   ActionIO actionIO, const ProgressFunc& progress, std::vector<FetchGap>& gaps) {
+  FlowFetch f{ctx, client, sysID, gaps, {}, {}, {}};
   report(progress, 1, "Fetching flow record...");
   if (auto s = fetchFlowRecord(f); !s) return s.error();
   report(progress, 2, "Fetching steps, triggers, logic, snapshot...");
@@ -228,8 +228,18 @@ util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& clien
   processFlowStructure(f.data);
   report(progress, 5, "Fetching action type + logic definitions...");
   fetchDefinitions(f, actionIO);
-  warnings.flush();
   return std::move(f.data);
 }
+
+util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& client, const std::string& sysID,
+                                   ActionIO actionIO, const ProgressFunc& progress, std::ostream& warnings) {
+  std::vector<FetchGap> gaps;
+  auto data = FetchAllCtx(ctx, client, sysID, actionIO, progress, gaps);
+  for (const FetchGap& g : gaps) warnings << "Warning: " << GapText(g) << "\n";
+  warnings.flush();
+  return data;
+}
+
+std::string GapText(const FetchGap& gap) { return gap.part + " fetch error: " + gap.error.message(); }
 
 }  // namespace sn

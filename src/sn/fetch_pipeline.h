@@ -43,11 +43,27 @@ using ProgressFunc = std::function<void(int stage, int total, const std::string&
 // flow's actions (`FlowData::ActionInputs` and `ActionOutputs`).
 enum class ActionIO { Skip, Fetch };
 
+// A part of the flow that could not be read: the fetch went on without its
+// rows. `part` names it ("sys_hub_action_instance_v2", "action type defs",
+// "logic defs", "action I/O").
+struct FetchGap {
+  std::string part;
+  util::Error error;
+};
+
 // Gathers everything about one flow in five stages; the independent fetches of
 // a stage run concurrently (at most six at once). Non-fatal failures (a step
-// table that cannot be read, the definitions of the last stage) are written as
-// "Warning: " lines to `warnings`.
+// table that cannot be read, the definitions of the last stage) are added to
+// `gaps`, in the order their stages ran.
+util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& client, const std::string& sysID,
+                                   ActionIO actionIO, const ProgressFunc& progress, std::vector<FetchGap>& gaps);
+
+// The same, with each gap written to `warnings` as a line "Warning: <part>
+// fetch error: <error>".
 util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& client, const std::string& sysID,
                                    ActionIO actionIO, const ProgressFunc& progress, std::ostream& warnings);
+
+// A gap as its warning says it, without the "Warning: " lead.
+std::string GapText(const FetchGap& gap);
 
 }  // namespace sn

@@ -26,11 +26,14 @@ std::string fieldText(const nlohmann::json& v) {
 
 util::Result<std::map<std::string, RawRecord>> readOnce(const util::Context& ctx, const Client& client,
                                                         const std::string& table, const std::string& encodedQuery,
-                                                        size_t limit) {
+                                                        size_t limit, const std::vector<std::string>& fields) {
   // Stored values, not display values: the fields as a write would send them back.
-  auto url = detail::buildTableURL(
-      client.BaseURL(), table,
-      {{"sysparm_query", encodedQuery}, {"sysparm_display_value", "false"}, {"sysparm_limit", std::to_string(limit)}});
+  QueryParams params = {{"sysparm_query", encodedQuery},
+                        {"sysparm_display_value", "false"},
+                        {"sysparm_exclude_reference_link", "true"},
+                        {"sysparm_limit", std::to_string(limit)}};
+  if (!fields.empty()) params["sysparm_fields"] = "sys_id," + util::Join(fields, ",");
+  auto url = detail::buildTableURL(client.BaseURL(), table, params);
   if (!url) return url.error();
   auto body = SendApiRequest(ctx, client, {"GET", *url, "", ""});
   if (!body) return body.error();
@@ -53,19 +56,24 @@ util::Result<std::map<std::string, RawRecord>> readOnce(const util::Context& ctx
 
 util::Result<std::map<std::string, RawRecord>> ReadRecordsCtx(const util::Context& ctx, const Client& client,
                                                               const std::string& table,
-                                                              const std::vector<std::string>& sysIDs) {
+                                                              const std::vector<std::string>& sysIDs,
+                                                              const std::vector<std::string>& fields) {
   if (!IsTableName(table)) return util::Error("not a table name: " + util::Quote(table));
   for (const auto& id : sysIDs) {
     // They go into the query as they are.
     if (!util::IsSysID(id)) return util::Error("not a sys_id: " + util::Quote(id));
+  }
+  for (const auto& f : fields) {
+    if (!IsTableName(f)) return util::Error("not a field name: " + util::Quote(f));
   }
   std::map<std::string, RawRecord> out;
   for (size_t from = 0; from < sysIDs.size(); from += kRecordsPerRead) {
     const std::vector<std::string> chunk(
         sysIDs.begin() + static_cast<std::ptrdiff_t>(from),
         sysIDs.begin() + static_cast<std::ptrdiff_t>(std::min(sysIDs.size(), from + kRecordsPerRead)));
-    auto part = RetryRateLimited(
-        ctx, client, [&] { return readOnce(ctx, client, table, "sys_idIN" + util::Join(chunk, ","), chunk.size()); });
+    auto part = RetryRateLimited(ctx, client, [&] {
+      return readOnce(ctx, client, table, "sys_idIN" + util::Join(chunk, ","), chunk.size(), fields);
+    });
     if (!part) return part.error().Wrap("reading " + table);
     out.merge(*part);
   }
@@ -76,7 +84,7 @@ util::Result<std::map<std::string, RawRecord>> ReadWhereCtx(const util::Context&
                                                             const std::string& table, const std::string& encodedQuery,
                                                             size_t limit) {
   if (!IsTableName(table)) return util::Error("not a table name: " + util::Quote(table));
-  auto read = RetryRateLimited(ctx, client, [&] { return readOnce(ctx, client, table, encodedQuery, limit); });
+  auto read = RetryRateLimited(ctx, client, [&] { return readOnce(ctx, client, table, encodedQuery, limit, {}); });
   if (!read) return read.error().Wrap("reading " + table);
   return read;
 }

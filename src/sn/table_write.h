@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "sn/api_request.h"
@@ -25,5 +26,11 @@ struct TableWrite {
 // write (429), which the instance did not carry out, is sent again after 2, 4
 // and 6 seconds, like a query.
 util::Status WriteRecordCtx(const util::Context& ctx, const Client& client, const TableWrite& write);
+
+// The same, giving the record as the answer shows it after the write (its
+// fields as text, with its new sys_mod_count); empty for a delete, and for an
+// answer without a record.
+util::Result<std::map<std::string, std::string>> WriteRecordAnswerCtx(const util::Context& ctx, const Client& client,
+                                                                      const TableWrite& write);
 
 }  // namespace sn

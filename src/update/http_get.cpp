@@ -10,6 +10,8 @@ util::Result<net::HttpResponse> Get(const Settings& settings, const util::Contex
   http.caFile = settings.caFile;
   http.caPath = settings.caPath;
   http.maxBody = maxBody;
+  // A release's files may be served from another host than its list.
+  http.redirects = net::Redirects::Any;
   net::HttpTransport transport(std::move(http));
   net::HttpRequest request;
   request.url = url;

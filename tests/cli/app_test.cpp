@@ -127,6 +127,7 @@ TEST(AppTest, ServerAddressesAreCheckedBeforeAnythingListens) {
       {{"--serve", "8080"}, "Error: serve address \"8080\": no port (give [host]:port, e.g. :3000 or 0.0.0.0:3000)\n"},
       // --editor is dispatched before --create; its address is checked first.
       {{"--editor", "3000", "--create", "f.yaml"},
+       "Warning: --create does nothing for --editor: one command runs at a time\n"
        "Error: editor address \"3000\": no port (give [host]:port, e.g. :3000 or 0.0.0.0:3000)\n"},
   };
   for (const auto& c : cases) {
@@ -138,7 +139,7 @@ TEST(AppTest, ServerAddressesAreCheckedBeforeAnythingListens) {
   auto both = RunCli({"--init", "--validate", "x.yaml"});
   EXPECT_EQ(both.code, 0);
   EXPECT_EQ(both.out.rfind("# tavrine YAML Flow Definition\n", 0), 0u);
-  EXPECT_EQ(both.err, "");
+  EXPECT_EQ(both.err, "Warning: --validate does nothing for --init: one command runs at a time\n");
 }
 
 TEST(AppTest, BinaryEndToEnd) {

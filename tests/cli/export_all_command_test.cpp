@@ -49,9 +49,8 @@ struct ExportAllFixture : ::testing::Test {
   void TearDown() override { fs::remove_all(root); }
 
   std::vector<std::string> args(std::vector<std::string> extra = {"--scope", fake::kGeneratedScope}) const {
-    std::vector<std::string> a{"--instance", inst->BaseURL(), "--export-all", dir.string(),
-                               "--user",     "admin",         "--pass",       "admin",
-                               "--no-color"};
+    std::vector<std::string> a{"--instance", inst->BaseURL(), "--export-all", dir.string(), "--user",
+                               "admin",      "--pass",        "admin",        "--no-color"};
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
   }
@@ -130,9 +129,9 @@ TEST_F(ExportAllFixture, ExportsAScopeThenFetchesOnlyWhatChanged) {
 
   // Flow 7 is changed on the instance, which moves its sys_updated_on.
   auto client = sn::NewClient(inst->BaseURL(), "admin", "admin", testsupport::TestClientOptions());
-  const auto changed = sn::WriteRecordCtx(util::Context::Background(), client,
-                                          {sn::WriteMethod::Update, "sys_hub_flow", flowID(7),
-                                           R"({"description":"Now also pages the manager"})"});
+  const auto changed = sn::WriteRecordCtx(
+      util::Context::Background(), client,
+      {sn::WriteMethod::Update, "sys_hub_flow", flowID(7), R"({"description":"Now also pages the manager"})"});
   ASSERT_TRUE(changed.ok()) << changed.error().message();
   inst->ResetCounters();
   auto third = RunCli(args());
@@ -162,31 +161,65 @@ TEST_F(ExportAllFixture, ExportsAScopeThenFetchesOnlyWhatChanged) {
 TEST_F(ExportAllFixture, AFailedFlowIsListedAndTheOthersAreWritten) {
   fake::Config cfg;
   cfg.queryStatus["sys_id=" + flowID(3)] = 500;
-  // The step tables refused for flow 9 (its snapshot's steps): warnings of that flow, which is still written.
+  // A step table refused for flow 9 (its snapshot's steps): written without
+  // them, its document would lack steps, so that flow fails too.
   cfg.queryStatus["flow=" + fake::GeneratedID(9, "4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b9c") + "^ORDERBYorder"] = 403;
   start(cfg);
   auto r = RunCli(args({"--scope", fake::kGeneratedScopeID}));
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("Warning: Generated_Flow_009-a0000009.yaml: sys_hub_action_instance_v2 fetch error: "
+  EXPECT_NE(
+      r.err.find("Failed: \"Generated Flow 003\" (" + flowID(3) + "): fetch flow record: ServiceNow API error 500: "),
+      std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Failed: \"Generated Flow 009\" (" + flowID(9) +
+                       "): could not read the whole flow: sys_hub_action_instance_v2 fetch error: "
                        "ServiceNow API error 403: "),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("Failed: \"Generated Flow 003\" (" + flowID(3) +
-                       "): fetch flow record: ServiceNow API error 500: "),
-            std::string::npos)
-      << r.err;
-  EXPECT_NE(r.err.find(": 50 flows, 49 written, 0 unchanged, 1 failed\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(": 50 flows, 48 written, 0 unchanged, 2 failed\n"), std::string::npos) << r.err;
   const convert::Manifest m = manifest();
-  EXPECT_EQ(m.flows.size(), static_cast<size_t>(kFlows - 1));
+  EXPECT_EQ(m.flows.size(), static_cast<size_t>(kFlows - 2));
   EXPECT_FALSE(fs::exists(dir / "Generated_Flow_003-a0000003.yaml"));
-  EXPECT_TRUE(fs::exists(dir / "Generated_Flow_009-a0000009.yaml"));
+  EXPECT_FALSE(fs::exists(dir / "Generated_Flow_009-a0000009.yaml"));
 
-  // Once the instance answers, the next run fetches that flow only.
+  // Once the instance answers, the next run fetches those flows only.
   inst->MutableConfig().queryStatus.clear();
   inst->ResetCounters();
   r = RunCli(args({"--scope", fake::kGeneratedScopeID}));
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(fetchedFlows(), std::set<std::string>{flowID(3)});
+  EXPECT_EQ(fetchedFlows(), (std::set<std::string>{flowID(3), flowID(9)}));
+}
+
+TEST_F(ExportAllFixture, AFlowReadInPartKeepsItsPreviousFileAndEntry) {
+  start();
+  ASSERT_EQ(RunCli(args()).code, 0);
+  const fs::path file = dir / "Generated_Flow_002-a0000002.yaml";
+  const std::string fresh = testsupport::ReadFile(file.string());
+  // Edited by hand, so that the next run fetches this flow alone.
+  std::ofstream(file, std::ios::app) << "# edited\n";
+  const std::string edited = testsupport::ReadFile(file.string());
+  const std::string index = testsupport::ReadFile((dir / "index.json").string());
+
+  // One step table answers 500 once: the flow cannot be read whole.
+  inst->MutableConfig().tableStatus["sys_hub_action_instance_v2"] = 500;
+  inst->MutableConfig().tableStatusTimes["sys_hub_action_instance_v2"] = 1;
+  auto r = RunCli(args());
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("Failed: \"Generated Flow 002\" (" + flowID(2) +
+                       "): could not read the whole flow: sys_hub_action_instance_v2 fetch error: "
+                       "ServiceNow API error 500: "),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(": 50 flows, 0 written, 49 unchanged, 1 failed\n"), std::string::npos) << r.err;
+  EXPECT_EQ(testsupport::ReadFile(file.string()), edited);
+  EXPECT_EQ(testsupport::ReadFile((dir / "index.json").string()), index);
+
+  // The next run fetches it again and writes it whole.
+  inst->ResetCounters();
+  r = RunCli(args());
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(fetchedFlows(), std::set<std::string>{flowID(2)});
+  EXPECT_EQ(testsupport::ReadFile(file.string()), fresh);
 }
 
 TEST_F(ExportAllFixture, FlowsGoneFromTheInstanceAreReportedAndTheirFilesKept) {
@@ -227,7 +260,7 @@ TEST_F(ExportAllFixture, FlowsGoneFromTheInstanceAreReportedAndTheirFilesKept) {
 TEST_F(ExportAllFixture, UnsafeFlowNamesStayInsideTheFolder) {
   start();
   setFlowField(4, "name", "../../escaped");
-  setFlowField(5, "name", std::string("..\\..\\win\x01\x1b[31m/..") );
+  setFlowField(5, "name", std::string("..\\..\\win\x01\x1b[31m/.."));
   setFlowField(6, "name", "index.json");
   setFlowField(8, "name", "");
   auto r = RunCli(args());

@@ -159,6 +159,24 @@ TEST_F(ExportFixture, FetchFailuresEndWithNothingOnStdout) {
   EXPECT_NE(denied.err.find("Error: fetch flow record: authentication failed (401)\n"), std::string::npos);
 }
 
+TEST_F(ExportFixture, AFlowReadInPartIsNotExported) {
+  // One step table answers 500 once: the document would lack its steps.
+  inst->MutableConfig().tableStatus["sys_hub_action_instance_v2"] = 500;
+  inst->MutableConfig().tableStatusTimes["sys_hub_action_instance_v2"] = 1;
+  auto r = RunCli(args(kFlow1, {"--no-color"}));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("Error: could not read the whole flow: sys_hub_action_instance_v2 fetch error: "
+                        "ServiceNow API error 500: ",
+                        0),
+            0u)
+      << r.err;
+  // Read whole, the same flow is exported.
+  r = RunCli(args(kFlow1, {"--no-color"}));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, testsupport::ReadFile(testsupport::SourcePath("tests/golden/flow1-export.yaml")));
+}
+
 TEST_F(ExportFixture, StepsThatCannotTravelAreNamed) {
   // An Else whose If is gone keeps its place as an orphan; its steps cannot
   // stand under it in the document, and the export says so.

@@ -26,12 +26,12 @@ std::vector<std::string> ids(const std::vector<cli::ExportJob>& jobs) {
 TEST(ExportPlanTest, FetchesWhatChangedOrIsMissingAndKeepsTheRest) {
   convert::Manifest previous;
   previous.flows = {
-      entry('a', "A", "t1", "A-aaaaaaaa.yaml"),    // unchanged
-      entry('b', "B", "t1", "B-bbbbbbbb.yaml"),    // updated on the instance
-      entry('c', "C", "t1", "C-cccccccc.yaml"),    // its file edited by hand
-      entry('d', "D", "t1", "D-dddddddd.yaml"),    // its file removed
-      entry('e', "E", "t1", "E-eeeeeeee.yaml"),    // gone from the instance
-      entry('f', "F", "t1", "F-ffffffff.yaml"),    // gone, and its file too
+      entry('a', "A", "t1", "A-aaaaaaaa.yaml"),      // unchanged
+      entry('b', "B", "t1", "B-bbbbbbbb.yaml"),      // updated on the instance
+      entry('c', "C", "t1", "C-cccccccc.yaml"),      // its file edited by hand
+      entry('d', "D", "t1", "D-dddddddd.yaml"),      // its file removed
+      entry('e', "E", "t1", "E-eeeeeeee.yaml"),      // gone from the instance
+      entry('f', "F", "t1", "F-ffffffff.yaml"),      // gone, and its file too
       entry('g', "Old", "t1", "Old-gggggggg.yaml"),  // renamed
   };
   std::map<std::string, std::string> files;  // file -> hash as the folder holds it
@@ -40,7 +40,7 @@ TEST(ExportPlanTest, FetchesWhatChangedOrIsMissingAndKeepsTheRest) {
   files.erase("D-dddddddd.yaml");
   files.erase("F-ffffffff.yaml");
   const cli::FileHash hashOf = [&](const std::string& f) { return files.count(f) ? files.at(f) : ""; };
-  const std::vector<cli::ListedFlow> now = {listed('a', "A", "t1"), listed('b', "B", "t2"), listed('c', "C", "t1"),
+  const std::vector<cli::ListedFlow> now = {listed('a', "A", "t1"), listed('b', "B", "t2"),   listed('c', "C", "t1"),
                                             listed('d', "D", "t1"), listed('g', "New", "t2"), listed('h', "H", "t1")};
 
   const cli::ExportPlan plan = cli::PlanExport(previous, now, convert::ExportForm::Clean, hashOf);

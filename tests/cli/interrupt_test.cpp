@@ -67,7 +67,7 @@ TEST(InterruptTest, InterruptEndsASlowProcessflowCall) {
   const std::string tail = "context canceled\n";
   ASSERT_GE(err.size(), tail.size());
   EXPECT_EQ(err.substr(err.size() - tail.size()), tail) << err;
-  EXPECT_NE(err.find("\nError: "), std::string::npos) << err;
+  EXPECT_EQ(err.rfind("Error: ", 0), 0u) << err;
 }
 
 }  // namespace

@@ -91,13 +91,13 @@ TEST_F(ShowFixture, NoProgressBarUnlessStandardErrorIsATerminal) {
   for (const char* color : {"--no-color", "--values"}) {
     auto r = RunCli(args(kFlow1, {"--pass", "admin", color}));
     EXPECT_EQ(r.code, 0);
-    // Nothing of the bar, but the empty line it leaves, the summary and its empty line stay.
+    // Nothing of the bar, nor the empty line after it: standard error starts with the summary.
     EXPECT_EQ(r.err,
-              "\nFlow: Incident Escalation (flow, published)\n"
+              "Flow: Incident Escalation (flow, published)\n"
               "Steps: 10 top-level, Inputs: 0, Outputs: 0, Variables: 2\n\n");
   }
   auto missing = RunCli(args(std::string(32, 'e'), {"--pass", "admin"}));
-  EXPECT_EQ(missing.err, "\nError: fetch flow record: not found (404)\n");
+  EXPECT_EQ(missing.err, "Error: fetch flow record: not found (404)\n");
 }
 
 TEST_F(ShowFixture, ProgressBarFitsTheTerminal) {

@@ -359,7 +359,7 @@ TEST_F(UpdateWritesFixture, AFailedRunIsTakenBack) {
     const auto before = contentOf(inst->Tables());
     auto r = update(combined(exported));
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("Nothing was left changed: every write of this run was taken back."), std::string::npos)
+    EXPECT_NE(r.err.find("Nothing was left changed: every write of this run was taken back"), std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("Backup: "), std::string::npos) << r.err;
     EXPECT_EQ(differences(before, contentOf(inst->Tables())), "");
@@ -396,6 +396,9 @@ TEST_F(UpdateWritesFixture, TheBackupPutsTheFlowBack) {
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string path = backupPath(r.out);
   ASSERT_FALSE(path.empty());
+  // Said once, in the result.
+  const std::string said = r.out + r.err;
+  EXPECT_EQ(said.find(path, said.find(path) + 1), std::string::npos) << said;
   EXPECT_EQ(std::filesystem::path(path).parent_path().filename().string(), flowID);
 #ifndef _WIN32
   namespace fs = std::filesystem;
@@ -439,6 +442,194 @@ TEST_F(UpdateWritesFixture, AStepChangedOnTheInstanceSinceTheExportIsRefused) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("(" + changed + ") was changed on 2026-12-24 09:00:00"), std::string::npos) << r.err;
   EXPECT_TRUE(inst->Writes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The identities an export records, read from its text.
+schema::FlowMeta metaOf(const std::string& exported) {
+  auto def = schema::Parse(exported);
+  EXPECT_TRUE(def && def->Metadata);
+  return def && def->Metadata ? *def->Metadata : schema::FlowMeta{};
+}
+
+// The sys_id of the step whose id is `id` in an export.
+std::string stepSysID(const std::string& exported, const std::string& id) {
+  auto def = schema::Parse(exported);
+  if (!def || !def->Metadata) return "";
+  for (const auto& s : def->Steps) {
+    if (s.ID == id) return def->Metadata->Steps.at(s.UUID).SysID;
+  }
+  return "";
+}
+
+nlohmann::json rowOf(const fake::FakeInstance& inst, const std::string& table, const std::string& sysID) {
+  const auto tables = inst.Tables();
+  if (tables.count(table) == 0) return nullptr;
+  for (const auto& r : tables.at(table)) {
+    if (textOf(r["sys_id"]) == sysID) return r;
+  }
+  return nullptr;
+}
+
+// A colleague's change on the instance after the export, to any record the
+// update may write: the update is refused before any write and says what
+// changed, when and by whom; an unrelated edit does not put the old value back.
+TEST_F(UpdateWritesFixture, EveryChangeSinceTheExportIsAConflict) {
+  struct Change {
+    const char* name;
+    std::function<std::string(fake::FakeInstance&, const schema::FlowMeta&)> make;  // what the message names
+  };
+  const Change changes[] = {
+      {"the trigger's condition",
+       [](fake::FakeInstance& inst, const schema::FlowMeta& m) {
+         inst.EditRecord("sys_hub_trigger_instance", m.TriggerSysID, {{"condition", "priority=1"}});
+         return "the trigger (" + m.TriggerSysID + ") was changed on ";
+       }},
+      {"a variable's label",
+       [](fake::FakeInstance& inst, const schema::FlowMeta& m) {
+         inst.EditRecord("sys_hub_flow_variable", m.Variables.at("note"), {{"label", "Their note"}});
+         return "variable \"note\" (" + m.Variables.at("note") + ") was changed on ";
+       }},
+      {"a variable added",
+       [](fake::FakeInstance& inst, const schema::FlowMeta& m) {
+         nlohmann::json row = rowOf(inst, "sys_hub_flow_variable", m.Variables.at("note"));
+         row["sys_id"] = std::string(32, 'e');
+         row["element"] = "theirs";
+         row["name"] = "theirs";
+         row["label"] = "Theirs";
+         inst.AddRecord("sys_hub_flow_variable", row);
+         return "variable \"theirs\" (" + std::string(32, 'e') + ") was added on ";
+       }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    start({});
+    const std::string said = c.make(*inst, metaOf(exported));
+    inst->ResetCounters();
+    auto r = update(changeInput(exported));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" by colleague"), std::string::npos) << r.err;
+    EXPECT_TRUE(inst->Writes().empty());
+  }
+}
+
+// Two updates from one export: the second is refused, so the first's change stays.
+TEST_F(UpdateWritesFixture, TheSecondUpdateFromOneExportIsRefused) {
+  ASSERT_EQ(update(changeInput(exported)).code, 0);
+  inst->ResetCounters();
+  auto r = update(renameFlow(exported));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("was changed on"), std::string::npos) << r.err;
+  EXPECT_TRUE(inst->Writes().empty());
+  EXPECT_NE(exportFlow().find("message: finished\n"), std::string::npos);
+}
+
+// A colleague's write lands between the check just before the writes and the
+// write itself: the answer shows it, the run is taken back and names the record.
+TEST_F(UpdateWritesFixture, AChangeLandingDuringTheRunStopsIt) {
+  const std::string step = stepSysID(exported, "log_3");
+  ASSERT_FALSE(step.empty());
+  inst->MutableConfig().beforeWrite[1] = [step](fake::FakeInstance& i) {
+    i.EditRecord("sys_hub_action_instance_v2", step, {{"comment", "theirs"}});
+  };
+  auto r = update(changeInput(exported));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("someone else changed sys_hub_action_instance_v2 " + step), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Nothing was left changed"), std::string::npos) << r.err;
+  EXPECT_EQ(textOf(rowOf(*inst, "sys_hub_action_instance_v2", step)["comment"]), "theirs");
+  EXPECT_EQ(exportFlow().find("message: finished\n"), std::string::npos);
+}
+
+// A backup puts a removed step back under its own sys_id only when no record
+// has taken it: checked before any write.
+TEST_F(UpdateWritesFixture, ARestoreChecksItsSysIDsAreFree) {
+  const std::string removed = stepSysID(exported, "log_3");
+  auto r = update(removeStep(exported));
+  ASSERT_EQ(r.code, 0) << r.err;
+  nlohmann::json other = {{"sys_id", removed}, {"flow", std::string(32, 'f')}, {"ui_id", "elsewhere"}};
+  inst->AddRecord("sys_hub_action_instance_v2", other);
+  inst->ResetCounters();
+  auto back = run({"--update", backupPath(r.out)});
+  EXPECT_EQ(back.code, 1);
+  EXPECT_NE(back.err.find("sys_hub_action_instance_v2 " + removed + ": a record already has this sys_id"),
+            std::string::npos)
+      << back.err;
+  EXPECT_TRUE(inst->Writes().empty());
+  EXPECT_EQ(textOf(rowOf(*inst, "sys_hub_action_instance_v2", removed)["ui_id"]), "elsewhere");
+}
+
+// After a run whose undo left records behind, the command it prints puts the
+// flow back. Which write comes last differs from run to run (they run side
+// by side), so the last few are tried until one leaves a record behind.
+TEST_F(UpdateWritesFixture, TheRecoveryCommandAfterAFailedUndoWorks) {
+  auto whole = update(combined(exported));
+  ASSERT_EQ(whole.code, 0) << whole.err;
+  const int total = static_cast<int>(inst->Writes().size());
+  bool recovered = false;
+  for (int nth = total; nth > 1 && !recovered; --nth) {
+    start({});
+    // The write fails, and from then on the step tables refuse deletes.
+    inst->MutableConfig().writeStatus[nth] = 500;
+    inst->MutableConfig().beforeWrite[nth] = [](fake::FakeInstance& i) {
+      i.MutableConfig().deleteStatus["sys_hub_action_instance_v2"] = 500;
+      i.MutableConfig().deleteStatus["sys_hub_flow_logic_instance_v2"] = 500;
+    };
+    auto r = update(combined(exported));
+    EXPECT_EQ(r.code, 1);
+    const std::string lead = "Put the flow back with: tavrine --update ";
+    const size_t at = r.err.find(lead);
+    if (at == std::string::npos) continue;
+    EXPECT_EQ(r.err.find("Nothing was left"), std::string::npos) << r.err;
+    const std::string path = r.err.substr(at + lead.size(), r.err.find('\n', at) - at - lead.size());
+    inst->MutableConfig().deleteStatus.clear();
+    inst->MutableConfig().writeStatus.clear();
+    inst->MutableConfig().beforeWrite.clear();
+    auto back = run({"--update", path});
+    ASSERT_EQ(back.code, 0) << back.err;
+    EXPECT_EQ(withoutIdentities(exportFlow()), withoutIdentities(exported));
+    recovered = true;
+  }
+  EXPECT_TRUE(recovered) << "no run left a record behind";
+}
+
+// The first Ctrl+C says the run is taken back and how to stop that; a second
+// stops the undo cleanly, naming every record left and the backup.
+TEST_F(UpdateWritesFixture, ASecondInterruptStopsTheUndoAndNamesWhatIsLeft) {
+  inst->MutableConfig().writeDelay[2] = 1500ms;
+  for (int nth = 3; nth <= 30; ++nth) inst->MutableConfig().writeDelay[nth] = 2s;
+#ifdef _WIN32
+  _putenv_s("HOME", home.c_str());
+#else
+  ::setenv("HOME", home.c_str(), 1);
+#endif
+  testsupport::BinaryProcess proc({"--instance", inst->BaseURL(), "--user", "admin", "--pass", "admin", "--update",
+                                   writeTemp(combined(exported)), "--no-color"});
+  bool writing = false;
+  for (int i = 0; i < 1000 && !writing; ++i) {
+    writing = inst->Writes().size() >= 2;
+    if (!writing) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(writing);
+  if (!proc.Signal(SIGINT)) GTEST_SKIP() << "this system does not send console control events (Wine)";
+  bool told = false;
+  for (int i = 0; i < 1500 && !told; ++i) {
+    told = proc.Err().find("Press Ctrl+C again to stop the undo") != std::string::npos;
+    if (!told) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(told) << proc.Err();
+  EXPECT_NE(proc.Err().find("Interrupted: taking back the "), std::string::npos) << proc.Err();
+  ASSERT_TRUE(proc.Signal(SIGINT));
+  const auto code = proc.WaitForExit(30s);
+  ASSERT_TRUE(code) << "tavrine did not end after the second interrupt";
+  EXPECT_EQ(*code, 1);
+  const std::string err = proc.Err();
+  EXPECT_NE(err.find("not taken back: the undo was stopped"), std::string::npos) << err;
+  EXPECT_NE(err.find(".yaml"), std::string::npos) << err;  // the backup
+  EXPECT_EQ(err.find("Nothing was left"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ TEST(FlowFileNameTest, KeepsNamesPlainAndInsideTheFolder) {
       {".hidden", "hidden-3e4f5a6b.yaml"},
       {"a..b...c", "a.b.c-3e4f5a6b.yaml"},
       {"C:\\Windows\\x", "C_Windows_x-3e4f5a6b.yaml"},
-      {"tab\there\nnew\x7f" "line\x1b[0m", "tab_here_new_line_0m-3e4f5a6b.yaml"},
+      {"tab\there\nnew\x7f"
+       "line\x1b[0m",
+       "tab_here_new_line_0m-3e4f5a6b.yaml"},
       {"Résumé flow", "R_sum_flow-3e4f5a6b.yaml"},
       {"日本語", "flow-3e4f5a6b.yaml"},
       {std::string(200, 'x'), std::string(80, 'x') + "-3e4f5a6b.yaml"},
@@ -55,8 +57,7 @@ TEST(ManifestTest, ReadsBackWhatItWrites) {
 
 TEST(ManifestTest, RefusesFilesOutsideTheFolder) {
   for (const char* file : {"../x.yaml", "/etc/passwd", "a\\b.yaml", "..", "C:x.yaml", "", "a\nb"}) {
-    const std::string text = std::string(R"({"flows":[{"sys_id":"x","file":)") +
-                             nlohmann::json(file).dump() + "}]}";
+    const std::string text = std::string(R"({"flows":[{"sys_id":"x","file":)") + nlohmann::json(file).dump() + "}]}";
     EXPECT_FALSE(convert::ParseManifest(text).ok()) << file;
   }
   EXPECT_FALSE(convert::ParseManifest("[]").ok());

@@ -226,9 +226,8 @@ TEST(HttpTransportTest, ABoundOnConnectionsHoldsRequestsBack) {
   std::vector<std::thread> threads;
   std::atomic<int> ok{0};
   for (int i = 0; i < 8; ++i) {
-    threads.emplace_back([&] {
-      ok += sn::query<sn::SNFlow>(util::Context::Background(), client, "sys_hub_flow", {}).ok() ? 1 : 0;
-    });
+    threads.emplace_back(
+        [&] { ok += sn::query<sn::SNFlow>(util::Context::Background(), client, "sys_hub_flow", {}).ok() ? 1 : 0; });
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(ok, 8);
@@ -241,7 +240,8 @@ TEST(HttpTransportTest, ABoundOnConnectionsHoldsRequestsBack) {
   for (int i = 0; i < 2; ++i) {
     hanging.emplace_back([&] { (void)sn::query<sn::SNFlowSnapshot>(ctx, client, "sys_hub_flow_snapshot", {}); });
   }
-  while (inst->TableRequests("sys_hub_flow_snapshot").size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (inst->TableRequests("sys_hub_flow_snapshot").size() < 2)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::thread canceller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ctx.Cancel();
@@ -278,24 +278,28 @@ TEST(ClientTest, TrailingSlashesAreRemoved) {
 
 namespace {
 
-TEST(HttpTransportTest, CredentialsStayWithTheInstanceAcrossRedirects) {
+TEST(HttpTransportTest, ARedirectNeverLeavesTheInstancesOrigin) {
   // The second server answers on another host name of this machine.
   fake::Config otherCfg;
   otherCfg.host = "127.0.0.1";
   auto other = testsupport::StartSampleInstance(otherCfg);
   ASSERT_TRUE(other);
+  const std::string elsewhere = "http://localhost:" + std::to_string(other->Port()) + "/api/now/table/sys_hub_flow";
   fake::Config cfg;
-  cfg.redirects["sys_hub_flow"] = "http://localhost:" + std::to_string(other->Port()) + "/api/now/table/sys_hub_flow";
+  cfg.redirects["sys_hub_flow"] = elsewhere;
+  // Within the origin, a redirect is followed as before.
+  cfg.redirects["sys_hub_flow_snapshot"] = "/api/now/table/sys_hub_flow_input";
   auto inst = testsupport::StartSampleInstance(cfg);
   ASSERT_TRUE(inst);
   auto client = sn::NewClient(inst->BaseURL(), "admin", "admin", testsupport::TestClientOptions());
   auto rows = sn::query<sn::SNFlow>(util::Context::Background(), client, "sys_hub_flow", {});
-  // The redirect is followed, but without the Authorization header, so the
-  // other host refuses it.
   ASSERT_FALSE(rows.ok());
-  EXPECT_TRUE(rows.error().Is(util::ErrorKind::Unauthorized));
-  ASSERT_FALSE(other->Requests().empty());
-  EXPECT_EQ(other->Requests().back().authorization, "");
+  EXPECT_NE(rows.error().message().find("redirects to " + elsewhere), std::string::npos) << rows.error().message();
+  EXPECT_TRUE(other->Requests().empty()) << "the other origin is never reached";
+
+  auto followed = sn::query<sn::SNFlow>(util::Context::Background(), client, "sys_hub_flow_snapshot", {});
+  ASSERT_TRUE(followed.ok()) << followed.error().message();
+  EXPECT_EQ(inst->Requests().back().path, "/api/now/table/sys_hub_flow_input");
   EXPECT_EQ(inst->Requests().back().authorization, sn::BasicAuthHeader("admin", "admin"));
 }
 
@@ -313,18 +317,29 @@ TEST(HttpTransportTest, OnlyHttpAndHttpsAreSpokenOnRedirectsToo) {
   cfg.redirects["sys_hub_flow_input"] = "dict://" + self + "/";
   auto redirecting = testsupport::StartSampleInstance(cfg);
   ASSERT_TRUE(redirecting);
+  // The instance's client refuses them as it refuses any other origin.
   auto client = sn::NewClient(redirecting->BaseURL(), "admin", "admin", testsupport::TestClientOptions());
-  for (const char* table : {"sys_hub_flow", "sys_hub_flow_snapshot", "sys_hub_flow_input"}) {
+  for (const auto& [table, target] : cfg.redirects) {
     auto rows = sn::query<sn::SNFlow>(util::Context::Background(), client, table, {});
     ASSERT_FALSE(rows.ok()) << table;
+    EXPECT_NE(rows.error().message().find("redirects to " + target), std::string::npos) << rows.error().message();
+  }
+  // A transport that follows redirects anywhere still speaks only http and https.
+  net::HttpSettings anywhere;
+  anywhere.redirects = net::Redirects::Any;
+  net::HttpTransport following(anywhere);
+  for (const auto& [table, target] : cfg.redirects) {
+    net::HttpRequest req;
+    req.url = redirecting->BaseURL() + "/api/now/table/" + table;
+    auto resp = following.Send(req);
+    ASSERT_FALSE(resp.ok()) << table;
 #ifdef _WIN32
     // The Windows libcurl is built for HTTP and HTTPS only and knows no other scheme.
-    EXPECT_NE(rows.error().message().find(std::string(table) == "sys_hub_flow" ? "bad/illegal format"
-                                                                               : "Unsupported URL scheme"),
+    EXPECT_NE(resp.error().message().find(table == "sys_hub_flow" ? "bad/illegal format" : "Unsupported URL scheme"),
               std::string::npos)
-        << rows.error().message();
+        << resp.error().message();
 #else
-    EXPECT_NE(rows.error().message().find("not supported"), std::string::npos) << rows.error().message();
+    EXPECT_NE(resp.error().message().find("not supported"), std::string::npos) << resp.error().message();
 #endif
   }
   EXPECT_EQ(inst->RequestCount(), 0u);

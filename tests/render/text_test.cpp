@@ -197,7 +197,8 @@ TEST(TreeTest, HeadsAndEmptyFlows) {
   std::ostringstream c;
   render::Tree(c, f, render::Options{});
   EXPECT_EQ(c.str(),
-            "FLOW DIAGRAM:\n├── ◇ 1. [If]\n│   ├── ↻ 1. [For Each]\n│   │   ├── 📋 2. [Log]\n└── ⏹ "
+            "FLOW DIAGRAM:\n├── ◇ 1. [If]\n│   ├── ↻ 1. [For Each]\n│   │   ├── 📋 2. [Log]\n└── "
+            "⏹ "
             "END\n");
 }
 

@@ -171,8 +171,8 @@ struct Gen {
     if (pick(2)) {
       FlowMeta m;
       m.TriggerSysID = maybe();
-      m.Steps["u_10"] = StepMeta{"s1", "action", "", ""};
-      m.Steps["u_2"] = StepMeta{"", "flowLogic", "", ""};
+      m.Steps["u_10"] = StepMeta{"s1", "action", "", "", ""};
+      m.Steps["u_2"] = StepMeta{"", "flowLogic", "", "", ""};
       m.Containers["c"] = ContainerMeta{"else", "u", maybe(), maybe(), ""};
       m.Inputs = {{text(), "x"}};
       d.Metadata = m;

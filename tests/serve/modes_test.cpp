@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <mutex>
 #include <thread>
 
 #include "fake_instance.h"
@@ -94,6 +95,13 @@ TEST(DevModeTest, PagesComeFromTheDevServerAndTheApiStaysHere) {
   vite.Get("/src/main.js", [](const httplib::Request& req, httplib::Response& res) {
     res.set_content("hot(" + req.get_param_value("t") + ")", "text/javascript");
   });
+  std::mutex seenMu;
+  std::vector<std::string> seen;  // every target the dev server was asked for
+  vite.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response&) {
+    std::lock_guard<std::mutex> lock(seenMu);
+    seen.push_back(req.target);
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   const int port = vite.bind_to_any_port("127.0.0.1");
   std::thread loop([&] { vite.listen_after_bind(); });
   while (!vite.is_running()) std::this_thread::sleep_for(1ms);
@@ -110,13 +118,25 @@ TEST(DevModeTest, PagesComeFromTheDevServerAndTheApiStaysHere) {
     EXPECT_EQ(b.Get("/assets/app.js")->status, 404) << "the embedded files are not served";
     EXPECT_EQ(b.Get("/flows")->status, mode == serve::Mode::App ? 200 : 404);
     EXPECT_EQ(b.Get(std::string("/flows/") + testsupport::kFlow1)->status, mode == serve::Mode::App ? 200 : 404);
-    EXPECT_EQ(b.Get("/flows/x/../../etc/passwd")->status, 404) << "only the app's own paths";
+    // A path that climbs, however it is written, is refused before it is forwarded.
+    for (const char* climbing :
+         {"/flows/x/../../etc/passwd", "/../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/src/..%2f..%2fetc/passwd",
+          "/src%2f..%2f..%2fetc/passwd", "/src/%2E%2E/x", "/src/..\\..\\etc/passwd", "/src/.%2e/x"}) {
+      auto refused = b.Get(climbing);
+      ASSERT_TRUE(refused) << climbing;
+      EXPECT_EQ(refused->status, 400) << climbing;
+    }
+    EXPECT_EQ(b.Get("/src/./main.js?t=2")->status, 400);
     EXPECT_EQ(b.Get("/api/v1/server")->status, 200);
     EXPECT_NE(b.Get("/")->get_header_value("Content-Security-Policy").find("connect-src 'self' ws://127.0.0.1:"),
               std::string::npos);
   }
   vite.stop();
   loop.join();
+  for (const auto& target : seen) {
+    EXPECT_EQ(target.find(".."), std::string::npos) << target;
+    EXPECT_EQ(target.find('%'), std::string::npos) << target;
+  }
 
   auto settings = servetest::TestSettings();
   settings.pages = serve::PageSource::DevServer;

@@ -4,10 +4,12 @@
 // allow-list beyond loopback.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "fake_instance.h"
 #include "serve/allow_list.h"
+#include "serve/api.h"
 #include "serve/request_checks.h"
 #include "serve_support.h"
 
@@ -98,6 +100,43 @@ TEST(ServeSecurityTest, StateChangesNeedTheSameOriginAndTheToken) {
   auto check = b.raw().Post("/api/v1/validate", "name: n\n", "application/yaml");
   ASSERT_TRUE(check);
   EXPECT_EQ(check->status, 200);
+}
+
+TEST(ServeSecurityTest, EveryRouteOfTheTableIsGuardedAsItsKindNeeds) {
+  auto inst = testsupport::StartSampleInstance();
+  ASSERT_TRUE(inst);
+  Running r(servetest::TestSettings());
+  Browser b(r);
+  ASSERT_EQ(b.SignIn(inst->BaseURL())->status, 201);
+  const auto concrete = [](std::string path) {
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"{sys_id}", testsupport::kFlow1},
+                                      {"{view}", "text"},
+                                      {"{type}", "flow"}}) {
+      if (const size_t at = path.find(name); at != std::string::npos) path.replace(at, name.size(), value);
+    }
+    return "/api/v1" + path;
+  };
+  // Only these answer without a session; every other route of the table needs
+  // one, and each that changes state needs its token too, so that a route
+  // added to the table cannot leave its guard out unnoticed.
+  const std::set<std::string> open = {"GET /openapi.json", "GET /server", "GET /templates/{type}", "POST /validate",
+                                      "POST /session"};
+  for (const auto& route : serve::ApiRoutes(serve::Mode::App)) {
+    const std::string name = route.method + " " + route.path;
+    const std::string path = concrete(route.path);
+    const auto send = [&](const httplib::Headers& h) {
+      if (route.method == "GET") return b.raw().Get(path, h);
+      if (route.method == "DELETE") return b.raw().Delete(path, h);
+      return b.raw().Post(path, h, "{}", "application/json");
+    };
+    auto anonymous = send({{"Origin", r.origin()}});
+    ASSERT_TRUE(anonymous) << name;
+    EXPECT_EQ(anonymous->status == 401, open.count(name) == 0) << name << ": " << anonymous->status;
+    if (route.method == "GET" || open.count(name)) continue;
+    auto noToken = send({{"Origin", r.origin()}, {"Cookie", b.cookie()}});
+    ASSERT_TRUE(noToken) << name;
+    EXPECT_EQ(noToken->status, 403) << name;
+  }
 }
 
 TEST(ServeSecurityTest, CookieFlagsAndSecureOnlyBehindATrustedTlsProxy) {
@@ -286,6 +325,24 @@ TEST(ServeSecurityTest, BeyondLoopbackOnlyAllowListedInstances) {
   auto ftp = lb.SignIn("ftp://127.0.0.1/");
   ASSERT_TRUE(ftp);
   EXPECT_EQ(ftp->status, 400) << "the command line's address rules";
+}
+
+TEST(ServeSecurityTest, AListedInstanceCannotRedirectTheServerElsewhere) {
+  auto hidden = testsupport::StartSampleInstance();  // stands for a host the allow-list leaves out
+  ASSERT_TRUE(hidden);
+  fake::Config cfg;
+  cfg.redirects["sys_hub_flow"] = hidden->BaseURL() + "/api/now/table/sys_hub_flow";
+  auto listed = testsupport::StartSampleInstance(cfg);
+  ASSERT_TRUE(listed);
+  auto settings = servetest::TestSettings("0.0.0.0:0");
+  settings.allowList = *serve::AllowList::Parse(listed->BaseURL());
+  Running r(std::move(settings));
+  Browser br(r);
+  auto res = br.SignIn(listed->BaseURL());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 502) << res->body;
+  EXPECT_NE(res->body.find("redirects to " + hidden->BaseURL()), std::string::npos) << res->body;
+  EXPECT_TRUE(hidden->Requests().empty()) << "the unlisted host is never reached";
 }
 
 TEST(ServeChecksTest, SameOriginCookieAndAllowList) {

@@ -120,6 +120,29 @@ TEST_F(WriteFixture, AChangeOnTheInstanceAfterThePlanIsRefused) {
   EXPECT_TRUE(inst->Writes().empty());
 }
 
+TEST_F(WriteFixture, ARefusedPlanDropsTheSessionsCopySoTheNextReviewIsFresh) {
+  const auto made = nlohmann::json::parse(cli({"--create", writeTemp(RunCli({"--init"}).out), "--output", "json"}).out);
+  const std::string id = made["sys_id"];
+  const std::string exportPath = "/api/v1/flows/" + id + "/export?with_uuid=true";
+  auto first = browser->Get(exportPath);  // the session keeps this copy
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->status, 200) << first->body;
+  // Someone else changes the flow; the page's copy is now stale.
+  std::string theirs = cli({"--export", id, "--with-uuid"}).out;
+  theirs.replace(theirs.find("name: My Flow\n"), 14, "name: Theirs\n");
+  ASSERT_EQ(cli({"--update", writeTemp(theirs)}).code, 0);
+  std::string mine = first->body;
+  mine.replace(mine.find("name: My Flow\n"), 14, "name: Mine\n");
+  plan(mine, 409);
+  // The next review starts from the flow as it is now, and plans.
+  auto again = browser->Get(exportPath);
+  ASSERT_TRUE(again);
+  ASSERT_NE(again->body.find("name: Theirs\n"), std::string::npos) << again->body;
+  std::string redone = again->body;
+  redone.replace(redone.find("name: Theirs\n"), 13, "name: Mine\n");
+  EXPECT_FALSE(plan(redone)["digest"].get<std::string>().empty());
+}
+
 TEST_F(WriteFixture, WhatCannotBePlannedIsSaid) {
   // Not a valid definition: the validation, as /validate gives it.
   const auto invalid = plan("name: x\nsteps: []\n", 422);

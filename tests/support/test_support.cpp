@@ -99,7 +99,7 @@ sn::ClientOptions TestClientOptions() {
 
 namespace {
 RunResult runCli(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env,
-                 const int* terminalColumns) {
+                 const int* terminalColumns, const std::function<void(cli::Io&)>& adjust = nullptr) {
   std::ostringstream out, err;
   std::map<std::string, std::string> vars(env.begin(), env.end());
   cli::Io io{out, err,
@@ -112,6 +112,7 @@ RunResult runCli(const std::vector<std::string>& args, const std::vector<std::pa
     io.errIsTerminal = true;
     io.errColumns = [columns = *terminalColumns] { return columns; };
   }
+  if (adjust) adjust(io);
   std::vector<std::string> argv{"tavrine"};
   argv.insert(argv.end(), args.begin(), args.end());
   RunResult r;
@@ -124,6 +125,11 @@ RunResult runCli(const std::vector<std::string>& args, const std::vector<std::pa
 
 RunResult RunCli(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env) {
   return runCli(args, env, nullptr);
+}
+
+RunResult RunCliWith(const std::function<void(cli::Io&)>& adjust, const std::vector<std::string>& args,
+                     const std::vector<std::pair<std::string, std::string>>& env) {
+  return runCli(args, env, nullptr, adjust);
 }
 
 RunResult RunCliOnTerminal(int columns, const std::vector<std::string>& args,

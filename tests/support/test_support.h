@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -53,6 +54,10 @@ struct RunResult {
 };
 RunResult RunCli(const std::vector<std::string>& args,
                  const std::vector<std::pair<std::string, std::string>>& env = {});
+// As RunCli, with the process's outside world changed by `adjust` first
+// (which streams are terminals, the progress interval).
+RunResult RunCliWith(const std::function<void(cli::Io&)>& adjust, const std::vector<std::string>& args,
+                     const std::vector<std::pair<std::string, std::string>>& env = {});
 // As RunCli, with standard error a terminal `columns` wide (0: it does not say).
 RunResult RunCliOnTerminal(int columns, const std::vector<std::string>& args,
                            const std::vector<std::pair<std::string, std::string>>& env = {});

@@ -13,7 +13,10 @@ TEST(XmlTextTest, MarkupControlsAndNoncharacters) {
       {"two\nlines\ttab", "two&#10;lines\\ttab"},
       {"esc\x1b[31m bell\x07 del\x7f", "esc\\x1b[31m bell\\a del\\x7f"},
       {"bad \xff byte", "bad \\xff byte"},
-      {"non\xef\xbf\xbe" "char\xef\xbf\xbf", "non\xef\xbf\xbd" "char\xef\xbf\xbd"},
+      {"non\xef\xbf\xbe"
+       "char\xef\xbf\xbf",
+       "non\xef\xbf\xbd"
+       "char\xef\xbf\xbd"},
       {"&amp;", "&amp;amp;"},
   };
   for (const auto& c : cases) EXPECT_EQ(util::XmlEscape(c.in), c.want) << c.in;

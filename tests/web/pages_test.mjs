@@ -20,7 +20,8 @@ const storage = new Map();
 const tabStorage = new Map();
 globalThis.window = { localStorage: memoryStorage(storage), sessionStorage: memoryStorage(tabStorage) };
 
-const { routeFor, safeNext } = await import('../../web/src/routes.js');
+const { routeFor } = await import('../../web/src/routes.js');
+const { safeNext } = await import('../../web/src/app-paths.js');
 const { recentFlows, rememberFlow, RECENT_LIMIT } = await import('../../web/src/recent.js');
 const { fileNameFor } = await import('../../web/src/download.js');
 const { handOver, takeHandover } = await import('../../web/src/plan-handover.js');
@@ -128,4 +129,32 @@ test('a downloaded file is named after the flow, without path parts', () => {
     ['***', 'flow.yaml'],
   ];
   for (const [name, want] of cases) assert.equal(fileNameFor(name, 'yaml'), want, name);
+});
+
+test('no module of the pages imports one that imports it back, loaded later or not', async () => {
+  const { readdirSync, readFileSync } = await import('node:fs');
+  const { dirname, join, resolve } = await import('node:path');
+  const { fileURLToPath } = await import('node:url');
+  const root = resolve(dirname(fileURLToPath(import.meta.url)), '../../web/src');
+  const modules = readdirSync(root, { recursive: true }).filter((f) => f.endsWith('.js')).map((f) => join(root, f));
+  // Each module's imports of our own modules: static ones and import('...').
+  const edges = new Map();
+  for (const file of modules) {
+    const text = readFileSync(file, 'utf8');
+    const specs = [...text.matchAll(/(?:\bfrom\s*|\bimport\s*\(\s*|^import\s+)['"](\.[^'"]+)['"]/gm)];
+    edges.set(file, specs.map((m) => resolve(dirname(file), m[1])).filter((f) => f.endsWith('.js')));
+  }
+  const done = new Set();
+  const path = [];
+  const visit = (file) => {
+    const at = path.indexOf(file);
+    assert.ok(at < 0, `import circle: ${path.slice(at).concat(file).map((f) => f.slice(root.length + 1)).join(' → ')}`);
+    if (done.has(file)) return;
+    path.push(file);
+    for (const next of edges.get(file) || []) visit(next);
+    path.pop();
+    done.add(file);
+  };
+  for (const file of modules) visit(file);
+  assert.ok(edges.get(join(root, 'routes.js')).length > 5, 'the router\'s imports were found');
 });

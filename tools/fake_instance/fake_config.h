@@ -43,8 +43,11 @@ struct Config {
   // off, every field sent is stored.
   bool strictColumns = true;
   // Faults.
-  std::map<std::string, int> tableStatus;         // table -> status answered instead of rows
-  std::string tableStatusBody;                    // body of those answers; 2000 'e's when empty
+  std::map<std::string, int> tableStatus;  // table -> status answered instead of rows
+  std::string tableStatusBody;             // body of those answers; 2000 'e's when empty
+  // table -> how many of its requests tableStatus answers, after which the
+  // table answers as usual; a table not named here answers it every time.
+  std::map<std::string, int> tableStatusTimes;
   std::map<std::string, int> queryStatus;         // sysparm_query substring -> status
   std::map<std::string, std::string> redirects;   // table -> URL answered with 302
   std::set<std::string> truncatedTables;          // the body stops halfway through its announced length
@@ -60,6 +63,9 @@ struct Config {
   std::map<int, int> writeStatus;                       // Nth write -> status answered; the write does not happen
   std::map<int, std::chrono::milliseconds> writeDelay;  // Nth write waits this long, then lands
   std::map<std::string, int> deleteStatus;              // table -> status answered to every DELETE in it
+  // Called when the Nth write arrives, before it is looked at: a colleague's
+  // change (FakeInstance::EditRecord) landing between a client's check and its write.
+  std::map<int, std::function<void(FakeInstance&)>> beforeWrite;
 };
 
 struct LoggedRequest {

@@ -121,6 +121,13 @@ void FakeInstance::ResetCounters() {
   writes_ = 0;
 }
 
+bool FakeInstance::faultStillDue(const std::string& table) {
+  const auto limit = config_.tableStatusTimes.find(table);
+  if (limit == config_.tableStatusTimes.end()) return true;
+  std::lock_guard<std::mutex> lock(mu_);
+  return tableFaults_[table]++ < limit->second;
+}
+
 bool FakeInstance::authorized(const std::string& header) {
   if (header.rfind("Basic ", 0) == 0) {
     return DecodeBase64(header.substr(6)) == config_.user + ":" + config_.password;
@@ -313,7 +320,7 @@ void FakeInstance::install() {
         return;
       }
     }
-    if (auto st = config_.tableStatus.find(table); st != config_.tableStatus.end()) {
+    if (auto st = config_.tableStatus.find(table); st != config_.tableStatus.end() && faultStillDue(table)) {
       res.status = st->second;
       res.set_content(config_.tableStatusBody.empty() ? std::string(2000, 'e') : config_.tableStatusBody, "text/plain");
       return;

@@ -65,6 +65,13 @@ class FakeInstance {
   std::vector<LoggedRequest> Writes() const;
   // A copy of every table as it is now (table -> rows).
   std::map<std::string, nlohmann::json> Tables() const;
+  // Changes a record as another user would through the Table API: the
+  // fields set, its sys_mod_count one up, sys_updated_on now and
+  // sys_updated_by `by`. False when the table has no such record.
+  bool EditRecord(const std::string& table, const std::string& sysID, const std::map<std::string, std::string>& fields,
+                  const std::string& by = "colleague");
+  // Adds a record as another user would: the same stamps, sys_mod_count 0.
+  void AddRecord(const std::string& table, nlohmann::json row, const std::string& by = "colleague");
   // Forgets the requests so far and starts counting writes (for the write
   // faults of the configuration) from one again.
   void ResetCounters();
@@ -74,6 +81,8 @@ class FakeInstance {
   void installWrites();  // table_writes.cpp
   void answerRow(const httplib::Request& req, httplib::Response& res, int status, const nlohmann::json& row) const;
   bool authorized(const std::string& header);
+  // Whether the table's configured status answers this request (counting it).
+  bool faultStillDue(const std::string& table);
   // The reference display index when an answer shows display values of written rows.
   std::unique_ptr<ReferenceDisplays> referenceDisplays(bool displayAll) const;
   bool written(const nlohmann::json& row) const;
@@ -101,7 +110,8 @@ class FakeInstance {
   std::set<std::pair<std::string, int>> connections_;
   size_t tokenRequests_ = 0;
   int rateLimited_ = 0;
-  int writes_ = 0;  // Table API writes so far, for the write faults
+  std::map<std::string, int> tableFaults_;  // table -> requests answered with its tableStatus so far
+  int writes_ = 0;                          // Table API writes so far, for the write faults
   std::atomic<int> inFlight_{0};
   std::atomic<int> peak_{0};
 };

@@ -84,6 +84,32 @@ bool displayAll(const httplib::Request& req) { return req.get_param_value("syspa
 
 }  // namespace
 
+bool FakeInstance::EditRecord(const std::string& table, const std::string& sysID,
+                              const std::map<std::string, std::string>& fields, const std::string& by) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto t = tables_.find(table);
+  nlohmann::json* row = t == tables_.end() ? nullptr : findRow(t->second, sysID);
+  if (row == nullptr) return false;
+  for (const auto& [name, value] : fields) (*row)[name] = value;
+  (*row)["sys_mod_count"] = std::to_string(util::ParseInt64OrZero(FieldOf(*row, "sys_mod_count").first) + 1);
+  (*row)["sys_updated_on"] = nowUTC();
+  (*row)["sys_updated_by"] = by;
+  return true;
+}
+
+void FakeInstance::AddRecord(const std::string& table, nlohmann::json row, const std::string& by) {
+  std::lock_guard<std::mutex> lock(mu_);
+  const std::string now = nowUTC();
+  row["sys_created_on"] = now;
+  row["sys_created_by"] = by;
+  row["sys_updated_on"] = now;
+  row["sys_updated_by"] = by;
+  row["sys_mod_count"] = "0";
+  auto& rows = tables_[table];
+  if (!rows.is_array()) rows = nlohmann::json::array();
+  rows.push_back(std::move(row));
+}
+
 // Called with mu_ held.
 void FakeInstance::answerRow(const httplib::Request& req, httplib::Response& res, int status,
                              const nlohmann::json& row) const {
@@ -111,6 +137,7 @@ void FakeInstance::installWrites() {
       std::lock_guard<std::mutex> lock(mu_);
       nth = ++writes_;
     }
+    if (auto b = config_.beforeWrite.find(nth); b != config_.beforeWrite.end() && b->second) b->second(*this);
     if (auto d = config_.writeDelay.find(nth); d != config_.writeDelay.end()) {
       // The write lands after the wait, as one in flight would; a stopping server cuts it short.
       const auto until = std::chrono::steady_clock::now() + d->second;

@@ -3,6 +3,8 @@
 // the local editor (`tavrine --editor`, no /api/v1) shows its editor only.
 // Each page is its own module, loaded when first shown, so the public site
 // never loads the app's code.
+import { APP_PATHS } from './app-paths.js';
+
 const site = {
   landing: () => import('./pages/landing.js'),
   reference: () => import('./pages/reference.js'),
@@ -26,14 +28,6 @@ const SITE_PATHS = [
   [/^\/playground$/, 'playground'],
   [/^\/templates$/, 'templates'],
 ];
-const APP_PATHS = [
-  [/^\/signin$/, 'signin'],
-  [/^\/flows$/, 'flows'],
-  [/^\/flows\/([0-9a-f]{32})$/, 'flow'],
-  [/^\/editor$/, 'editor'],
-  [/^\/plan$/, 'plan'],
-];
-
 // mode: 'app', 'public' or null (the local editor). Returns
 // { name, load, params } or null for a path this mode does not have.
 export function routeFor(pathname, mode) {
@@ -45,12 +39,4 @@ export function routeFor(pathname, mode) {
     if (m && load) return { name, load, params: m.slice(1) };
   }
   return null;
-}
-
-// Where to go after signing in: a path of this site's app pages only, so a
-// crafted link cannot send the user elsewhere.
-export function safeNext(next) {
-  if (typeof next !== 'string' || !next.startsWith('/') || next.startsWith('//')) return '/flows';
-  const path = next.split(/[?#]/)[0];
-  return APP_PATHS.some(([pattern]) => pattern.test(path)) ? next : '/flows';
 }

@@ -3,7 +3,7 @@
 // the page keeps nothing.
 import { currentSession, signIn } from '../api-v1.js';
 import { bar, el, setTitle } from '../chrome.js';
-import { safeNext } from '../routes.js';
+import { safeNext } from '../app-paths.js';
 
 const FORM = `
 <form id="signin" class="signin" autocomplete="off">
