@@ -143,7 +143,8 @@ class Encoder {
       if (auto st = stepRecord(p); !st) return st.error();
     }
     // A record trigger's record pill names its table, as the designer's
-    // label cache does, whether or not a value uses it.
+    // label cache does, whether or not a value uses it. An update adds it
+    // only where a value uses it: a flow's cache without it is left so.
     if (isRecordTrigger() && !def_.Trigger->Table.empty()) {
       const std::string name = scope_.triggerPrefix + ".current";
       labels_.try_emplace(

@@ -2,6 +2,8 @@
 // records every request: what a run writes, what a dry run does not, and
 // that a failed or interrupted run leaves the tables as they were.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <signal.h>
 
 #include <chrono>
@@ -336,9 +338,12 @@ TEST_F(CreateFixture, RecordsAreNamedAndLinkedAsTheDesignerDoes) {
   // An action names the version it runs and the definition it comes from,
   // and its values hold an entry for every input of the action.
   const auto actions = rowsOf("sys_hub_action_instance_v2");
-  ASSERT_FALSE(actions.empty());
-  const auto& lookup = actions[0];
-  EXPECT_EQ(lookup.value("action_type_parent", ""), "e7a1c3b5d9f24e6a8b0c2d4e6f8a0b1c");
+  // The writes go side by side, so the rows are in no fixed order.
+  const auto found = std::find_if(actions.begin(), actions.end(), [](const nlohmann::json& a) {
+    return a.value("action_type_parent", "") == "e7a1c3b5d9f24e6a8b0c2d4e6f8a0b1c";
+  });
+  ASSERT_NE(found, actions.end());
+  const auto& lookup = *found;
   EXPECT_EQ(lookup.value("compiled_snapshot", ""), lookup.value("action_type", ""));
   auto stored = model::InflateStoredValues(lookup.value("values", ""));
   ASSERT_TRUE(stored);
