@@ -241,10 +241,7 @@ TEST_F(CreateFixture, ExportsOfCreatedFlowsAreAFixedPoint) {
     for (bool withUUID : {false, true}) {
       auto e = exportFlow(sample, withUUID);
       ASSERT_EQ(e.code, 0) << e.err;
-      // Sample flow 1 has a stage naming component 0, which validation
-      // refuses: that reference is left out.
       std::string text = e.out;
-      if (const size_t zero = text.find("        - 0\n"); zero != std::string::npos) text.erase(zero, 12);
       // The sample flows show pills by display labels ("Trigger: Caller →
       // Email"), which name no field: a copy cannot turn them back into
       // pills and refuses them, so here they stand as plain text.
