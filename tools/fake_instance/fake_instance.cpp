@@ -130,7 +130,12 @@ bool FakeInstance::faultStillDue(const std::string& table) {
 
 bool FakeInstance::authorized(const std::string& header) {
   if (header.rfind("Basic ", 0) == 0) {
-    return DecodeBase64(header.substr(6)) == config_.user + ":" + config_.password;
+    const std::string creds = DecodeBase64(header.substr(6));
+    if (creds == config_.user + ":" + config_.password) return true;
+    const size_t colon = creds.find(':');
+    if (colon == std::string::npos) return false;
+    const auto other = config_.moreUsers.find(creds.substr(0, colon));
+    return other != config_.moreUsers.end() && other->second == creds.substr(colon + 1);
   }
   if (header.rfind("Bearer ", 0) == 0) {
     std::lock_guard<std::mutex> lock(mu_);
