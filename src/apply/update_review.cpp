@@ -4,10 +4,14 @@
 #include <set>
 
 #include "apply/conflicts.h"
+#include "apply/generation.h"
 #include "apply/resolve_names.h"
+#include "apply/step_input_records.h"
 #include "apply/update_plan.h"
 #include "model/pills.h"
+#include "schema/vocabulary.h"
 #include "sn/table_read.h"
+#include "util/sys_id.h"
 
 namespace apply {
 
@@ -32,8 +36,29 @@ util::Result<Plan> planWrites(const util::Context& ctx, const sn::Client& client
   RestorePills(after, displays);
   auto layout = LayOutOnRecords(after, *paired.before.Metadata, ids);
   if (!layout) return layout.error();
-  auto names = ResolveNamesCtx(ctx, client, *layout);
+  auto gen = DetectGenerationCtx(ctx, client);
+  if (!gen) return gen.error();
+  if (auto st = CheckWritable(*gen, *layout); !st) return st.error();
+  // The trigger's table and condition are value records of the trigger.
+  TriggerWanted trigger;
+  if (after.Trigger && schema::Vocab().tableRequiredTriggers.count(after.Trigger->Type) > 0) {
+    trigger = {after.Trigger->Type, paired.before.Metadata->TriggerSysID};
+  }
+  auto names = ResolveNamesCtx(ctx, client, *layout, trigger.type.empty() ? nullptr : &trigger);
   if (!names) return names.error();
+  names->generation = *gen;
+  if (*gen == Generation::First) {
+    // The step inputs are records of their own: an update changes the ones
+    // the steps hold.
+    std::vector<std::string> steps;
+    for (const auto& [uiid, step] : paired.before.Metadata->Steps) {
+      if (util::IsSysID(step.SysID)) steps.push_back(step.SysID);
+    }
+    for (const auto& [key, block] : paired.before.Metadata->Containers) {
+      if (util::IsSysID(block.SysID)) steps.push_back(block.SysID);
+    }
+    if (auto st = ReadFirstGenerationInputsCtx(ctx, client, *names, steps); !st) return st.error();
+  }
   auto update = EncodeUpdate(paired, *names, ids, displays);
   if (!update) return update.error();
   std::map<std::string, sn::RawRecord> records;

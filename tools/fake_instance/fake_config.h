@@ -28,6 +28,9 @@ struct Config {
   size_t workers = 32;
   std::string certFile, keyFile;  // TLS when both are set
   std::string user = "admin", password = "admin";
+  // Further users it lets in with HTTP Basic, by name: their passwords. All
+  // see the same records.
+  std::map<std::string, std::string> moreUsers;
   std::string clientID = "tavrine-client", clientSecret = "tavrine-secret";
   int64_t tokenLifetime = 1800;  // expires_in of issued tokens; < 0 leaves the member out
   // Copies of a sample subflow served beside the data's own flows, all in one
@@ -37,6 +40,11 @@ struct Config {
   // since over the relay, which does not limit bandwidth, compressing saves
   // nothing and would cost the fake more CPU than the program measured uses.
   bool compressAnswers = true;
+  // Writes keep only the fields that are columns of their table on a real
+  // instance (real_columns.h) and drop the rest without an error, as an
+  // instance's Table API does, and those tables answer reads while empty;
+  // off, every field sent is stored.
+  bool strictColumns = true;
   // Faults.
   std::map<std::string, int> tableStatus;  // table -> status answered instead of rows
   std::string tableStatusBody;             // body of those answers; 2000 'e's when empty
