@@ -12,6 +12,11 @@ inline constexpr const char* kOutputTable = "sys_hub_flow_output";
 inline constexpr const char* kVariableTable = "sys_hub_flow_variable";
 inline constexpr const char* kStageTable = "sys_hub_flow_stage";
 
+// The field that names the flow a record of `table` belongs to ("flow",
+// "model_id"); empty for a table whose records name none. A published
+// flow's snapshot has copies of them that name the snapshot instead.
+std::string OwnerField(const std::string& table);
+
 // The table of a step's record.
 const char* StepTableName(StepTable t);
 // The same for a step type as an export's identities name it ("action",

@@ -1,5 +1,6 @@
 #include "sn/fetch_pipeline.h"
 
+#include <algorithm>
 #include <set>
 #include <thread>
 #include <unordered_set>
@@ -127,8 +128,27 @@ util::Status fetchInputsOutputsVariables(FlowFetch& f) {
   return {};
 }
 
-// Stage 4: a step present in both table generations keeps its "_v2" row.
-void processFlowStructure(FlowData& data) {
+// Moves the flow's own rows before its snapshots', keeping each group's order.
+template <class T, class Owner>
+void ownRowsFirst(std::vector<T>& rows, const std::string& flowID, Owner owner) {
+  std::stable_partition(rows.begin(), rows.end(), [&](const T& r) { return owner(r).Value == flowID; });
+}
+
+// Stage 4: a step present in both table generations keeps its "_v2" row;
+// for the working copy, a record of the flow's own comes before one of its
+// snapshot, whatever the order they were read in.
+void processFlowStructure(FlowData& data, const std::string& flowID, RecordCopy copy) {
+  if (copy == RecordCopy::WorkingCopy) {
+    auto flowOf = [](const auto& r) -> const DisplayValue& { return r.Flow; };
+    auto modelOf = [](const auto& r) -> const DisplayValue& { return r.ModelID; };
+    ownRowsFirst(data.ActionInstances, flowID, flowOf);
+    ownRowsFirst(data.SubFlowInstances, flowID, flowOf);
+    ownRowsFirst(data.FlowLogic, flowID, flowOf);
+    ownRowsFirst(data.Triggers, flowID, flowOf);
+    ownRowsFirst(data.Inputs, flowID, modelOf);
+    ownRowsFirst(data.Outputs, flowID, modelOf);
+    ownRowsFirst(data.Variables, flowID, modelOf);
+  }
   dropDuplicateSteps(data.ActionInstances);
   dropDuplicateSteps(data.SubFlowInstances);
   dropDuplicateSteps(data.FlowLogic);
@@ -216,7 +236,8 @@ void fetchDefinitions(FlowFetch& f, ActionIO actionIO) {
 }  // namespace
 
 util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& client, const std::string& sysID,
-                                   ActionIO actionIO, const ProgressFunc& progress, std::vector<FetchGap>& gaps) {
+                                   ActionIO actionIO, const ProgressFunc& progress, std::vector<FetchGap>& gaps,
+                                   RecordCopy copy) {
   FlowFetch f{ctx, client, sysID, gaps, {}, {}, {}};
   report(progress, 1, "Fetching flow record...");
   if (auto s = fetchFlowRecord(f); !s) return s.error();
@@ -225,7 +246,7 @@ util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& clien
   report(progress, 3, "Fetching inputs, outputs, variables...");
   if (auto s = fetchInputsOutputsVariables(f); !s) return s.error();
   report(progress, 4, "Processing flow structure...");
-  processFlowStructure(f.data);
+  processFlowStructure(f.data, sysID, copy);
   report(progress, 5, "Fetching action type + logic definitions...");
   fetchDefinitions(f, actionIO);
   return std::move(f.data);

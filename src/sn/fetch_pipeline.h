@@ -43,6 +43,11 @@ using ProgressFunc = std::function<void(int stage, int total, const std::string&
 // flow's actions (`FlowData::ActionInputs` and `ActionOutputs`).
 enum class ActionIO { Skip, Fetch };
 
+// Which of a published flow's two copies of a record is kept when both are
+// read: the first one found (the "_v2" tables come first), or the flow's own
+// record before its snapshot's, as anything that may write to the flow needs.
+enum class RecordCopy { FirstFound, WorkingCopy };
+
 // A part of the flow that could not be read: the fetch went on without its
 // rows. `part` names it ("sys_hub_action_instance_v2", "action type defs",
 // "logic defs", "action I/O").
@@ -56,7 +61,8 @@ struct FetchGap {
 // table that cannot be read, the definitions of the last stage) are added to
 // `gaps`, in the order their stages ran.
 util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& client, const std::string& sysID,
-                                   ActionIO actionIO, const ProgressFunc& progress, std::vector<FetchGap>& gaps);
+                                   ActionIO actionIO, const ProgressFunc& progress, std::vector<FetchGap>& gaps,
+                                   RecordCopy copy = RecordCopy::FirstFound);
 
 // The same, with each gap written to `warnings` as a line "Warning: <part>
 // fetch error: <error>".
