@@ -1,8 +1,10 @@
 #include "apply/create_review.h"
 
 #include "apply/encode_flow.h"
+#include "apply/generation.h"
 #include "apply/layout.h"
 #include "apply/resolve_names.h"
+#include "schema/vocabulary.h"
 #include "sn/records.h"
 #include "sn/table_query.h"
 #include "util/text.h"
@@ -32,7 +34,13 @@ util::Result<Plan> PlanCreateCtx(const util::Context& ctx, const sn::Client& cli
                                  IdSource& ids) {
   const Layout layout = LayOut(def, ids);
   if (auto check = EncodeFlow(def, layout, ResolvedNames{}, ids); !check) return check.error();
-  auto names = ResolveNamesCtx(ctx, client, layout);
+  auto gen = DetectGenerationCtx(ctx, client);
+  if (!gen) return gen.error();
+  if (auto st = CheckWritable(*gen); !st) return st.error();
+  TriggerWanted trigger;
+  if (def.Trigger && schema::Vocab().tableRequiredTriggers.count(def.Trigger->Type) > 0)
+    trigger.type = def.Trigger->Type;
+  auto names = ResolveNamesCtx(ctx, client, layout, trigger.type.empty() ? nullptr : &trigger);
   if (!names) return names.error();
   auto plan = EncodeFlow(def, layout, *names, ids);
   if (!plan) return plan.error();

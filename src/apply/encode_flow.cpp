@@ -1,5 +1,6 @@
 #include "apply/encode_flow.h"
 
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -14,15 +15,14 @@ namespace apply {
 
 namespace {
 
-const char* tableOf(StepTable t) { return StepTableName(t); }
+// What the designer sets on every flow input, output and variable.
+constexpr const char* kVariableMapper =
+    "element_mapping_provider=com.glide.flow_design.action.data.FlowDesignVariableMapper";
+// The states every stage of the designer carries.
+constexpr const char* kStageStates =
+    R"({"pending":"Pending - has not started","in_progress":"In progress","skipped":"Skipped","complete":"Completed","error":"Error"})";
 
-// The member of the stored values object a step's inputs go in.
-const char* valuesMember(const PlacedStep& p) {
-  if (p.block != Block::Step) return "inputs";
-  if (p.type == schema::StepType::SetFlowVariables) return "variables";
-  if (p.type == schema::StepType::AssignOutputs) return "outputsToAssign";
-  return "inputs";
-}
+const char* tableOf(StepTable t) { return StepTableName(t); }
 
 void add(Call& c, const char* name, const std::string& value, bool omitEmpty = true) {
   if (omitEmpty && value.empty()) return;
@@ -36,6 +36,69 @@ std::string sysIDOf(const std::map<std::string, NamedRecord>& names, const std::
 }
 
 std::string boolText(bool b) { return b ? "true" : "false"; }
+
+// The name flows and scripts call a flow by: its name lower-cased, with "_"
+// for each run of what is not a letter or digit.
+std::string internalNameOf(const std::string& name) {
+  std::string out;
+  bool gap = false;
+  for (unsigned char ch : name) {
+    if (std::isalnum(ch) != 0) {
+      if (gap && !out.empty()) out.push_back('_');
+      out.push_back(static_cast<char>(std::tolower(ch)));
+      gap = false;
+    } else {
+      gap = true;
+    }
+  }
+  return out;
+}
+
+// The name of a trigger's definition: its pill prefix without the "_1".
+std::string triggerNameOf(const std::string& prefix) {
+  const size_t at = prefix.rfind('_');
+  return at == std::string::npos ? prefix : prefix.substr(0, at);
+}
+
+// A UUID made from a record's sys_id, for the identities a record carries
+// beside its sys_id (a stage's stage_id): the same on every encoding, so an
+// update never changes them.
+std::string uuidFrom(const std::string& sysID) {
+  if (sysID.size() != 32) return sysID;
+  std::string u = sysID.substr(0, 8) + "-" + sysID.substr(8, 4) + "-4" + sysID.substr(13, 3) + "-";
+  static const char* kVariant = "89ab";
+  u += kVariant[std::isdigit(static_cast<unsigned char>(sysID[16])) ? (sysID[16] - '0') % 4 : (sysID[16] - 'a') % 4];
+  return u + sysID.substr(17, 3) + "-" + sysID.substr(20);
+}
+
+// The block a flow-logic record opens, as a sys_id made from the record's:
+// the designer mints it beside the record's own (its first digits differ).
+std::string blockFrom(const std::string& sysID) {
+  std::string b = sysID;
+  static const char* kHex = "0123456789abcdef";
+  for (size_t i = 0; i < 8 && i < b.size(); ++i) {
+    const char c = b[i];
+    const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : c - 'a' + 10;
+    b[i] = kHex[(d + 8) % 16];
+  }
+  return b;
+}
+
+// The flow inputs a record trigger gives its flow, as the designer makes them.
+struct TriggerFlowInput {
+  const char *element, *label, *type, *attributes, *mandatory, *order;
+};
+constexpr TriggerFlowInput kRecordTriggerInputs[] = {
+    {"current", "Record", "document_id", ",uiType=document_id", "true", "100"},
+    {"table_name", "Table Name", "table_name", ",test_input_hidden=true,uiType=table_name", "false", "101"},
+};
+
+bool isRecordTriggerInput(const std::string& name) {
+  for (const auto& t : kRecordTriggerInputs) {
+    if (name == t.element) return true;
+  }
+  return false;
+}
 
 // The condition text export reads from a step's inputs: a condition's name
 // or label before the condition itself.
@@ -71,12 +134,22 @@ class Encoder {
     buildPillScope();
     Call flow = flowRecord();
     if (auto st = triggerRecord(); !st) return st.error();
+    recordTriggerInputs();
     variableRecords(def_.Inputs, kInputTable, RecordKind::Input, known_ ? &known_->inputs : nullptr);
     variableRecords(def_.Outputs, kOutputTable, RecordKind::Output, known_ ? &known_->outputs : nullptr);
     variableRecords(def_.Variables, kVariableTable, RecordKind::Variable, known_ ? &known_->variables : nullptr);
     stageRecords();
     for (const auto& p : layout_.steps) {
       if (auto st = stepRecord(p); !st) return st.error();
+    }
+    // A record trigger's record pill names its table, as the designer's
+    // label cache does, whether or not a value uses it. An update adds it
+    // only where a value uses it: a flow's cache without it is left so.
+    if (isRecordTrigger() && !def_.Trigger->Table.empty()) {
+      const std::string name = scope_.triggerPrefix + ".current";
+      labels_.try_emplace(
+          name, PillLabel{name, "Trigger - " + scope_.triggerTitle + "\xe2\x9e\x9b" + def_.Trigger->Table + " Record",
+                          def_.Trigger->Table, "reference"});
     }
     // The label cache is known only once every value has been translated.
     flow.fields.push_back({"label_cache", LabelCacheJSON(labels_)});
@@ -142,6 +215,7 @@ class Encoder {
     c.depth = 0;
     add(c, "sys_id", c.sysID);
     add(c, "name", def_.Name);
+    add(c, "internal_name", internalNameOf(def_.Name));
     add(c, "type", def_.Type.empty() ? "flow" : def_.Type);
     add(c, "status", "draft");
     add(c, "active", "false");
@@ -150,66 +224,158 @@ class Encoder {
     add(c, "access", def_.Access);
     add(c, "flow_priority", def_.Priority);
     add(c, "sys_scope", def_.Scope);
+    add(c, "version", "2");
     return c;
   }
 
+  bool hasTrigger() const { return def_.Trigger && (def_.Type.empty() || def_.Type == "flow"); }
+  bool isRecordTrigger() const {
+    return hasTrigger() && schema::Vocab().tableRequiredTriggers.count(def_.Trigger->Type) > 0;
+  }
+
   util::Status triggerRecord() {
-    if (!def_.Trigger || !(def_.Type.empty() || def_.Type == "flow")) return {};
+    if (!hasTrigger()) return {};
     const auto& t = *def_.Trigger;
     const std::string key = schema::ResolveTriggerAlias(t.Type);
     Call c = child(RecordKind::Trigger, kTriggerTable, known_ ? &known_->trigger : nullptr);
     c.title = "trigger " + util::Quote(t.Type) + (t.Table.empty() ? "" : " on " + t.Table);
+    triggerSysID_ = c.sysID;
     add(c, "sys_id", c.sysID);
     add(c, "flow", plan_.flowSysID);
-    add(c, "name", t.Type);
+    // Its definition's name: pills of the trigger start with it ("Created_1").
+    add(c, "name", scope_.triggerPrefix.empty() ? t.Type : triggerNameOf(scope_.triggerPrefix));
     add(c, "trigger_type", key);
     const auto& defs = schema::Vocab().triggerDefinitionIDs;
     if (auto it = defs.find(key); it != defs.end()) add(c, "trigger_definition", it->second);
-    add(c, "table", t.Table);
+    add(c, "comment", t.Comment);
+    plan_.calls.push_back(std::move(c));
+    // The table and condition are inputs of the trigger, each a value record.
     auto conditions = TranslatePills(t.Conditions, scope_, labels_);
     if (!conditions) return conditions.error().Wrap("trigger conditions");
-    add(c, "conditions", *conditions);
-    add(c, "comment", t.Comment);
+    if (auto st = triggerValue("table", t.Table, "table " + util::Quote(t.Table)); !st) return st;
+    return triggerValue("condition", *conditions, "condition");
+  }
+
+  util::Status triggerValue(const std::string& input, const std::string& value, const std::string& what) {
+    if (value.empty()) return {};
+    auto it = names_.triggerInputs.find(input);
+    if (it == names_.triggerInputs.end()) {
+      // Names not looked up yet (the check before any request) know no inputs.
+      if (names_.triggerInputs.empty()) return {};
+      return util::Error("the trigger's " + input + " has no input of the trigger's definition to be stored in");
+    }
+    Call c = child(RecordKind::Value, "sys_variable_value", &it->second.record);
+    c.title = "trigger " + what;
+    c.depth = 2;
+    add(c, "sys_id", c.sysID);
+    add(c, "document", kTriggerTable);
+    add(c, "document_key", triggerSysID_);
+    add(c, "variable", it->second.variable);
+    add(c, "order", it->second.order);
+    add(c, "value", value, false);
     plan_.calls.push_back(std::move(c));
     return {};
   }
 
+  // The inputs a record trigger gives the flow: `current`, the record, and
+  // `table_name`. A document's own inputs of those names are these.
+  void recordTriggerInputs() {
+    if (!isRecordTrigger()) return;
+    for (const auto& t : kRecordTriggerInputs) {
+      const std::string* known = knownID(known_ ? &known_->inputs : nullptr, t.element);
+      // On an update, a flow made without them is left so.
+      if (known_ != nullptr && known == nullptr) continue;
+      Call c = child(RecordKind::Input, kInputTable, known);
+      c.title = util::Quote(t.element) + " (" + t.type + ")";
+      add(c, "sys_id", c.sysID);
+      dictionaryFields(c, kInputTable);
+      add(c, "element", t.element);
+      add(c, "label", t.label);
+      add(c, "internal_type", t.type);
+      add(c, "mandatory", t.mandatory);
+      add(c, "order", t.order);
+      add(c, "max_length", "200");
+      add(c, "attributes", std::string(kVariableMapper) + t.attributes);
+      plan_.calls.push_back(std::move(c));
+    }
+  }
+
+  // What every flow input, output and variable record carries: its name
+  // (one per table and flow), the flow as its model, the flow's scope, and
+  // the designer's dictionary settings.
+  void dictionaryFields(Call& c, const char* table) {
+    add(c, "name", std::string("var__m_") + table + "_" + plan_.flowSysID);
+    add(c, "model", plan_.flowSysID);
+    add(c, "model_id", plan_.flowSysID);
+    add(c, "model_table", kFlowTable);
+    add(c, "sys_scope", def_.Scope);
+    add(c, "active", "true");
+    add(c, "use_reference_qualifier", "simple");
+  }
+
   void variableRecords(const std::vector<schema::VariableDef>& list, const char* table, RecordKind kind,
                        const std::map<std::string, std::string>* known) {
-    for (size_t i = 0; i < list.size(); ++i) {
-      const auto& v = list[i];
+    int order = 0;
+    for (const auto& v : list) {
+      if (kind == RecordKind::Input && isRecordTrigger() && isRecordTriggerInput(v.Name)) continue;
+      ++order;
       Call c = child(kind, table, knownID(known, v.Name));
       c.title = util::Quote(v.Name) + (v.Type.empty() ? "" : " (" + v.Type + ")");
       add(c, "sys_id", c.sysID);
-      add(c, "model_id", plan_.flowSysID);
-      add(c, "model_table", kFlowTable);
+      dictionaryFields(c, table);
       add(c, "element", v.Name);
-      add(c, "name", v.Name);
       add(c, "label", v.Label);
       add(c, "internal_type", v.Type);
       add(c, "mandatory", boolText(v.Mandatory));
-      add(c, "order", std::to_string((i + 1) * 100));
-      if (v.MaxLength != 0) add(c, "max_length", std::to_string(v.MaxLength));
+      add(c, "order", std::to_string(order));
+      add(c, "max_length", std::to_string(v.MaxLength != 0 ? v.MaxLength : defaultMaxLength(v.Type)));
       add(c, "reference", v.Reference);
       add(c, "default_value", v.Default);
       add(c, "array", boolText(v.Array));
       add(c, "help", v.Help);
       add(c, "hint", v.Hint);
+      add(c, "attributes", std::string(kVariableMapper) + ",uiType=" + (v.Type.empty() ? "string" : v.Type));
+      parameters_[kind][v.Name] = variableParameter(c.sysID, v, order);
       plan_.calls.push_back(std::move(c));
     }
   }
 
+  // The length the designer gives a new variable: 65000 for text, 32 for a
+  // reference, 40 otherwise.
+  static int64_t defaultMaxLength(const std::string& type) {
+    if (type.empty() || type == "string" || type == "json" || type == "script" || type == "html") return 65000;
+    if (type == "reference") return 32;
+    return 40;
+  }
+
+  static InputParameter variableParameter(const std::string& sysID, const schema::VariableDef& v, int order) {
+    InputParameter p;
+    p.id = sysID;
+    p.name = v.Name;
+    p.label = v.Label;
+    p.type = v.Type.empty() ? "string" : v.Type;
+    p.reference = v.Reference;
+    p.defaultValue = v.Default;
+    p.mandatory = v.Mandatory;
+    p.order = order;
+    p.maxsize = v.MaxLength != 0 ? v.MaxLength : defaultMaxLength(v.Type);
+    p.attributes = std::string(kVariableMapper) + ",uiType=" + p.type;
+    return p;
+  }
+
+  // A stage is kept as the designer keeps it: counted from 0, from the
+  // order number of its first step on (the next stage ends it).
   void stageRecords() {
     for (size_t i = 0; i < def_.Stages.size(); ++i) {
       const auto& s = def_.Stages[i];
-      std::vector<std::string> indexes;
+      int64_t first = 0;
       for (const auto& ref : s.Steps) {
+        int64_t n = ref.Index;
         if (!ref.ID.empty()) {
           auto it = layout_.byID.find(ref.ID);
-          if (it != layout_.byID.end()) indexes.push_back(std::to_string(layout_.steps[it->second].number));
-        } else {
-          indexes.push_back(std::to_string(ref.Index));
+          n = it == layout_.byID.end() ? 0 : layout_.steps[it->second].number;
         }
+        if (n > 0 && (first == 0 || n < first)) first = n;
       }
       Call c = child(RecordKind::Stage, kStageTable, knownID(known_ ? &known_->stages : nullptr, s.Value));
       c.title = util::Quote(s.Label);
@@ -217,30 +383,23 @@ class Encoder {
       add(c, "flow", plan_.flowSysID);
       add(c, "label", s.Label);
       add(c, "value", s.Value);
-      add(c, "order", std::to_string(i + 1));
+      add(c, "order", std::to_string(i));
       add(c, "always_show", boolText(s.AlwaysShow.value_or(false)));
-      add(c, "component_indexes", util::Join(indexes, ","), false);
+      add(c, "component_indexes", first == 0 ? std::string() : std::to_string(first), false);
+      add(c, "stage_id", uuidFrom(c.sysID));
+      add(c, "states", kStageStates);
+      add(c, "type", "standard");
       plan_.calls.push_back(std::move(c));
     }
   }
 
-  // One value entry of a step's stored values.
-  util::Status writeEntry(util::JsonWriter& w, const std::string& name, const schema::InputValue& v) {
-    w.BeginObject();
-    w.Key("name");
-    w.String(name);
+  // The text a document's value is stored as; a script apart.
+  util::Status entryValue(ValueEntry& e, const schema::InputValue& v) {
     if (v.IsComplex && !v.Forms->Script.empty()) {
-      w.Key("value");
-      w.String("");
-      w.Key("scriptActive");
-      w.Bool(true);
-      w.Key("script");
-      w.String(v.Forms->Script);
+      e.script = v.Forms->Script;
     } else if (v.IsComplex && (!v.Forms->Display.empty() || !v.Forms->Value.empty())) {
-      w.Key("value");
-      w.String(v.Forms->Value);
-      w.Key("displayValue");
-      w.String(v.Forms->Display);
+      e.value = v.Forms->Value;
+      e.displayValue = v.Forms->Display;
     } else if (v.IsComplex && !v.Forms->DateType.empty()) {
       std::string date;
       util::JsonWriter d(date);
@@ -255,24 +414,19 @@ class Encoder {
       d.String(v.Forms->Schedule);
       d.EndObject();
       d.Flush();
-      w.Key("value");
-      w.String(date);
+      e.value = e.displayValue = date;
     } else {
       auto text = TranslatePills(v.String, scope_, labels_);
-      if (!text) {
-        w.EndObject();
-        return text.error().Wrap("input " + util::Quote(name) + " (line " + std::to_string(v.pos.line) + ")");
-      }
-      w.Key("value");
-      w.String(*text);
+      if (!text)
+        return text.error().Wrap("input " + util::Quote(e.name) + " (line " + std::to_string(v.pos.line) + ")");
+      e.value = e.displayValue = *text;
     }
-    w.EndObject();
     return {};
   }
 
-  // The stored values of a step: its inputs (under their ServiceNow names)
-  // and, for an If or Else If, its condition.
-  util::Result<std::string> storedValues(const PlacedStep& p) {
+  // The document's inputs of a step under their ServiceNow names, and for
+  // an If or Else If its condition.
+  util::Result<std::map<std::string, schema::InputValue>> namedInputs(const PlacedStep& p) {
     const std::map<std::string, schema::InputValue>* inputs = nullptr;
     std::string condition;
     if (p.step != nullptr) inputs = &p.step->Inputs;
@@ -282,29 +436,87 @@ class Encoder {
     } else if (p.block == Block::Step && p.type == schema::StepType::If) {
       condition = TypeValue(*p.step);
     }
-    if ((inputs == nullptr || inputs->empty()) && condition.empty()) return std::string();
-    std::string json;
-    util::JsonWriter w(json);
-    w.BeginObject();
-    w.Key(valuesMember(p));
-    w.BeginArray();
+    std::map<std::string, schema::InputValue> out;
     if (inputs != nullptr) {
       for (const auto& [key, value] : *inputs) {
-        if (auto st = writeEntry(w, StoredInputName(p, key), value); !st) return st.error();
+        out[StoredInputName(p, key)] = value;
       }
     }
     if (!condition.empty() && conditionOf(inputs) != condition) {
       // The condition's text goes where export looks for it: the name of
       // the condition when the inputs hold the condition itself.
-      const bool hasCondition = inputs != nullptr && inputs->count("condition") > 0;
       schema::InputValue v;
       v.String = condition;
-      if (auto st = writeEntry(w, hasCondition ? "condition_name" : "condition", v); !st) return st.error();
+      out[out.count("condition") > 0 ? "condition_name" : "condition"] = v;
     }
-    w.EndArray();
-    w.EndObject();
-    w.Flush();
-    return EncodeStoredValues(json);
+    return out;
+  }
+
+  // An action's stored values: an entry for every input of the action, in
+  // its order, set or empty as the document has it; inputs the instance
+  // does not list follow, each with what the document says of it.
+  util::Result<std::string> actionValues(const PlacedStep& p, std::map<std::string, schema::InputValue> inputs) {
+    std::vector<ValueEntry> entries;
+    const std::string action = sysIDOf(names_.actions, TypeValue(*p.step));
+    if (auto it = names_.actionInputs.find(action); it != names_.actionInputs.end()) {
+      for (const auto& param : it->second) {
+        ValueEntry e;
+        e.id = param.id;
+        e.name = param.name;
+        e.parameter = param;
+        if (auto in = inputs.find(param.name); in != inputs.end()) {
+          if (auto st = entryValue(e, in->second); !st) return st.error();
+          inputs.erase(in);
+        }
+        entries.push_back(std::move(e));
+      }
+    }
+    for (const auto& [name, value] : inputs) {
+      ValueEntry e;
+      e.name = e.parameter.name = name;
+      if (auto st = entryValue(e, value); !st) return st.error();
+      entries.push_back(std::move(e));
+    }
+    if (entries.empty()) return std::string();
+    return EncodeStoredValues(ActionValuesJSON(entries));
+  }
+
+  // A flow-logic step's stored values: the object of six lists. Set Flow
+  // Variables lists its values under both "inputs" and "variables", as the
+  // designer does, each with its variable's definition; Assign Outputs
+  // under "outputsToAssign".
+  util::Result<std::string> logicValues(const PlacedStep& p, const std::map<std::string, schema::InputValue>& inputs,
+                                        std::string* assigned) {
+    std::map<std::string, std::vector<ValueEntry>> lists;
+    const bool setsVariables = p.block == Block::Step && p.type == schema::StepType::SetFlowVariables;
+    const bool assignsOutputs = p.block == Block::Step && p.type == schema::StepType::AssignOutputs;
+    std::vector<std::string> names;
+    int order = 0;
+    for (const auto& [name, value] : inputs) {
+      ValueEntry e;
+      e.name = name;
+      const RecordKind kind = setsVariables ? RecordKind::Variable : RecordKind::Output;
+      if (setsVariables || assignsOutputs) {
+        auto it = parameters_[kind].find(name);
+        if (it != parameters_[kind].end()) e.parameter = it->second;
+      }
+      if (e.parameter.name.empty()) {
+        e.parameter.name = name;
+        e.parameter.order = ++order;
+      }
+      if (auto st = entryValue(e, value); !st) return st.error();
+      names.push_back(name);
+      if (setsVariables) {
+        lists["inputs"].push_back(e);
+        lists["variables"].push_back(std::move(e));
+      } else if (assignsOutputs) {
+        lists["outputsToAssign"].push_back(std::move(e));
+      } else {
+        lists["inputs"].push_back(std::move(e));
+      }
+    }
+    if (setsVariables || assignsOutputs) *assigned = util::Join(names, ",");
+    return EncodeStoredValues(LogicValuesJSON(lists));
   }
 
   util::Status stepRecord(const PlacedStep& p) {
@@ -315,23 +527,44 @@ class Encoder {
     c.place = p.place;
     c.path = p.path;
     noteName(p, shown);
-    auto values = storedValues(p);
-    if (!values) return values.error().Wrap(p.path);
+    auto inputs = namedInputs(p);
+    if (!inputs) return inputs.error().Wrap(p.path);
     add(c, "sys_id", c.sysID);
     add(c, "flow", plan_.flowSysID);
     add(c, "ui_id", p.uiid);
     add(c, "order", p.order);
     add(c, "parent_ui_id", p.parentUIID);
+    add(c, "sys_scope", def_.Scope);
+    if (p.step != nullptr) add(c, "comment", p.step->Comment);
     if (p.table == StepTable::Action) {
-      add(c, "action_type", sysIDOf(names_.actions, TypeValue(*p.step)));
+      const std::string definition = sysIDOf(names_.actions, TypeValue(*p.step));
+      // Steps run the action's published snapshot, which the record names
+      // beside the definition it comes from.
+      auto snapshot = names_.actionSnapshots.find(definition);
+      const std::string runs = snapshot == names_.actionSnapshots.end() ? definition : snapshot->second;
+      add(c, "action_type", runs);
+      add(c, "action_type_parent", definition);
+      add(c, "compiled_snapshot", runs);
+      auto values = actionValues(p, std::move(*inputs));
+      if (!values) return values.error().Wrap(p.path);
+      add(c, "values", *values);
     } else if (p.table == StepTable::Subflow) {
       add(c, "subflow", sysIDOf(names_.subflows, TypeValue(*p.step)));
+      std::string assigned;
+      auto values = logicValues(p, *inputs, &assigned);
+      if (!values) return values.error().Wrap(p.path);
+      if (!inputs->empty()) add(c, "subflow_inputs", *values);
     } else {
       add(c, "logic_definition", sysIDOf(names_.logic, p.definition));
       add(c, "connected_to", p.connectedTo);
+      add(c, "block", blockFrom(c.sysID));
+      std::string assigned;
+      auto values = logicValues(p, *inputs, &assigned);
+      if (!values) return values.error().Wrap(p.path);
+      add(c, "values", *values);
+      if (p.type == schema::StepType::SetFlowVariables) add(c, "flow_variables_assigned", assigned);
+      if (p.type == schema::StepType::AssignOutputs) add(c, "outputs_assigned", assigned);
     }
-    if (p.step != nullptr) add(c, "comment", p.step->Comment);
-    add(c, p.table == StepTable::Subflow ? "subflow_inputs" : "values", *values);
     plan_.calls.push_back(std::move(c));
     return {};
   }
@@ -380,6 +613,10 @@ class Encoder {
   IdSource& ids_;
   const KnownRecords* known_;
   std::set<std::string> used_;
+  std::string triggerSysID_;
+  // The definitions of the flow's variables and outputs by name, for the
+  // entries of Set Flow Variables and Assign Outputs.
+  std::map<RecordKind, std::map<std::string, InputParameter>> parameters_;
   Plan plan_;
   PillScope scope_;
   std::map<std::string, PillLabel> labels_;

@@ -23,6 +23,7 @@ PlanSummary Summarize(const Plan& plan) {
       case RecordKind::Variable: ++s.variables; break;
       case RecordKind::Stage: ++s.stages; break;
       case RecordKind::Step: ++s.steps; break;
+      case RecordKind::Value: ++s.values; break;
     }
   }
   return s;

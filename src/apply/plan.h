@@ -10,7 +10,9 @@ enum class Method { Post, Patch, Delete };
 const char* MethodName(Method m);  // "POST", "PATCH", "DELETE"
 
 // The part of a flow a record holds; plans are summarised by it.
-enum class RecordKind { Flow, Trigger, Input, Output, Variable, Stage, Step };
+// A Value is a record that holds one input's value of a trigger or a step
+// (sys_variable_value), where the instance keeps them in records of their own.
+enum class RecordKind { Flow, Trigger, Input, Output, Variable, Stage, Step, Value };
 
 // What is checked of a call's record just before the run's first write.
 enum class Precondition { None, Unchanged, Free };
@@ -73,7 +75,7 @@ struct Plan {
 
 // How many records of each kind a plan writes.
 struct PlanSummary {
-  int records = 0, flows = 0, triggers = 0, steps = 0, inputs = 0, outputs = 0, variables = 0, stages = 0;
+  int records = 0, flows = 0, triggers = 0, steps = 0, inputs = 0, outputs = 0, variables = 0, stages = 0, values = 0;
 };
 PlanSummary Summarize(const Plan& plan);
 

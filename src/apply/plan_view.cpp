@@ -39,6 +39,7 @@ std::string SummaryLine(const PlanSummary& s) {
   if (s.outputs) parts.push_back(count(s.outputs, "output", "outputs"));
   if (s.variables) parts.push_back(count(s.variables, "variable", "variables"));
   if (s.stages) parts.push_back(count(s.stages, "stage", "stages"));
+  if (s.values) parts.push_back(count(s.values, "input value", "input values"));
   std::string line = "Plan: " + count(s.records, "record", "records") + " to create";
   if (!parts.empty()) line += " (" + util::Join(parts, ", ") + ")";
   return line + ".";
@@ -98,7 +99,8 @@ std::string PlanJSON(const Plan& plan) {
                                {"inputs", s.inputs},
                                {"outputs", s.outputs},
                                {"variables", s.variables},
-                               {"stages", s.stages}}) {
+                               {"stages", s.stages},
+                               {"values", s.values}}) {
     w.Key(key);
     w.Int(n);
   }

@@ -6,6 +6,7 @@
 
 #include "schema/nearest_name.h"
 #include "schema/vocabulary.h"
+#include "sn/fetchers.h"
 #include "sn/name_list.h"
 #include "sn/records.h"
 #include "sn/table_query.h"
@@ -75,6 +76,50 @@ std::string missingLine(const Want& w, const char* what, const std::string& clos
   return line;
 }
 
+// The inputs of every action found, as the reader reads them: one batched
+// query over the definitions and the snapshots their steps run.
+util::Status readActionInputs(const util::Context& ctx, const sn::Client& client, ResolvedNames& names) {
+  std::vector<std::string> models;
+  std::set<std::string> seen;
+  for (const auto& [definition, snapshot] : names.actionSnapshots) {
+    for (const std::string* id : {&snapshot, &definition}) {
+      if (!id->empty() && seen.insert(*id).second) models.push_back(*id);
+    }
+  }
+  if (models.empty()) return {};
+  auto rows = sn::FetchActionInputsCtx(ctx, client, models);
+  if (!rows) return rows.error().Wrap("look up the inputs of the actions");
+  std::map<std::string, std::vector<InputParameter>> byModel;
+  for (const auto& r : *rows) {
+    InputParameter p;
+    p.id = r.SysID.Value;
+    p.name = r.Element.Value.empty() ? r.Name.Value : r.Element.Value;
+    p.label = r.Label.Value;
+    p.type = r.InternalType.Value;
+    p.typeLabel = r.InternalType.DisplayValue;
+    p.reference = r.Reference.Value;
+    p.referenceDisplay = r.Reference.DisplayValue == r.Reference.Value ? "" : r.Reference.DisplayValue;
+    p.defaultValue = r.DefaultValue.Value;
+    p.mandatory = r.Mandatory.Value == "true";
+    p.order = util::ParseInt64OrZero(r.Order.Value);
+    p.maxsize = util::ParseInt64OrZero(r.MaxLength.Value);
+    p.attributes = r.Attributes.Value;
+    byModel[r.ModelID.Value].push_back(std::move(p));
+  }
+  for (auto& [model, list] : byModel) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const InputParameter& a, const InputParameter& b) { return a.order < b.order; });
+  }
+  for (const auto& [definition, snapshot] : names.actionSnapshots) {
+    // A snapshot holds the inputs its steps run with; a definition without
+    // one, its own.
+    auto it = byModel.find(snapshot);
+    if (it == byModel.end()) it = byModel.find(definition);
+    if (it != byModel.end()) names.actionInputs[definition] = it->second;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string ActionName(const std::string& text) {
@@ -83,7 +128,8 @@ std::string ActionName(const std::string& text) {
   return it == aliases.end() ? text : it->second;
 }
 
-util::Result<ResolvedNames> ResolveNamesCtx(const util::Context& ctx, const sn::Client& client, const Layout& layout) {
+util::Result<ResolvedNames> ResolveNamesCtx(const util::Context& ctx, const sn::Client& client, const Layout& layout,
+                                            const TriggerWanted* trigger) {
   std::vector<Want> actions, logic, subflows;
   std::set<std::string> seenA, seenL, seenS;
   for (const auto& s : layout.steps) {
@@ -116,7 +162,11 @@ util::Result<ResolvedNames> ResolveNamesCtx(const util::Context& ctx, const sn::
         return util::ToLower(r.Name.Value) == name || r.InternalName.Value == w.text;
       });
       if (hit != rows->end()) {
+        std::string snapshot = hit->MasterSnapshot.Value;
+        if (snapshot.empty()) snapshot = hit->LatestSnapshot.Value;
+        if (snapshot.empty()) snapshot = hit->SysID.Value;
         out.actions[w.text] = {hit->SysID.Value, hit->Name.Value};
+        out.actionSnapshots[hit->SysID.Value] = snapshot;
         continue;
       }
       if (known.empty())
@@ -169,6 +219,15 @@ util::Result<ResolvedNames> ResolveNamesCtx(const util::Context& ctx, const sn::
     }
   }
   if (!problems.empty()) return missing(problems);
+  if (auto st = readActionInputs(ctx, client, out); !st) return st.error();
+  if (trigger != nullptr) {
+    const std::string key = schema::ResolveTriggerAlias(trigger->type);
+    const auto& defs = schema::Vocab().triggerDefinitionIDs;
+    auto def = defs.find(key);
+    auto inputs = TriggerInputsCtx(ctx, client, key, def == defs.end() ? "" : def->second, trigger->sysID);
+    if (!inputs) return inputs.error();
+    out.triggerInputs = std::move(*inputs);
+  }
   return out;
 }
 

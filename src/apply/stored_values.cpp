@@ -9,6 +9,9 @@
 #include "util/json_spans.h"
 #include "util/json_writer.h"
 #include "util/text.h"
+#include <nlohmann/json.hpp>
+
+#include "model/attributes.h"
 
 namespace apply {
 
@@ -207,6 +210,83 @@ std::string EncodeStoredValues(std::string_view json) {
                     variant);
   out.resize(out.size() - 1);  // the terminating NUL
   return out;
+}
+
+namespace {
+
+nlohmann::ordered_json attributesObject(const std::string& text) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : model::parseAttributes(text)) out[key] = value;
+  return out;
+}
+
+nlohmann::ordered_json parameterJSON(const InputParameter& p) {
+  // The members and their order as the designer writes them.
+  return nlohmann::ordered_json{
+      {"children", nlohmann::ordered_json::array()},
+      {"id", p.id},
+      {"label", p.label.empty() ? p.name : p.label},
+      {"name", p.name},
+      {"type", p.type.empty() ? "string" : p.type},
+      {"typeLabel", p.typeLabel},
+      {"order", p.order},
+      {"extended", false},
+      {"mandatory", p.mandatory},
+      {"readOnly", false},
+      {"hint", ""},
+      {"maxsize", p.maxsize},
+      {"reference", p.reference},
+      {"reference_display", p.referenceDisplay},
+      {"fDataStructure", ""},
+      {"choices", nlohmann::ordered_json::array()},
+      {"defaultChoices", nlohmann::ordered_json::array()},
+      {"choiceOption", ""},
+      {"table", p.reference},
+      {"columnName", ""},
+      {"defaultValue", p.defaultValue},
+      {"use_dependent", !p.dependentOn.empty()},
+      {"fShowReferenceFinder", false},
+      {"local", false},
+      {"attributes", attributesObject(p.attributes)},
+      {"sysClassName", ""},
+      {"ref_qual", ""},
+      {"dependent_on", p.dependentOn},
+  };
+}
+
+nlohmann::ordered_json entryJSON(const ValueEntry& e) {
+  nlohmann::ordered_json j{
+      {"id", e.id},
+      {"name", e.name},
+      {"value", e.script.empty() ? e.value : ""},
+      {"displayValue", e.script.empty() ? e.displayValue : ""},
+      {"children", nlohmann::ordered_json::array()},
+      {"parameter", parameterJSON(e.parameter)},
+      {"scriptActive", !e.script.empty()},
+  };
+  if (!e.script.empty()) j["script"] = {{e.name, {{"scriptActive", true}, {"script", e.script}}}};
+  return j;
+}
+
+nlohmann::ordered_json entriesJSON(const std::vector<ValueEntry>& entries) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const auto& e : entries) out.push_back(entryJSON(e));
+  return out;
+}
+
+}  // namespace
+
+std::string ActionValuesJSON(const std::vector<ValueEntry>& entries) { return entriesJSON(entries).dump(); }
+
+std::string LogicValuesJSON(const std::map<std::string, std::vector<ValueEntry>>& lists) {
+  static const std::vector<ValueEntry> kNone;
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  for (const char* list :
+       {"outputsToAssign", "inputs", "variables", "decisionTableInputs", "dynamicInputs", "workflowInputs"}) {
+    auto it = lists.find(list);
+    out[list] = entriesJSON(it == lists.end() ? kNone : it->second);
+  }
+  return out.dump();
 }
 
 util::Result<StoredEntries> ReadStoredEntries(std::string_view json) {

@@ -145,6 +145,23 @@ ChangedInputs changedInputs(const PlacedStep* before, const PlacedStep* after) {
   return out;
 }
 
+// What of an entry an edit changes: its name and each member the two
+// encodings differ in, so that the stored entry keeps every other member as
+// the instance holds it (its id, parameter, children). The displayValue
+// follows the new value. Either text as it is when not a JSON object.
+std::string changedMembers(const std::string& before, const std::string& after) {
+  const auto was = nlohmann::ordered_json::parse(before, nullptr, false);
+  const auto now = nlohmann::ordered_json::parse(after, nullptr, false);
+  if (!was.is_object() || !now.is_object() || !now.contains("name")) return after;
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["name"] = now["name"];
+  for (auto it = now.begin(); it != now.end(); ++it) {
+    if (it.key() == "name" || it.key() == "displayValue") continue;
+    if (!was.contains(it.key()) || was[it.key()] != it.value()) out[it.key()] = it.value();
+  }
+  return out.dump();
+}
+
 // The entries that change between two encodings of one step's values, kept
 // to those of inputs the edit changed.
 util::Result<std::vector<EntryChange>> entryChanges(const std::string& before, const std::string& after,
@@ -162,7 +179,8 @@ util::Result<std::vector<EntryChange>> entryChanges(const std::string& before, c
   for (const auto& [key, json] : *a) {
     auto it = b->find(key);
     if ((it == b->end() || it->second != json) && wanted(key.second)) {
-      out.push_back({key.first, key.second, json, formOf(key.second)});
+      out.push_back(
+          {key.first, key.second, it == b->end() ? json : changedMembers(it->second, json), formOf(key.second)});
     }
   }
   for (const auto& [key, json] : *b) {
@@ -183,6 +201,8 @@ int changeOf(const FlowDiff& diff, const Call& c, const PlacedStep* placed) {
   switch (c.kind) {
     case RecordKind::Flow: part = "flow"; break;
     case RecordKind::Trigger: part = "trigger"; break;
+    // The trigger's table and condition are value records of the trigger.
+    case RecordKind::Value: part = "trigger"; break;
     case RecordKind::Input: part = "input", path = field("element"); break;
     case RecordKind::Output: part = "output", path = field("element"); break;
     case RecordKind::Variable: part = "variable", path = field("element"); break;
@@ -273,6 +293,13 @@ std::string mergeLabelCache(const std::string& stored, const std::string& needed
       have.push_back(w);
       changed = true;
       continue;
+    }
+    // The trigger record's pill names the trigger's table, which may change;
+    // a pill the instance keeps without a reference is left so.
+    if (w.contains("reference") && w["reference"].is_string() && it->contains("reference") &&
+        it->value("reference", "") != w["reference"]) {
+      (*it)["reference"] = w["reference"];
+      changed = true;
     }
     if (model::MatchStepID(name) == 0 || !it->contains("label") || !(*it)["label"].is_string()) continue;
     const std::string label = (*it)["label"].get<std::string>();

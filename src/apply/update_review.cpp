@@ -4,9 +4,11 @@
 #include <set>
 
 #include "apply/conflicts.h"
+#include "apply/generation.h"
 #include "apply/resolve_names.h"
 #include "apply/update_plan.h"
 #include "model/pills.h"
+#include "schema/vocabulary.h"
 #include "sn/table_read.h"
 
 namespace apply {
@@ -32,7 +34,15 @@ util::Result<Plan> planWrites(const util::Context& ctx, const sn::Client& client
   RestorePills(after, displays);
   auto layout = LayOutOnRecords(after, *paired.before.Metadata, ids);
   if (!layout) return layout.error();
-  auto names = ResolveNamesCtx(ctx, client, *layout);
+  auto gen = DetectGenerationCtx(ctx, client);
+  if (!gen) return gen.error();
+  if (auto st = CheckWritable(*gen); !st) return st.error();
+  // The trigger's table and condition are value records of the trigger.
+  TriggerWanted trigger;
+  if (after.Trigger && schema::Vocab().tableRequiredTriggers.count(after.Trigger->Type) > 0) {
+    trigger = {after.Trigger->Type, paired.before.Metadata->TriggerSysID};
+  }
+  auto names = ResolveNamesCtx(ctx, client, *layout, trigger.type.empty() ? nullptr : &trigger);
   if (!names) return names.error();
   auto update = EncodeUpdate(paired, *names, ids, displays);
   if (!update) return update.error();

@@ -46,7 +46,9 @@ void RegisterOptions(FlagSet& f, Options& o) {
             "unknown keys are errors)");
   f.AddBool("public", &o.isPublic, "With --serve: public website mode (no app pages)");
   f.AddBool("dev", &o.dev, "Dev mode: skip embedded web assets, use Vite dev server");
-  f.AddString("validate", &o.validate, "", "Validate a YAML flow definition file (offline, no SN connection)");
+  f.AddString("validate", &o.validate, "",
+              "Validate YAML flow definition files (offline, no SN connection); every further argument is "
+              "another file");
   f.AddBool("strict", &o.strict, "With --validate or --lsp: count warnings (such as unknown keys) as errors");
   f.AddString("output", &o.output, "", "Machine-readable output format: json; with --validate also sarif, junit");
   f.AddBool("init", &o.init, "Generate a starter YAML flow template to stdout");
@@ -62,7 +64,7 @@ const char* const kUsageText =
     "       tavrine --instance <url> --export <sys_id> [--with-uuid]\n"
     "       tavrine --diff <file.yaml|sys_id> <file.yaml|sys_id> [--instance <url> auth] [--with-uuid]\n"
     "       tavrine --instance <url> --export-all <dir> --scope <scope> | --query <query> [--with-uuid]\n"
-    "       tavrine --validate <file.yaml>\n"
+    "       tavrine --validate <file.yaml>... [--strict] [--output json|sarif|junit]\n"
     "       tavrine --init [--init-type subflow] [--init-name \"Name\"]\n"
     "       tavrine --editor <addr>\n"
     "       tavrine --lsp [--strict] [--instance <url> auth]\n"

@@ -52,6 +52,14 @@ void writeResultMembers(util::JsonWriter& w, const FileReport& r) {
       }
       w.Key("code");
       w.String(schema::InfoOf(p.kind).code);
+      if (p.pos.line > 0) {
+        w.Key("line");
+        w.Int(p.pos.line);
+      }
+      if (p.pos.column > 0) {
+        w.Key("column");
+        w.Int(p.pos.column);
+      }
       w.EndObject();
     }
     w.EndArray();
@@ -90,13 +98,21 @@ std::string resultJSON(const std::vector<FileReport>& reports) {
   return out;
 }
 
+// "line:column " of a problem for the text report, as compilers place theirs;
+// nothing where the place is not known (an unreadable file names its line in
+// its message).
+std::string placeOf(const schema::SourcePos& pos) {
+  if (pos.line <= 0 || pos.column <= 0) return "";
+  return std::to_string(pos.line) + ":" + std::to_string(pos.column) + " ";
+}
+
 // The human-readable report of one file after its "Validating" line, on
 // standard error.
 void writeText(Io& io, const FileReport& r, bool color) {
   namespace ansi = util::ansi;
   const std::string R = color ? ansi::kRed : "", G = color ? ansi::kGreen : "", D = color ? ansi::kDim : "",
                     Y = color ? ansi::kYellow : "", Z = color ? ansi::kReset : "";
-  if (!r.readable) {
+  if (!r.readable()) {
     io.err << "  " << R << "\xe2\x9c\x97" << Z << " " << util::EscapeControls(r.problems.front().message) << "\n"
            << "\n  1 validation error found. See FLOW_SPEC.md for the full specification.\n\n";
     return;
@@ -104,7 +120,7 @@ void writeText(Io& io, const FileReport& r, bool color) {
   io.err << "  " << G << "\xe2\x9c\x93" << Z << " YAML syntax valid\n";
   if (!r.problems.empty()) {
     for (const auto& p : r.problems) {
-      io.err << "  " << R << "\xe2\x9c\x97" << Z << " " << util::EscapeControls(p.message) << "\n";
+      io.err << "  " << R << "\xe2\x9c\x97" << Z << " " << placeOf(p.pos) << util::EscapeControls(p.message) << "\n";
       if (!p.suggestion.empty())
         io.err << "    " << D << "\xe2\x86\x92 " << util::EscapeControls(p.suggestion) << Z << "\n";
     }
@@ -114,7 +130,9 @@ void writeText(Io& io, const FileReport& r, bool color) {
       io.err << "  " << G << "\xe2\x9c\x93" << Z << " " << line << "\n";
     }
   }
-  for (const auto& w : r.warnings) io.err << "  " << Y << "!" << Z << " " << util::EscapeControls(w.message) << "\n";
+  for (const auto& w : r.warnings) {
+    io.err << "  " << Y << "!" << Z << " " << placeOf(w.pos) << util::EscapeControls(w.message) << "\n";
+  }
   if (!r.problems.empty()) {
     io.err << "\n  " << r.problems.size()
            << " validation error(s) found. See FLOW_SPEC.md for the full specification.\n\n";
@@ -149,6 +167,12 @@ std::optional<schema::FlowDef> checkDefinition(Io& io, const std::string& path, 
 int runValidate(Io& io, const ValidateArgs& args) {
   const OutputFormat format = OutputFormatNamed(args.output);
   const bool text = format == OutputFormat::Human;
+  // An output the command has no form for still gets the text report; the
+  // warning says so, as a mistyped "sarif" would otherwise pass in silence.
+  if (text && !args.output.empty()) {
+    io.err << "Warning: --output " << util::Quote(args.output)
+           << " is not an output of --validate (json, sarif, junit); the report is text on standard error\n";
+  }
   std::vector<FileReport> reports;
   for (const auto& path : args.paths) {
     // Text reports go out file by file, so a long run shows its progress.

@@ -18,13 +18,19 @@ std::string problemLine(const schema::SourcePos& pos, schema::ProblemKind kind, 
   return line + "[" + std::string(schema::InfoOf(kind).code) + "] " + message;
 }
 
+bool isError(const FileReport& r) { return r.unread == schema::ReadFailure::File; }
+
 }  // namespace
 
 std::string JunitReport(const std::vector<FileReport>& reports) {
   using util::XmlEscape;
-  const auto failures = std::count_if(reports.begin(), reports.end(), [](const FileReport& r) { return !r.valid(); });
-  const std::string counts =
-      " tests=\"" + std::to_string(reports.size()) + "\" failures=\"" + std::to_string(failures) + "\" errors=\"0\"";
+  // A file that could not be read was not checked: an error of the run, as
+  // JUnit counts a test that could not run, not a failure of the file.
+  const auto errors = std::count_if(reports.begin(), reports.end(), isError);
+  const auto failures =
+      std::count_if(reports.begin(), reports.end(), [](const FileReport& r) { return !r.valid() && !isError(r); });
+  const std::string counts = " tests=\"" + std::to_string(reports.size()) + "\" failures=\"" +
+                             std::to_string(failures) + "\" errors=\"" + std::to_string(errors) + "\"";
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<testsuites name=\"" + std::string(kSuite) + "\"" + counts + ">\n";
   out += "  <testsuite name=\"" + std::string(kSuite) + "\"" + counts + " skipped=\"0\">\n";
@@ -35,7 +41,10 @@ std::string JunitReport(const std::vector<FileReport>& reports) {
       continue;
     }
     out += ">\n";
-    if (!r.valid()) {
+    if (isError(r)) {
+      const std::string& why = r.problems.front().message;
+      out += "      <error type=\"unreadable\" message=\"" + XmlEscape(why) + "\">" + XmlEscape(why) + "</error>\n";
+    } else if (!r.valid()) {
       const std::string summary = std::to_string(r.problems.size()) + " validation error(s) found";
       out += "      <failure type=\"validation\" message=\"" + XmlEscape(summary) + "\">";
       for (size_t i = 0; i < r.problems.size(); ++i) {

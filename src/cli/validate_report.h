@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@ namespace cli {
 // validate command's report shows it.
 struct FileReport {
   std::string path;  // as given on the command line
-  bool readable = true;
+  // Set when the file was not read as a document: whether the file itself
+  // (missing, a folder, too large) or its text failed.
+  std::optional<schema::ReadFailure> unread;
   std::string name, type;  // type: "flow" when the document has none
   int steps = 0;
   size_t stages = 0;
@@ -23,9 +26,11 @@ struct FileReport {
   std::vector<schema::ReadWarning> warnings;  // keys the document's records do not have
 
   bool valid() const { return problems.empty(); }
+  bool readable() const { return !unread; }
 };
 
-// Reads and checks one file. With `strict` the warnings count as problems.
+// Reads and checks one file (schema::CheckFile). With `strict` the warnings
+// count as problems.
 // The document read is kept in `keep` when one is given.
 FileReport CheckFile(const std::string& path, bool strict, schema::FlowDef* keep = nullptr);
 

@@ -235,16 +235,20 @@ schema::FlowDef FlowToDef(const model::Flow& flow, ExportForm form, ExportNotes*
       sd.Label = st.Label;
       sd.Value = st.Value;
       for (const int64_t index : st.ComponentIndexes) {
+        // Instances number steps from 1; a number below names no step, and
+        // kept it would make the document one that does not validate.
+        if (index < 1) {
+          if (notes) {
+            notes->push_back({"", "stages",
+                              "stage " + util::Quote(st.Label.empty() ? st.Value : st.Label) + " refers to component " +
+                                  std::to_string(index) +
+                                  ", which is not an order number (they count from 1); the reference is left out"});
+          }
+          continue;
+        }
         const auto it = ids.find(index);
         const bool named = it != ids.end() && topLevel.count(it->second) != 0;
         sd.Steps.push_back(schema::StepRef{index, named ? it->second : "", {}});
-        if (index < 1 && notes) {
-          notes->push_back({"", "stages",
-                            "stage " + util::Quote(st.Label.empty() ? st.Value : st.Label) + " refers to component " +
-                                std::to_string(index) +
-                                ", which is not an order number (they count from 1); the document "
-                                "keeps the number and will not validate"});
-        }
       }
       if (st.AlwaysShow) sd.AlwaysShow = true;
       d.Stages.push_back(std::move(sd));

@@ -2,70 +2,63 @@
 
 #include "editor/outline.h"
 #include "schema/flow_def.h"
-#include "schema/flow_def_reader.h"
-#include "schema/validate.h"
+#include "schema/problem_kind.h"
 #include "util/json_writer.h"
 
 namespace editor {
 
 namespace {
 
-void writeProblem(util::JsonWriter& w, const std::string& message, const std::string& suggestion,
-                  const schema::SourcePos& pos) {
+void writeProblem(util::JsonWriter& w, const schema::Problem& p) {
   w.BeginObject();
   w.Key("message");
-  w.String(message);
-  if (!suggestion.empty()) {
+  w.String(p.message);
+  if (!p.suggestion.empty()) {
     w.Key("suggestion");
-    w.String(suggestion);
+    w.String(p.suggestion);
   }
+  w.Key("code");
+  w.String(schema::InfoOf(p.kind).code);
   w.Key("line");
-  w.Int(pos.line);
+  w.Int(p.pos.line);
   w.Key("column");
-  w.Int(pos.column);
+  w.Int(p.pos.column);
   w.EndObject();
 }
 
 }  // namespace
 
-std::string CheckDocument(std::string_view text) {
+std::string CheckJSON(const schema::CheckResult& check) {
   std::string out;
   util::JsonWriter w(out);
-  std::vector<schema::ReadWarning> warnings;
-  auto def = schema::Parse(text, &warnings);
   w.BeginObject();
-  if (!def) {
-    w.Key("valid");
-    w.Bool(false);
-    w.Key("problems");
-    w.BeginArray();
-    const std::string& message = def.error().message();
-    writeProblem(w, "YAML syntax: " + message, "", schema::SourcePos{schema::LineNamedIn(message), 0});
-    w.EndArray();
-    w.EndObject();
-    return out;
-  }
-  const std::vector<schema::Problem> problems = schema::Problems(*def);
   w.Key("valid");
-  w.Bool(problems.empty());
-  w.Key("name");
-  w.String(def->Name);
-  w.Key("type");
-  w.String(def->Type.empty() ? "flow" : def->Type);
-  w.Key("steps");
-  w.Int(schema::CountSteps(def->Steps));
+  w.Bool(check.valid());
+  if (check.def) {
+    const schema::FlowDef& def = *check.def;
+    w.Key("name");
+    w.String(def.Name);
+    w.Key("type");
+    w.String(def.Type.empty() ? "flow" : def.Type);
+    w.Key("steps");
+    w.Int(schema::CountSteps(def.Steps));
+  }
   w.Key("problems");
   w.BeginArray();
-  for (const auto& p : problems) writeProblem(w, p.message, p.suggestion, p.pos);
+  for (const auto& p : check.problems) writeProblem(w, p);
   w.EndArray();
-  w.Key("warnings");
-  w.BeginArray();
-  for (const auto& warning : warnings) w.String(warning.message);
-  w.EndArray();
-  w.Key("outline");
-  WriteOutline(w, *def);
+  if (check.def) {
+    w.Key("warnings");
+    w.BeginArray();
+    for (const auto& warning : check.warnings) w.String(warning.message);
+    w.EndArray();
+    w.Key("outline");
+    WriteOutline(w, *check.def);
+  }
   w.EndObject();
   return out;
 }
+
+std::string CheckDocument(std::string_view text) { return CheckJSON(schema::Check(text)); }
 
 }  // namespace editor

@@ -3,17 +3,22 @@
 #include <string>
 #include <string_view>
 
+#include "schema/check.h"
+
 namespace editor {
 
-// Checks a flow definition as `--validate` does and answers, as one compact
-// JSON object, what the page shows:
+// A definition's check (schema::Check) as the page shows it, one compact
+// JSON object:
 //   {"valid": bool, "name", "type", "steps": count,
-//    "problems": [{"message", "suggestion" (when there is one), "line", "column"}],
-//    "warnings": [text...], "outline": {...} (editor/outline.h; absent when
-//    the text is not a readable document)}
-// The messages and suggestions are the command's, in its order; a text that
-// does not read gives the single problem "YAML syntax: ...", placed on the
-// line the reader names.
+//    "problems": [{"message", "suggestion" (when there is one), "code",
+//                  "line", "column"}],
+//    "warnings": [text...], "outline": {...} (editor/outline.h)}
+// A text that does not read has only "valid" and its one "YAML syntax: ..."
+// problem, placed on the line the reader names.
+std::string CheckJSON(const schema::CheckResult& check);
+
+// Checks a flow definition's text as `--validate` does: CheckJSON of
+// schema::Check.
 std::string CheckDocument(std::string_view text);
 
 }  // namespace editor

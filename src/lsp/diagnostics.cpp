@@ -1,9 +1,7 @@
 #include "lsp/diagnostics.h"
 
-#include "schema/definition_limit.h"
-#include "schema/flow_def_reader.h"
+#include "schema/check.h"
 #include "schema/suggest.h"
-#include "schema/validate.h"
 
 namespace lsp {
 
@@ -29,28 +27,14 @@ Diagnostic diagnosticOf(const TextDocument& doc, const schema::Problem& p, Sever
 }  // namespace
 
 std::vector<Diagnostic> Diagnose(const TextDocument& doc, bool strict, PositionEncoding enc) {
+  const schema::CheckResult check =
+      schema::Check(doc.Text(), strict ? schema::UnknownKeys::AreProblems : schema::UnknownKeys::Warn);
   std::vector<Diagnostic> out;
-  const std::string& text = doc.Text();
-  if (text.size() > static_cast<size_t>(schema::kMaxDefinitionFileSize)) {
-    const schema::Problem p{"YAML syntax: file too large: " + std::to_string(text.size()) + " bytes (max 10MB)", "",
-                            schema::SourcePos{}, schema::ProblemKind::YamlSyntax};
-    out.push_back(diagnosticOf(doc, p, Severity::Error, enc));
-    return out;
-  }
-  std::vector<schema::ReadWarning> warnings;
-  auto def = schema::Parse(text, &warnings);
-  if (!def) {
-    const std::string& why = def.error().message();
-    const schema::Problem p{"YAML syntax: " + why, "", schema::SourcePos{schema::LineNamedIn(why), 0},
-                            schema::ProblemKind::YamlSyntax};
-    out.push_back(diagnosticOf(doc, p, Severity::Error, enc));
-    return out;
-  }
-  for (const auto& p : schema::Problems(*def)) out.push_back(diagnosticOf(doc, p, Severity::Error, enc));
-  const Severity unknownKey = strict ? Severity::Error : Severity::Warning;
-  for (const auto& w : warnings) {
+  out.reserve(check.problems.size() + check.warnings.size());
+  for (const auto& p : check.problems) out.push_back(diagnosticOf(doc, p, Severity::Error, enc));
+  for (const auto& w : check.warnings) {
     const schema::Problem p{w.message, schema::SuggestFix(w.message), w.pos, schema::ProblemKind::UnknownKey};
-    out.push_back(diagnosticOf(doc, p, unknownKey, enc));
+    out.push_back(diagnosticOf(doc, p, Severity::Warning, enc));
   }
   return out;
 }

@@ -21,7 +21,7 @@ struct Diagnostic {
   std::string suggestion;
 };
 
-// The problems `--validate` reports for the document's text, in its order:
+// The problems `--validate` reports for the document's text (schema::Check), in its order:
 // its errors, then its warnings (keys the records do not have), which with
 // `strict` are errors as they are there. A text over the definition size
 // limit is not read and gets the one error the command gives such a file.

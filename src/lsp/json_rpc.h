@@ -3,7 +3,14 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "util/error.h"
+
 namespace lsp {
+
+// The JSON of one message as the client wrote it. A long message (a large
+// document's text) is read by the fast reader; what that one does not take is
+// read again by the ordinary one, whose errors are the ones answered.
+util::Result<nlohmann::json> ReadMessage(std::string_view body);
 
 // The error codes of JSON-RPC 2.0 and of the protocol on top of it.
 enum class ErrorCode {
@@ -43,7 +50,7 @@ struct RequestError {
 // The member `key` of `obj` as the type asked for; a ParamsError naming the
 // member when it is missing or of another type.
 const nlohmann::json& MemberOf(const nlohmann::json& obj, std::string_view key);
-std::string StringMember(const nlohmann::json& obj, std::string_view key);
+const std::string& StringMember(const nlohmann::json& obj, std::string_view key);
 int64_t IntMember(const nlohmann::json& obj, std::string_view key);
 
 }  // namespace lsp

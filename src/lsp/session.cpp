@@ -13,7 +13,6 @@
 #include "lsp/yaml_lines.h"
 #include "schema/definition_limit.h"
 #include "schema/flow_def_reader.h"
-#include "util/json_read.h"
 
 namespace lsp {
 
@@ -92,7 +91,7 @@ void Session::RefuseTooLarge(size_t length) {
 }
 
 void Session::Handle(std::string_view body) {
-  auto message = util::ParseJson(body);
+  auto message = ReadMessage(body);
   if (!message) {
     outbox_.Send(ErrorResponseOf(nullptr, ErrorCode::ParseError, message.error().message()));
     return;
@@ -100,7 +99,7 @@ void Session::Handle(std::string_view body) {
   dispatch(*message);
 }
 
-void Session::dispatch(const nlohmann::json& message) {
+void Session::dispatch(nlohmann::json& message) {
   if (!message.is_object()) {
     outbox_.Send(ErrorResponseOf(nullptr, ErrorCode::InvalidRequest, "a message must be a JSON object"));
     return;
@@ -126,8 +125,9 @@ void Session::dispatch(const nlohmann::json& message) {
     return;
   }
   const std::string name = method->get<std::string>();
+  nlohmann::json noParams = nlohmann::json::object();
   const auto paramsIt = message.find("params");
-  const nlohmann::json params = paramsIt == message.end() ? nlohmann::json::object() : *paramsIt;
+  nlohmann::json& params = paramsIt == message.end() ? noParams : *paramsIt;
 
   if (!isRequest) {
     if (!initialized_ && name != "exit") return;  // dropped, as the protocol says
@@ -201,13 +201,13 @@ nlohmann::json Session::shutdown(const nlohmann::json&) {
   return nullptr;
 }
 
-void Session::initialized(const nlohmann::json&) {}
+void Session::initialized(nlohmann::json&) {}
 
-void Session::exit(const nlohmann::json&) { exited_ = true; }
+void Session::exit(nlohmann::json&) { exited_ = true; }
 
-void Session::ignore(const nlohmann::json&) {}
+void Session::ignore(nlohmann::json&) {}
 
-void Session::didChangeConfiguration(const nlohmann::json& params) {
+void Session::didChangeConfiguration(nlohmann::json& params) {
   const auto settings = params.find("settings");
   if (settings == params.end() || !settings->is_object()) return;
   // Either {"strict": ...} or the settings of this server's section.
@@ -296,14 +296,17 @@ nlohmann::json Session::codeAction(const nlohmann::json& params) {
   return CodeActions(uri, doc, MemberOf(context, "diagnostics"), encoding_);
 }
 
-void Session::didOpen(const nlohmann::json& params) {
+void Session::didOpen(nlohmann::json& params) {
   const auto& item = MemberOf(params, "textDocument");
   const std::string uri = StringMember(item, "uri");
-  documents_[uri] = TextDocument(StringMember(item, "text"), IntMember(item, "version"));
+  const int64_t version = IntMember(item, "version");
+  (void)StringMember(item, "text");  // a ParamsError unless it is a string
+  std::string& text = params["textDocument"]["text"].get_ref<std::string&>();
+  documents_[uri] = TextDocument(std::move(text), version);  // taken from the message, not copied
   schedule(uri);
 }
 
-void Session::didChange(const nlohmann::json& params) {
+void Session::didChange(nlohmann::json& params) {
   const auto& id = MemberOf(params, "textDocument");
   const std::string uri = StringMember(id, "uri");
   const auto doc = documents_.find(uri);
@@ -323,7 +326,7 @@ void Session::didChange(const nlohmann::json& params) {
   schedule(uri);
 }
 
-void Session::didClose(const nlohmann::json& params) {
+void Session::didClose(nlohmann::json& params) {
   const std::string uri = StringMember(MemberOf(params, "textDocument"), "uri");
   documents_.erase(uri);
   due_.erase(uri);

@@ -58,15 +58,17 @@ class Session {
 
  private:
   using Request = nlohmann::json (Session::*)(const nlohmann::json& params);
-  using Notification = void (Session::*)(const nlohmann::json& params);
+  // A notification's handler may take what it keeps (a document's text) out
+  // of the message rather than copy it.
+  using Notification = void (Session::*)(nlohmann::json& params);
 
-  void dispatch(const nlohmann::json& message);
+  void dispatch(nlohmann::json& message);
   void logLine(std::string_view text);
 
   nlohmann::json initialize(const nlohmann::json& params);
   nlohmann::json shutdown(const nlohmann::json& params);
-  void initialized(const nlohmann::json& params);
-  void exit(const nlohmann::json& params);
+  void initialized(nlohmann::json& params);
+  void exit(nlohmann::json& params);
   nlohmann::json completion(const nlohmann::json& params);
   nlohmann::json hover(const nlohmann::json& params);
   nlohmann::json definition(const nlohmann::json& params);
@@ -75,11 +77,11 @@ class Session {
   nlohmann::json rename(const nlohmann::json& params);
   nlohmann::json documentSymbol(const nlohmann::json& params);
   nlohmann::json codeAction(const nlohmann::json& params);
-  void didOpen(const nlohmann::json& params);
-  void didChange(const nlohmann::json& params);
-  void didClose(const nlohmann::json& params);
-  void didChangeConfiguration(const nlohmann::json& params);
-  void ignore(const nlohmann::json& params);
+  void didOpen(nlohmann::json& params);
+  void didChange(nlohmann::json& params);
+  void didClose(nlohmann::json& params);
+  void didChangeConfiguration(nlohmann::json& params);
+  void ignore(nlohmann::json& params);
 
   // The open document a request names, and the place in it; a ParamsError
   // when it is not open or the place is outside it.

@@ -4,6 +4,23 @@
 
 namespace schema {
 
+void KeyPlaces::Set(std::string_view key, SourcePos pos) {
+  for (auto& [k, at] : places_) {
+    if (k == key) {
+      at = pos;
+      return;
+    }
+  }
+  places_.emplace_back(std::string(key), pos);
+}
+
+SourcePos KeyPlaces::Of(std::string_view key, SourcePos otherwise) const {
+  for (const auto& [k, at] : places_) {
+    if (k == key) return at;
+  }
+  return otherwise;
+}
+
 void StepDef::SetType(StepType type, std::string text) {
   OtherTypeKeys = 0;
   Type = StepType::None;

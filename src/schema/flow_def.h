@@ -29,9 +29,26 @@ struct SourcePos {
   friend bool operator==(const SourcePos&, const SourcePos&) { return true; }
 };
 
+// Where each key of a record stands, so that a problem with one key's value
+// is placed at that key rather than at the record. Kept by the records a
+// document has few of (its header, the trigger, variables, stages), not by
+// steps, which are most of a large document. Like SourcePos, not part of a
+// record's value.
+class KeyPlaces {
+ public:
+  void Set(std::string_view key, SourcePos pos);
+  // Where `key` stands, or `otherwise` when the record was read without it.
+  SourcePos Of(std::string_view key, SourcePos otherwise) const;
+  friend bool operator==(const KeyPlaces&, const KeyPlaces&) { return true; }
+
+ private:
+  std::vector<std::pair<std::string, SourcePos>> places_;
+};
+
 struct TriggerDef {
   std::string Type, Table, Conditions, Comment;
   SourcePos pos{};
+  KeyPlaces keys{};
   bool operator==(const TriggerDef&) const = default;
 };
 
@@ -43,6 +60,7 @@ struct VariableDef {
   bool Array = false;
   std::string Help, Hint;
   SourcePos pos{};
+  KeyPlaces keys{};
   bool operator==(const VariableDef&) const = default;
 };
 
@@ -62,6 +80,7 @@ struct StageDef {
   std::vector<StepRef> Steps;
   std::optional<bool> AlwaysShow;
   SourcePos pos{};
+  KeyPlaces keys{};
   bool operator==(const StageDef&) const = default;
 };
 
@@ -185,6 +204,7 @@ struct FlowDef : FlowHeader {
   std::vector<StepDef> Steps;
   std::optional<FlowMeta> Metadata;
   SourcePos pos{};
+  KeyPlaces keys{};  // of the header's keys and the lists' ("trigger", "steps")
 };
 
 bool SchemaSupported(std::string_view name);

@@ -420,7 +420,8 @@ class Decoder {
       VariableDef d;
       d.pos = s_.pos();
       const Path where = list_.item(i++);
-      mapping("VariableDef", [&](const std::string& k, SourcePos) {
+      mapping("VariableDef", [&](const std::string& k, SourcePos at) {
+        d.keys.Set(k, at);
         if (k == "name"sv) d.Name = str();
         else if (k == "label"sv) d.Label = str();
         else if (k == "type"sv) d.Type = str();
@@ -501,7 +502,8 @@ class Decoder {
   FlowDef flow() {
     FlowDef d;
     d.pos = s_.pos();
-    mapping("FlowDef", [&](const std::string& k, SourcePos) {
+    mapping("FlowDef", [&](const std::string& k, SourcePos at) {
+      d.keys.Set(k, at);
       if (k == "schema"sv) d.Schema = str();
       else if (k == "sys_id"sv) d.SysID = str();
       else if (k == "name"sv) d.Name = str();
@@ -522,7 +524,8 @@ class Decoder {
         TriggerDef t;
         t.pos = s_.pos();
         const Path where{nullptr, "trigger"};
-        mapping("TriggerDef", [&](const std::string& tk, SourcePos) {
+        mapping("TriggerDef", [&](const std::string& tk, SourcePos tkAt) {
+          t.keys.Set(tk, tkAt);
           if (tk == "type"sv) t.Type = str();
           else if (tk == "table"sv) t.Table = str();
           else if (tk == "conditions"sv) t.Conditions = str();
@@ -540,7 +543,8 @@ class Decoder {
           StageDef st;
           st.pos = s_.pos();
           const Path where = stages.item(j++);
-          mapping("StageDef", [&](const std::string& sk, SourcePos) {
+          mapping("StageDef", [&](const std::string& sk, SourcePos skAt) {
+            st.keys.Set(sk, skAt);
             if (sk == "label"sv) st.Label = str();
             else if (sk == "value"sv) st.Value = str();
             else if (sk == "steps"sv) st.Steps = list<StepRef>("[]StepRef", [&] { return stepRef(); });
@@ -644,7 +648,11 @@ util::Result<FlowDef> Parse(std::string_view data, std::vector<ReadWarning>* war
   return parseGraph(data, warnings);
 }
 
-util::Result<FlowDef> ParseFile(const std::string& path, std::vector<ReadWarning>* warnings) {
+util::Result<FlowDef> ParseFile(const std::string& path, std::vector<ReadWarning>* warnings, ReadFailure* failure) {
+  ReadFailure ignored = ReadFailure::Text;
+  ReadFailure& failed = failure != nullptr ? *failure : ignored;
+  // Every return before the text is read is the file's failure.
+  failed = ReadFailure::File;
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (ec) return util::Error("stat file: " + ec.message());
@@ -682,13 +690,17 @@ util::Result<FlowDef> ParseFile(const std::string& path, std::vector<ReadWarning
     input.drain();
     if (input.error()) return util::Error("read file: " + input.error().message());
     if (input.tooLarge()) return tooLarge(limit + 1);
-    if (!readWhole) return def;
+    if (!readWhole) {
+      failed = ReadFailure::Text;
+      return def;
+    }
     if (warnings != nullptr) warnings->clear();
   }
   size_t found = 0;
   const std::string data = platform::ReadFileUpTo(path, limit, found, ec);
   if (ec) return util::Error("read file: " + ec.message());
   if (found > limit) return tooLarge(found);
+  failed = ReadFailure::Text;
   return Parse(data, warnings);
 }
 

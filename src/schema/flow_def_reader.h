@@ -23,8 +23,14 @@ struct ReadWarning {
 // Reads one document ("parse YAML: ..." on failure). A key the document's
 // records do not have is left out and, when `warnings` is given, reported there.
 util::Result<FlowDef> Parse(std::string_view data, std::vector<ReadWarning>* warnings = nullptr);
-// Reads one document from a file, at most 10 MiB.
-util::Result<FlowDef> ParseFile(const std::string& path, std::vector<ReadWarning>* warnings = nullptr);
+// What a failed read of a file could not do: read the file at all (missing,
+// a folder, larger than 10 MiB, unreadable), or read its text as a document.
+enum class ReadFailure { File, Text };
+
+// Reads one document from a file, at most 10 MiB. On failure `failure`, when
+// given, says which of the two failed.
+util::Result<FlowDef> ParseFile(const std::string& path, std::vector<ReadWarning>* warnings = nullptr,
+                                ReadFailure* failure = nullptr);
 
 // The line a reading error's message names ("parse YAML: yaml: line 7: ..."),
 // or 0 when it names none.

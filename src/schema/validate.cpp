@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 #include <string_view>
-#include <unordered_set>
 
+#include "schema/id_set.h"
 #include "schema/nearest_name.h"
 #include "schema/suggest.h"
 #include "schema/validate_detail.h"
@@ -44,23 +44,25 @@ struct Where {
   }
 };
 
-// Step ids as views of the document's own strings.
-using IdSet = std::unordered_set<std::string_view>;
+// Where an input's key stands, or its owner's place when it was not read
+// from a text.
+SourcePos placeOf(const InputValue& v, const SourcePos& owner) { return v.pos.line > 0 ? v.pos : owner; }
 
 void validateTrigger(const TriggerDef& t, Errors& errs) {
   if (t.Type.empty()) {
-    errs.add(ProblemKind::TriggerTypeRequired, t.pos, "trigger.type is required");
+    errs.add(ProblemKind::TriggerTypeRequired, t.keys.Of("type", t.pos), "trigger.type is required");
     return;
   }
   const std::string key = ResolveTriggerAlias(t.Type);
   const auto& v = Vocab();
   if (v.triggerDefinitionIDs.count(key) == 0) {
     errs.add(
-        ProblemKind::TriggerTypeUnknown, t.pos,
+        ProblemKind::TriggerTypeUnknown, t.keys.Of("type", t.pos),
         "trigger.type " + Quote(t.Type) + " is not a known trigger type; valid types: " + SortedKeys(v.triggerAliases));
   }
   if ((v.tableRequiredTriggers.count(t.Type) > 0 || v.tableRequiredTriggers.count(key) > 0) && t.Table.empty()) {
-    errs.add(ProblemKind::TriggerTableRequired, t.pos, "trigger.table is required for trigger type " + Quote(t.Type));
+    errs.add(ProblemKind::TriggerTableRequired, t.keys.Of("table", t.pos),
+             "trigger.table is required for trigger type " + Quote(t.Type));
   }
 }
 
@@ -70,18 +72,18 @@ void validateVariables(const std::vector<VariableDef>& vars, const std::string& 
     const VariableDef& v = vars[i];
     const std::string at = idx(kind, i);
     if (v.Name.empty()) {
-      errs.add(ProblemKind::VariableNameRequired, v.pos, at + ": name is required");
+      errs.add(ProblemKind::VariableNameRequired, v.keys.Of("name", v.pos), at + ": name is required");
       continue;
     }
     if (!MatchesNamePattern(v.Name)) {
-      errs.add(ProblemKind::VariableNamePattern, v.pos,
+      errs.add(ProblemKind::VariableNamePattern, v.keys.Of("name", v.pos),
                at + ": name " + Quote(v.Name) + " must match ^[a-z][a-z0-9_]*$");
     }
     if (!names.insert(v.Name).second) {
-      errs.add(ProblemKind::VariableNameDuplicate, v.pos, at + ": duplicate name " + Quote(v.Name));
+      errs.add(ProblemKind::VariableNameDuplicate, v.keys.Of("name", v.pos), at + ": duplicate name " + Quote(v.Name));
     }
     if (!v.Type.empty() && Vocab().variableTypes.count(v.Type) == 0) {
-      errs.add(ProblemKind::VariableTypeUnknown, v.pos,
+      errs.add(ProblemKind::VariableTypeUnknown, v.keys.Of("type", v.pos),
                at + ": unknown type " + Quote(v.Type) + " for " + Quote(v.Name) +
                    "; valid types: " + SortedKeys(Vocab().variableTypes));
     }
@@ -89,34 +91,38 @@ void validateVariables(const std::vector<VariableDef>& vars, const std::string& 
 }
 
 void validateStages(const FlowDef& d, Errors& errs) {
-  IdSet topLevel;
+  IdSet topLevel(d.Stages.empty() ? 0 : d.Steps.size());
   if (!d.Stages.empty()) {
     for (const auto& s : d.Steps) {
-      if (!s.ID.empty()) topLevel.insert(s.ID);
+      if (!s.ID.empty()) topLevel.Insert(s.ID);
     }
   }
   // The ids in order, for the message.
   auto available = [&] {
-    std::set<std::string> sorted(topLevel.begin(), topLevel.end());
+    std::set<std::string> sorted;
+    for (const auto id : topLevel.Sorted()) sorted.emplace(id);
     return SortedKeys(sorted);
   };
   std::set<std::string> seen;
   for (size_t j = 0; j < d.Stages.size(); ++j) {
     const StageDef& st = d.Stages[j];
     const std::string at = idx("stages", j);
-    if (st.Label.empty()) errs.add(ProblemKind::StageLabelRequired, st.pos, at + ": label is required");
+    if (st.Label.empty()) {
+      errs.add(ProblemKind::StageLabelRequired, st.keys.Of("label", st.pos), at + ": label is required");
+    }
     if (!st.Value.empty()) {
       if (!seen.insert(st.Value).second) {
-        errs.add(ProblemKind::StageValueDuplicate, st.pos, at + ": duplicate value " + Quote(st.Value));
+        errs.add(ProblemKind::StageValueDuplicate, st.keys.Of("value", st.pos),
+                 at + ": duplicate value " + Quote(st.Value));
       }
     } else {
-      errs.add(ProblemKind::StageValueRequired, st.pos, at + ": value is required");
+      errs.add(ProblemKind::StageValueRequired, st.keys.Of("value", st.pos), at + ": value is required");
     }
     for (size_t k = 0; k < st.Steps.size(); ++k) {
       const StepRef& r = st.Steps[k];
       const std::string ref = idx(at + ".steps", k);
       if (!r.ID.empty()) {
-        if (topLevel.count(r.ID) == 0) {
+        if (!topLevel.Contains(r.ID)) {
           errs.add(ProblemKind::StageStepIdNotFound, r.pos,
                    ref + ": step id " + Quote(r.ID) + " not found in top-level steps; available IDs: " + available());
         }
@@ -136,7 +142,7 @@ void validateConditionOperator(const std::map<std::string, InputValue>& inputs, 
   while (!op.empty() && (op.front() == '"' || op.front() == '\'')) op.remove_prefix(1);
   while (!op.empty() && (op.back() == '"' || op.back() == '\'')) op.remove_suffix(1);
   if (Vocab().conditionOperators.count(std::string(op)) > 0) return;
-  errs.add(ProblemKind::OperatorUnknown, pos,
+  errs.add(ProblemKind::OperatorUnknown, placeOf(it->second, pos),
            path.str() + ": unknown operator " + Quote(op) +
                "; valid operators: =, !=, >, <, >=, <=, LIKE, NOT LIKE, STARTSWITH, ENDSWITH, IN, NOT IN, "
                "ISEMPTY, ISNOTEMPTY, BETWEEN, SAMEAS, CHANGESFROM, CHANGESTO");
@@ -166,7 +172,7 @@ void validateSteps(const std::vector<StepDef>& steps, IdSet& ids, const Where& p
       continue;
     }
     if (!s.ID.empty()) {
-      if (!ids.insert(s.ID).second) {
+      if (!ids.Insert(s.ID)) {
         errs.add(ProblemKind::StepIdDuplicate, s.pos, at() + ": duplicate step id " + Quote(s.ID));
       }
     }
@@ -253,7 +259,7 @@ void checkPillRef(const std::string& text, const std::string& input, const IdSet
                   Errors& errs) {
   if (text.empty()) return;
   for (const auto& name : detail::extractStepPillRefs(text)) {
-    if (defined.count(name) == 0) {
+    if (!defined.Contains(name)) {
       errs.add(ProblemKind::PillRefUndefined, pos,
                "pill reference $" + name + " (in input " + Quote(input) + ") refers to undefined step id");
     }
@@ -263,12 +269,12 @@ void checkPillRef(const std::string& text, const std::string& input, const IdSet
 void validatePillRefsInSteps(const std::vector<StepDef>& steps, IdSet& defined, int depth, Errors& errs) {
   if (depth > kMaxNestingDepth) return;
   for (const auto& s : steps) {
-    if (!s.ID.empty()) defined.insert(s.ID);
+    if (!s.ID.empty()) defined.Insert(s.ID);
     // Inputs in key order, so the errors of one step always come out the same.
-    for (const auto& [name, value] : s.Inputs) checkPillRef(value.String, name, defined, s.pos, errs);
+    for (const auto& [name, value] : s.Inputs) checkPillRef(value.String, name, defined, placeOf(value, s.pos), errs);
     validatePillRefsInSteps(s.Then, defined, depth + 1, errs);
     for (const auto& e : s.ElseIfs) {
-      for (const auto& [name, value] : e.Inputs) checkPillRef(value.String, name, defined, e.pos, errs);
+      for (const auto& [name, value] : e.Inputs) checkPillRef(value.String, name, defined, placeOf(value, e.pos), errs);
       validatePillRefsInSteps(e.Then, defined, depth + 1, errs);
     }
     validatePillRefsInSteps(s.Else, defined, depth + 1, errs);
@@ -281,52 +287,60 @@ void validatePillRefsInSteps(const std::vector<StepDef>& steps, IdSet& defined, 
 // The structural pass with each error's place.
 Errors structural(const FlowDef& d) {
   Errors errs;
+  // A header problem stands at its key; a missing key's at the document.
+  auto key = [&](std::string_view k) { return d.keys.Of(k, d.pos); };
   if (!d.Schema.empty() && !SchemaSupported(d.Schema)) {
     errs.add(
-        ProblemKind::SchemaVersionUnknown, d.pos,
+        ProblemKind::SchemaVersionUnknown, key("schema"),
         "unknown schema version " + Quote(d.Schema) + "; upgrade tavrine or use a supported version: " + schemaNames());
   }
   if (!d.SysID.empty() && !MatchesSysIDPattern(d.SysID)) {
-    errs.add(ProblemKind::SysIdInvalid, d.pos, "sys_id must be a 32-character hex string, got " + Quote(d.SysID));
+    errs.add(ProblemKind::SysIdInvalid, key("sys_id"),
+             "sys_id must be a 32-character hex string, got " + Quote(d.SysID));
   }
-  if (d.Name.empty()) errs.add(ProblemKind::NameRequired, d.pos, "name is required");
+  if (d.Name.empty()) errs.add(ProblemKind::NameRequired, key("name"), "name is required");
   const std::string type = d.Type.empty() ? "flow" : d.Type;
-  if (type != "flow" && type != "subflow") {
-    errs.add(ProblemKind::TypeInvalid, d.pos, "type must be 'flow' or 'subflow', got " + Quote(type));
+  const bool typeKnown = type == "flow" || type == "subflow";
+  if (!typeKnown) {
+    errs.add(ProblemKind::TypeInvalid, key("type"), "type must be 'flow' or 'subflow', got " + Quote(type));
   }
   if (!d.Status.empty() && d.Status != "draft" && d.Status != "published") {
-    errs.add(ProblemKind::StatusInvalid, d.pos, "status must be 'draft' or 'published', got " + Quote(d.Status));
+    errs.add(ProblemKind::StatusInvalid, key("status"),
+             "status must be 'draft' or 'published', got " + Quote(d.Status));
   }
   if (!d.RunAs.empty() && d.RunAs != "user" && d.RunAs != "system") {
-    errs.add(ProblemKind::RunAsInvalid, d.pos, "run_as must be 'user' or 'system', got " + Quote(d.RunAs));
+    errs.add(ProblemKind::RunAsInvalid, key("run_as"), "run_as must be 'user' or 'system', got " + Quote(d.RunAs));
   }
   if (!d.Access.empty() && d.Access != "public" && d.Access != "package_private") {
-    errs.add(ProblemKind::AccessInvalid, d.pos, "access must be 'public' or 'package_private', got " + Quote(d.Access));
+    errs.add(ProblemKind::AccessInvalid, key("access"),
+             "access must be 'public' or 'package_private', got " + Quote(d.Access));
   }
   if (!d.Priority.empty() && d.Priority != "HIGH" && d.Priority != "MEDIUM") {
-    errs.add(ProblemKind::PriorityInvalid, d.pos, "priority must be 'HIGH' or 'MEDIUM', got " + Quote(d.Priority));
+    errs.add(ProblemKind::PriorityInvalid, key("priority"),
+             "priority must be 'HIGH' or 'MEDIUM', got " + Quote(d.Priority));
   }
+  // Whether a trigger belongs depends on the type; with a type that is
+  // neither, its error is the one mistake and the trigger is not judged.
   if (type == "flow") {
     if (!d.Trigger) errs.add(ProblemKind::TriggerRequired, d.pos, "trigger is required when type is 'flow'");
     else validateTrigger(*d.Trigger, errs);
-  } else if (d.Trigger) {
-    errs.add(ProblemKind::TriggerNotAllowed, d.Trigger->pos, "trigger is not allowed when type is 'subflow'");
+  } else if (typeKnown && d.Trigger) {
+    errs.add(ProblemKind::TriggerNotAllowed, key("trigger"), "trigger is not allowed when type is 'subflow'");
   }
   validateVariables(d.Inputs, "input", errs);
   validateVariables(d.Outputs, "output", errs);
   validateVariables(d.Variables, "variable", errs);
   validateStages(d, errs);
-  if (d.Steps.empty()) errs.add(ProblemKind::StepsRequired, d.pos, "steps list is required and must not be empty");
-  IdSet ids;
-  ids.reserve(static_cast<size_t>(CountSteps(d.Steps)));
+  if (d.Steps.empty())
+    errs.add(ProblemKind::StepsRequired, key("steps"), "steps list is required and must not be empty");
+  IdSet ids(static_cast<size_t>(CountSteps(d.Steps)));
   validateSteps(d.Steps, ids, Where{nullptr, "steps"}, 0, d.pos, errs);
   return errs;
 }
 
 Errors pillRefs(const FlowDef& d) {
   Errors errs;
-  IdSet defined;
-  defined.reserve(static_cast<size_t>(CountSteps(d.Steps)));
+  IdSet defined(static_cast<size_t>(CountSteps(d.Steps)));
   validatePillRefsInSteps(d.Steps, defined, 0, errs);
   return errs;
 }

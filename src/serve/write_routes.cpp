@@ -18,8 +18,7 @@
 #include "convert/flow_to_def.h"
 #include "editor/check.h"
 #include "model/load_flow.h"
-#include "schema/flow_def_reader.h"
-#include "schema/validate.h"
+#include "schema/check.h"
 #include "serve/handlers.h"
 #include "util/json_writer.h"
 #include "util/sys_id.h"
@@ -185,17 +184,18 @@ void applyCreate(ServerState& state, Session& session, const PendingPlan& p, edi
 
 void HandlePlan(ServerState& state, Session* session, const editor::Request& req, editor::Response& res) {
   // The definition, read and checked exactly as --validate does.
-  auto def = schema::Parse(req.body);
-  if (!def || !schema::Problems(*def).empty()) {
-    return answerJSON(res, 422,
-                      {{"error", "the definition is not valid"},
-                       {"validation", nlohmann::json::parse(editor::CheckDocument(req.body))}});
+  schema::CheckResult check = schema::Check(req.body);
+  if (!check.valid()) {
+    return answerJSON(
+        res, 422,
+        {{"error", "the definition is not valid"}, {"validation", nlohmann::json::parse(editor::CheckJSON(check))}});
   }
-  if (!def->SysID.empty() && def->Metadata) return planUpdate(state, *session, *def, res);
+  const schema::FlowDef& def = *check.def;  // a valid check read the document
+  if (!def.SysID.empty() && def.Metadata) return planUpdate(state, *session, def, res);
   const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);
   auto p = std::make_shared<PendingPlan>();
   auto ids = apply::RandomIds();
-  auto plan = apply::PlanCreateCtx(ctx, session->client, *def, *ids);
+  auto plan = apply::PlanCreateCtx(ctx, session->client, def, *ids);
   if (!plan) return AnswerError(res, 422, plan.error().message());
   p->plan = std::move(*plan);
   answerCreatePlan(*session, std::move(p), res);

@@ -1,5 +1,6 @@
 #include "sn/processflow.h"
 
+#include "sn/api_request.h"
 #include "sn/table_query.h"
 #include "util/json_read.h"
 #include "util/strict_json.h"
@@ -136,27 +137,17 @@ util::Result<ProcessFlowResponse> DecodeProcessFlowResponse(std::string_view bod
 
 util::Result<ProcessFlowResponse> FetchProcessFlowCtx(const util::Context& ctx, const Client& c,
                                                       const std::string& flowID) {
-  net::HttpRequest req;
-  req.method = "GET";
-  req.url = c.BaseURL() + "/api/now/processflow/flow/" + flowID + "?sysparm_transaction_scope=global";
-  req.ctx = ctx.WithTimeout(net::kRequestTimeout);
-  if (auto st = c.SetAuth(req); !st) return st.error().Wrap("apply auth");
-  req.SetHeader("Accept", "application/json");
-
-  auto resp = c.Http().Send(req);
-  if (!resp) return resp.error().Wrap("processflow HTTP request");
-  if (resp->bodyError) return resp->bodyError->Wrap("read processflow response");
-  switch (resp->status) {
-    case 200: {
-      auto decoded = DecodeProcessFlowResponse(resp->body);
-      if (!decoded) return decoded.error().Wrap("decode processflow JSON");
-      return decoded;
+  const std::string url = c.BaseURL() + "/api/now/processflow/flow/" + flowID + "?sysparm_transaction_scope=global";
+  auto body = SendApiRequest(ctx, c, {"GET", url, "", "processflow"});
+  if (!body) {
+    if (body.error().Is(util::ErrorKind::NotFound)) {
+      return util::Error("processflow API not available (404) for flow " + flowID);
     }
-    case 401: return util::ErrUnauthorized();
-    case 404: return util::Error("processflow API not available (404) for flow " + flowID);
-    default:
-      return util::Error::Api(static_cast<int>(resp->status), util::CutWithEllipsis(resp->body, kAPIErrorBodyLimit));
+    return body.error();
   }
+  auto decoded = DecodeProcessFlowResponse(*body);
+  if (!decoded) return decoded.error().Wrap("decode processflow JSON");
+  return decoded;
 }
 
 }  // namespace sn

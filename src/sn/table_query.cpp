@@ -115,27 +115,11 @@ namespace {
 template <class T>
 util::Result<std::vector<T>> doQueryWithHeaders(const util::Context& ctx, const Client& client,
                                                 const std::string& url) {
-  net::HttpRequest req;
-  req.method = "GET";
-  req.url = url;
-  req.ctx = ctx.WithTimeout(net::kRequestTimeout);
-  if (auto st = client.SetAuth(req); !st) return st.error().Wrap("apply auth");
-  req.SetHeader("Accept", "application/json");
-
-  auto resp = client.Http().Send(req);
-  if (!resp) return resp.error().Wrap("HTTP request");
-  if (resp->bodyError) return resp->bodyError->Wrap("read response");
-  switch (resp->status) {
-    case 200: {
-      auto rows = DecodeTableResponse<T>(resp->body);
-      if (!rows) return rows.error().Wrap("decode JSON");
-      return rows;
-    }
-    case 401: return util::ErrUnauthorized();
-    case 404: return util::ErrNotFound();
-    default:
-      return util::Error::Api(static_cast<int>(resp->status), util::CutWithEllipsis(resp->body, kAPIErrorBodyLimit));
-  }
+  auto body = SendApiRequest(ctx, client, {"GET", url, "", ""});
+  if (!body) return body.error();
+  auto rows = DecodeTableResponse<T>(*body);
+  if (!rows) return rows.error().Wrap("decode JSON");
+  return rows;
 }
 
 }  // namespace

@@ -4,14 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "sn/api_request.h"
 #include "sn/client.h"
 #include "sn/records.h"
 #include "util/context.h"
 
 namespace sn {
-
-// Bodies of failed Table API and processflow answers are quoted up to this many bytes.
-constexpr size_t kAPIErrorBodyLimit = 500;
 
 using QueryParams = std::map<std::string, std::string>;
 

@@ -6,7 +6,8 @@
 
 #include "sn/rate_limit.h"
 #include "sn/table_query.h"
-#include "sn/table_write.h"
+#include "sn/table_query_detail.h"
+#include "sn/api_request.h"
 #include "util/sys_id.h"
 #include "util/text.h"
 
@@ -24,28 +25,19 @@ std::string fieldText(const nlohmann::json& v) {
 }
 
 util::Result<std::map<std::string, RawRecord>> readOnce(const util::Context& ctx, const Client& client,
-                                                        const std::string& table,
-                                                        const std::vector<std::string>& sysIDs,
-                                                        const std::vector<std::string>& fields) {
-  net::HttpRequest req;
-  req.method = "GET";
-  req.url = client.BaseURL() + "/api/now/table/" + table + "?sysparm_query=sys_idIN" + util::Join(sysIDs, ",") +
-            "&sysparm_exclude_reference_link=true&sysparm_limit=" + std::to_string(sysIDs.size());
-  if (!fields.empty()) req.url += "&sysparm_fields=sys_id," + util::Join(fields, ",");
-  req.ctx = ctx.WithTimeout(net::kRequestTimeout);
-  if (auto st = client.SetAuth(req); !st) return st.error().Wrap("apply auth");
-  req.SetHeader("Accept", "application/json");
-  auto resp = client.Http().Send(req);
-  if (!resp) return resp.error().Wrap("HTTP request");
-  if (resp->bodyError) return resp->bodyError->Wrap("read response");
-  switch (resp->status) {
-    case 200: break;
-    case 401: return util::ErrUnauthorized();
-    case 404: return util::ErrNotFound();
-    default:
-      return util::Error::Api(static_cast<int>(resp->status), util::CutWithEllipsis(resp->body, kAPIErrorBodyLimit));
-  }
-  const auto doc = nlohmann::json::parse(resp->body, nullptr, false);
+                                                        const std::string& table, const std::string& encodedQuery,
+                                                        size_t limit, const std::vector<std::string>& fields) {
+  // Stored values, not display values: the fields as a write would send them back.
+  QueryParams params = {{"sysparm_query", encodedQuery},
+                        {"sysparm_display_value", "false"},
+                        {"sysparm_exclude_reference_link", "true"},
+                        {"sysparm_limit", std::to_string(limit)}};
+  if (!fields.empty()) params["sysparm_fields"] = "sys_id," + util::Join(fields, ",");
+  auto url = detail::buildTableURL(client.BaseURL(), table, params);
+  if (!url) return url.error();
+  auto body = SendApiRequest(ctx, client, {"GET", *url, "", ""});
+  if (!body) return body.error();
+  const auto doc = nlohmann::json::parse(*body, nullptr, false);
   if (!doc.is_object() || !doc.contains("result") || !doc["result"].is_array()) {
     return util::Error("decode JSON: the answer holds no list of records");
   }
@@ -79,11 +71,22 @@ util::Result<std::map<std::string, RawRecord>> ReadRecordsCtx(const util::Contex
     const std::vector<std::string> chunk(
         sysIDs.begin() + static_cast<std::ptrdiff_t>(from),
         sysIDs.begin() + static_cast<std::ptrdiff_t>(std::min(sysIDs.size(), from + kRecordsPerRead)));
-    auto part = RetryRateLimited(ctx, client, [&] { return readOnce(ctx, client, table, chunk, fields); });
+    auto part = RetryRateLimited(ctx, client, [&] {
+      return readOnce(ctx, client, table, "sys_idIN" + util::Join(chunk, ","), chunk.size(), fields);
+    });
     if (!part) return part.error().Wrap("reading " + table);
     out.merge(*part);
   }
   return out;
+}
+
+util::Result<std::map<std::string, RawRecord>> ReadWhereCtx(const util::Context& ctx, const Client& client,
+                                                            const std::string& table, const std::string& encodedQuery,
+                                                            size_t limit) {
+  if (!IsTableName(table)) return util::Error("not a table name: " + util::Quote(table));
+  auto read = RetryRateLimited(ctx, client, [&] { return readOnce(ctx, client, table, encodedQuery, limit, {}); });
+  if (!read) return read.error().Wrap("reading " + table);
+  return read;
 }
 
 }  // namespace sn

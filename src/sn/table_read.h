@@ -29,4 +29,10 @@ util::Result<std::map<std::string, RawRecord>> ReadRecordsCtx(const util::Contex
 // The fields that say when, how often and by whom a record last changed.
 inline const std::vector<std::string> kStampFields = {"sys_updated_on", "sys_mod_count", "sys_updated_by"};
 
+// The records of `table` an encoded query selects, at most `limit` of them,
+// keyed by sys_id, read as ReadRecordsCtx reads them.
+util::Result<std::map<std::string, RawRecord>> ReadWhereCtx(const util::Context& ctx, const Client& client,
+                                                            const std::string& table, const std::string& encodedQuery,
+                                                            size_t limit = kRecordsPerRead);
+
 }  // namespace sn

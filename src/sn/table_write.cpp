@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sn/api_request.h"
 #include "sn/rate_limit.h"
 #include "sn/table_query.h"
 #include "util/sys_id.h"
@@ -43,39 +44,15 @@ util::Result<Answer> writeOnce(const util::Context& ctx, const Client& client, c
   // Both go into the address as they are, so both are checked first.
   if (!IsTableName(write.table)) return util::Error("not a table name: " + util::Quote(write.table));
   if (!util::IsSysID(write.sysID)) return util::Error("not a sys_id: " + util::Quote(write.sysID));
-  net::HttpRequest req;
-  req.method = methodText(write.method);
-  req.url = client.BaseURL() + "/api/now/table/" + write.table;
-  if (write.method != WriteMethod::Insert) req.url += "/" + write.sysID;
-  req.url += "?sysparm_exclude_reference_link=true";
-  req.ctx = ctx.WithTimeout(net::kRequestTimeout);
-  req.body = write.body;
-  if (auto st = client.SetAuth(req); !st) return st.error().Wrap("apply auth");
-  req.SetHeader("Accept", "application/json");
-  if (!write.body.empty()) req.SetHeader("Content-Type", "application/json");
-
-  auto resp = client.Http().Send(req);
-  if (!resp) return resp.error().Wrap("HTTP request");
-  switch (resp->status) {
-    case 200:
-    case 201: return answerRecord(resp->body);
-    case 204: return Answer{};
-    case 401: return util::ErrUnauthorized();
-    case 404: return util::ErrNotFound();
-    default:
-      return util::Error::Api(static_cast<int>(resp->status), util::CutWithEllipsis(resp->body, kAPIErrorBodyLimit));
-  }
+  std::string url = client.BaseURL() + "/api/now/table/" + write.table;
+  if (write.method != WriteMethod::Insert) url += "/" + write.sysID;
+  url += "?sysparm_exclude_reference_link=true";
+  auto body = SendApiRequest(ctx, client, {methodText(write.method), url, write.body, ""}, {200, 201, 204});
+  if (!body) return body.error();
+  return answerRecord(*body);
 }
 
 }  // namespace
-
-bool IsTableName(const std::string& s) {
-  if (s.empty()) return false;
-  for (const char c : s) {
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
-  }
-  return true;
-}
 
 util::Status WriteRecordCtx(const util::Context& ctx, const Client& client, const TableWrite& write) {
   auto answer = WriteRecordAnswerCtx(ctx, client, write);

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "sn/api_request.h"
 #include "sn/client.h"
 #include "util/context.h"
 #include "util/error.h"
@@ -18,11 +19,6 @@ struct TableWrite {
   std::string sysID;  // the record's; an insert sends it in the body too
   std::string body;   // a JSON object of fields; empty for a delete
 };
-
-// A table name as the Table API has them: lower-case letters, digits and
-// "_". Table names and sys_ids go into addresses as they are, so both are
-// checked first.
-bool IsTableName(const std::string& s);
 
 // Sends one write and waits for its answer. Success is 200 or 201 (204 for a
 // delete). 401 gives the authentication error, 404 the not-found error, any

@@ -35,7 +35,7 @@ TEST(ApplyPlanTest, AnUndoThatGetsNoAnswerStopsTrying) {
   names.actions["update_record"] = {std::string(32, 'b'), "Update Record"};
   auto plan = apply::EncodeFlow(*def, layout, names, *ids);
   ASSERT_TRUE(plan) << plan.error().message();
-  ASSERT_EQ(plan->calls.size(), 4u);
+  ASSERT_EQ(plan->calls.size(), 6u);  // flow, trigger, its flow inputs current and table_name, two steps
 
   sn::ClientOptions options = testsupport::TestClientOptions();
   options.http.timeout = 2s;

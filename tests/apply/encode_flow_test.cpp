@@ -197,39 +197,68 @@ steps:
   const apply::Layout layout = apply::LayOut(*def, *ids);
   apply::ResolvedNames names;
   names.actions["log"] = {"a0000000000000000000000000000001", "Log"};
+  names.actionSnapshots["a0000000000000000000000000000001"] = "a0000000000000000000000000000004";
   names.logic["If"] = {"a0000000000000000000000000000002", "If"};
   names.logic["Set Flow Variables"] = {"a0000000000000000000000000000003", "Set Flow Variables"};
+  names.triggerInputs["table"] = {"b0000000000000000000000000000001", "1", ""};
+  names.triggerInputs["condition"] = {"b0000000000000000000000000000002", "100", ""};
   auto plan = apply::EncodeFlow(*def, layout, names, *ids);
   ASSERT_TRUE(plan) << plan.error().message();
-  ASSERT_EQ(plan->calls.size(), 6u);  // flow, trigger, variable, three steps
+  // flow, trigger, its table, the trigger's flow inputs current and
+  // table_name, the variable, three steps
+  ASSERT_EQ(plan->calls.size(), 9u);
   const apply::Call& flow = plan->calls[0];
   EXPECT_EQ(flow.table, "sys_hub_flow");
   EXPECT_EQ(value(flow, "status"), "draft");
   EXPECT_EQ(value(flow, "active"), "false");
+  EXPECT_EQ(value(flow, "internal_name"), "escalate");
   EXPECT_NE(value(flow, "label_cache").find("Created_1.current.number"), std::string::npos);
-  EXPECT_EQ(plan->calls[1].table, "sys_hub_trigger_instance");
-  EXPECT_EQ(value(plan->calls[1], "trigger_type"), "record_create");
-  EXPECT_EQ(value(plan->calls[2], "model_id"), plan->flowSysID);
+  const apply::Call& trigger = plan->calls[1];
+  EXPECT_EQ(trigger.table, "sys_hub_trigger_instance");
+  EXPECT_EQ(value(trigger, "trigger_type"), "record_create");
+  EXPECT_EQ(value(trigger, "name"), "Created");
+  // The trigger's table is a value record of it; no condition, no record.
+  const apply::Call& table = plan->calls[2];
+  EXPECT_EQ(table.table, "sys_variable_value");
+  EXPECT_EQ(value(table, "document"), "sys_hub_trigger_instance");
+  EXPECT_EQ(value(table, "document_key"), trigger.sysID);
+  EXPECT_EQ(value(table, "variable"), "b0000000000000000000000000000001");
+  EXPECT_EQ(value(table, "value"), "incident");
+  EXPECT_GT(table.depth, trigger.depth);
+  EXPECT_EQ(value(plan->calls[3], "element"), "current");
+  EXPECT_EQ(value(plan->calls[4], "element"), "table_name");
+  const apply::Call& counter = plan->calls[5];
+  EXPECT_EQ(value(counter, "element"), "counter");
+  EXPECT_EQ(value(counter, "name"), "var__m_sys_hub_flow_variable_" + plan->flowSysID);
+  EXPECT_EQ(value(counter, "model"), plan->flowSysID);
   EXPECT_FALSE(plan->notes.empty());  // the published/active request is not followed
 
-  // The Log action's "message" is stored under its ServiceNow name, with its pill.
-  auto logValues = model::DecodeCompressedValues(value(plan->calls[3], "values"));
+  // The Log action's "message" is stored under its ServiceNow name, with its
+  // pill, and the step names the snapshot it runs and its definition.
+  const apply::Call& log = plan->calls[6];
+  EXPECT_EQ(value(log, "action_type"), "a0000000000000000000000000000004");
+  EXPECT_EQ(value(log, "compiled_snapshot"), "a0000000000000000000000000000004");
+  EXPECT_EQ(value(log, "action_type_parent"), "a0000000000000000000000000000001");
+  auto logValues = model::DecodeCompressedValues(value(log, "values"));
   ASSERT_TRUE(logValues);
   ASSERT_EQ(logValues->size(), 1u);
   EXPECT_EQ((*logValues)[0].Name, "log_message");
   EXPECT_EQ((*logValues)[0].Value, "New {{Created_1.current.number}}");
 
   // The If keeps its condition input and stores its text as the condition's name.
-  auto ifValues = model::DecodeCompressedValues(value(plan->calls[4], "values"));
+  auto ifValues = model::DecodeCompressedValues(value(plan->calls[7], "values"));
   ASSERT_TRUE(ifValues);
   ASSERT_EQ(ifValues->size(), 2u);
   EXPECT_EQ((*ifValues)[1].Name, "condition_name");
   EXPECT_EQ((*ifValues)[1].Value, "priority is 1");
-  EXPECT_EQ(value(plan->calls[5], "parent_ui_id"), value(plan->calls[4], "ui_id"));
-  // Set Flow Variables stores its inputs as variables.
-  auto setValues = model::DecodeCompressedValues(value(plan->calls[5], "values"));
+  EXPECT_EQ(value(plan->calls[8], "parent_ui_id"), value(plan->calls[7], "ui_id"));
+  // Set Flow Variables lists its inputs as inputs and as variables, and
+  // names the variables it sets.
+  auto setValues = model::DecodeCompressedValues(value(plan->calls[8], "values"));
   ASSERT_TRUE(setValues);
-  EXPECT_EQ((*setValues)[0].Category, "variable");
+  ASSERT_EQ(setValues->size(), 2u);
+  EXPECT_EQ((*setValues)[1].Category, "variable");
+  EXPECT_EQ(value(plan->calls[8], "flow_variables_assigned"), "counter");
   // Every sys_id is minted here, and each only once.
   std::set<std::string> seen;
   for (const auto& c : plan->calls) {

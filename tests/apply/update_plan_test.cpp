@@ -84,10 +84,23 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
   return s;
 }
 
+// The flow's label cache as the designer keeps it: the trigger's record
+// pill, which no value uses.
+std::string designerLabelCache() {
+  auto current = schema::Parse(kCurrent);
+  EXPECT_TRUE(current) << (current ? "" : current.error().message());
+  if (!current) return "[]";
+  auto ids = apply::CountingIds();
+  auto update = apply::EncodeUpdate(apply::PairUpdate(*current, *current), apply::ResolvedNames{}, *ids);
+  EXPECT_TRUE(update) << (update ? "" : update.error().message());
+  EXPECT_NE(update ? update->labelCache : "", "[]");
+  return update ? update->labelCache : "[]";
+}
+
 // The records as the instance holds them.
 std::map<std::string, sn::RawRecord> records(const std::string& closeValues, const std::string& closeInputs = "") {
   std::map<std::string, sn::RawRecord> out;
-  out[kFlow] = {{"sys_id", kFlow}, {"name", "Triage"}, {"label_cache", "[]"}};
+  out[kFlow] = {{"sys_id", kFlow}, {"name", "Triage"}, {"label_cache", designerLabelCache()}};
   out[kStage] = {{"sys_id", kStage}, {"flow", kFlow}, {"label", "Look"}, {"value", "look"}};
   out[kFind] = {{"sys_id", kFind}, {"flow", kFlow}, {"values", apply::EncodeStoredValues(kFindValues)}};
   out[kClose] = {{"sys_id", kClose}, {"flow", kFlow}, {"values", closeValues}, {"action_inputs", closeInputs}};

@@ -23,7 +23,7 @@ CASES = {
     "empty.yaml": ("", ["TV103", "TV201", "TV501"]),
     "header.yaml": (
         "schema: '9'\nsys_id: ABC\nname: n\ntype: x\nstatus: s\ntrigger: {type: daily}\nsteps: [{end: e}]\n",
-        ["TV101", "TV102", "TV104", "TV105", "TV202"],
+        ["TV101", "TV102", "TV104", "TV105"],
     ),
     "steps & <pills>.yaml": (
         "name: 'a \"quoted\" <name> & more'\ntrigger: {type: record_created}\n"

@@ -2,6 +2,8 @@
 // records every request: what a run writes, what a dry run does not, and
 // that a failed or interrupted run leaves the tables as they were.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <signal.h>
 
 #include <chrono>
@@ -12,8 +14,10 @@
 #include "fake_instance.h"
 #include "platform/os.h"
 #include "schema/flow_def.h"
+#include "model/values.h"
 #include "schema/flow_def_reader.h"
 #include "support/test_support.h"
+#include "util/text.h"
 
 namespace {
 
@@ -186,7 +190,9 @@ TEST_F(CreateFixture, TheStarterTemplateBecomesAFlowThatShowsAndExports) {
   auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["name"], "My Flow");
   EXPECT_EQ(j["url"], inst->BaseURL() + "/$flow-designer.do#/flow-designer/" + id);
-  EXPECT_EQ(j["records"], 4);
+  // The flow, its trigger and the trigger's table, the trigger's flow inputs
+  // current and table_name, two steps.
+  EXPECT_EQ(j["records"], 7);
   // Every write was an insert with the sys_id it names, minted here.
   for (const auto& w : inst->Writes()) {
     EXPECT_EQ(w.method, "POST");
@@ -226,15 +232,16 @@ TEST_F(CreateFixture, ExportsOfCreatedFlowsAreAFixedPoint) {
   std::vector<std::pair<std::string, std::string>> sources = {
       {"every step", kEveryStep},
       {"subflow template", RunCli({"--init", "--init-type", "subflow"}).out},
+      {"scheduled trigger",
+       "name: Nightly\ntype: flow\ntrigger:\n  type: daily\nvariables:\n  - name: count\n"
+       "    type: integer\nsteps:\n  - action: log\n    inputs:\n      message: \"$variable.count\"\n"
+       "  - set_flow_variables: Set Flow Variables\n    inputs:\n      count: \"2\"\n"},
   };
   for (const char* sample : {testsupport::kFlow1, testsupport::kFlow2}) {
     for (bool withUUID : {false, true}) {
       auto e = exportFlow(sample, withUUID);
       ASSERT_EQ(e.code, 0) << e.err;
-      // Sample flow 1 has a stage naming component 0, which validation
-      // refuses: that reference is left out.
       std::string text = e.out;
-      if (const size_t zero = text.find("        - 0\n"); zero != std::string::npos) text.erase(zero, 12);
       // The sample flows show pills by display labels ("Trigger: Caller →
       // Email"), which name no field: a copy cannot turn them back into
       // pills and refuses them, so here they stand as plain text.
@@ -246,8 +253,11 @@ TEST_F(CreateFixture, ExportsOfCreatedFlowsAreAFixedPoint) {
   }
   for (const auto& [name, text] : sources) {
     SCOPED_TRACE(name);
+    inst->ResetCounters();
     auto first = create(writeTemp(text), {"--output", "json"});
     ASSERT_EQ(first.code, 0) << first.err << first.out;
+    // Every field written is a column a real instance has.
+    EXPECT_EQ(util::Join(testsupport::FieldsThatAreNotColumns(inst->Writes()), " "), "");
     auto once = exportFlow(createdID(first), true);
     ASSERT_EQ(once.code, 0) << once.err;
     auto second = create(writeTemp(once.out), {"--output", "json"});
@@ -255,6 +265,101 @@ TEST_F(CreateFixture, ExportsOfCreatedFlowsAreAFixedPoint) {
     auto twice = exportFlow(createdID(second), true);
     ASSERT_EQ(twice.code, 0) << twice.err;
     EXPECT_EQ(withoutIdentities(once.out), withoutIdentities(twice.out));
+  }
+}
+
+// The records a created flow has, named and linked as Flow Designer names and links them.
+TEST_F(CreateFixture, RecordsAreNamedAndLinkedAsTheDesignerDoes) {
+  auto r = create(writeTemp(kEveryStep), {"--output", "json"});
+  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  const std::string id = createdID(r);
+  const auto tables = inst->Tables();
+  // Rows the run wrote hold text; the sample's hold {value, display_value} too.
+  auto text = [](const nlohmann::json& row, const char* field) {
+    auto it = row.find(field);
+    return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  auto rowsOf = [&](const std::string& table) {
+    std::vector<nlohmann::json> out;
+    for (const auto& row : tables.at(table)) {
+      for (const char* owner : {"flow", "model_id", "sys_id"}) {
+        if (text(row, owner) == id) {
+          out.push_back(row);
+          break;
+        }
+      }
+    }
+    return out;
+  };
+  const auto flow = rowsOf("sys_hub_flow");
+  ASSERT_EQ(flow.size(), 1u);
+  EXPECT_EQ(flow[0].value("internal_name", ""), "every_step");
+
+  const auto triggers = rowsOf("sys_hub_trigger_instance");
+  ASSERT_EQ(triggers.size(), 1u);
+  EXPECT_EQ(triggers[0].value("name", ""), "Created");
+  EXPECT_FALSE(triggers[0].contains("table"));
+  // Its table and condition are value records of it, as its definition's inputs.
+  std::map<std::string, std::string> values;
+  for (const auto& v : tables.at("sys_variable_value")) {
+    if (text(v, "document_key") == triggers[0].value("sys_id", "")) {
+      EXPECT_EQ(v.value("document", ""), "sys_hub_trigger_instance");
+      values[v.value("variable", "")] = v.value("value", "");
+    }
+  }
+  EXPECT_EQ(values, (std::map<std::string, std::string>{{"cfca92e0c31322002841b63b12d3ae00", "incident"},
+                                                        {"66aadea0c31322002841b63b12d3aebf", "priority=1"}}));
+  // The trigger's pills carry its definition's name.
+  EXPECT_NE(flow[0].value("label_cache", "").find("\"Created_1.current"), std::string::npos);
+
+  std::map<std::string, std::string> inputs;
+  for (const auto& v : rowsOf("sys_hub_flow_input")) {
+    EXPECT_EQ(v.value("name", ""), "var__m_sys_hub_flow_input_" + id);
+    EXPECT_EQ(v.value("model", ""), id);
+    EXPECT_EQ(v.value("model_table", ""), "sys_hub_flow");
+    inputs[v.value("element", "")] = v.value("internal_type", "");
+  }
+  EXPECT_EQ(inputs, (std::map<std::string, std::string>{{"current", "document_id"}, {"table_name", "table_name"}}));
+  const auto variables = rowsOf("sys_hub_flow_variable");
+  ASSERT_EQ(variables.size(), 1u);
+  EXPECT_EQ(variables[0].value("name", ""), "var__m_sys_hub_flow_variable_" + id);
+  EXPECT_EQ(variables[0].value("element", ""), "counter");
+
+  const auto stages = rowsOf("sys_hub_flow_stage");
+  ASSERT_EQ(stages.size(), 1u);
+  EXPECT_EQ(stages[0].value("order", ""), "0");
+  EXPECT_EQ(stages[0].value("component_indexes", ""), "1");
+  EXPECT_EQ(stages[0].value("type", ""), "standard");
+  EXPECT_EQ(stages[0].value("stage_id", "").size(), 36u);
+
+  // An action names the version it runs and the definition it comes from,
+  // and its values hold an entry for every input of the action.
+  const auto actions = rowsOf("sys_hub_action_instance_v2");
+  // The writes go side by side, so the rows are in no fixed order.
+  const auto found = std::find_if(actions.begin(), actions.end(), [](const nlohmann::json& a) {
+    return a.value("action_type_parent", "") == "e7a1c3b5d9f24e6a8b0c2d4e6f8a0b1c";
+  });
+  ASSERT_NE(found, actions.end());
+  const auto& lookup = *found;
+  EXPECT_EQ(lookup.value("compiled_snapshot", ""), lookup.value("action_type", ""));
+  auto stored = model::InflateStoredValues(lookup.value("values", ""));
+  ASSERT_TRUE(stored);
+  const auto entries = nlohmann::json::parse(*stored);
+  ASSERT_TRUE(entries.is_array());
+  std::vector<std::string> names;
+  for (const auto& e : entries) {
+    names.push_back(e.value("name", ""));
+    for (const char* member : {"id", "name", "value", "displayValue", "children", "parameter", "scriptActive"}) {
+      EXPECT_TRUE(e.contains(member)) << member;
+    }
+    EXPECT_EQ(e["parameter"].size(), 28u);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"table", "conditions"}));
+  for (const auto& logic : rowsOf("sys_hub_flow_logic_instance_v2")) {
+    EXPECT_EQ(logic.value("block", "").size(), 32u);
+    auto values = model::InflateStoredValues(logic.value("values", ""));
+    ASSERT_TRUE(values);
+    EXPECT_EQ(nlohmann::json::parse(*values).size(), 6u) << *values;
   }
 }
 
@@ -288,10 +393,13 @@ TEST_F(CreateFixture, EveryStepTypeKeepsItsKindNestingAndOrder) {
   EXPECT_EQ(def->Variables[0].Type, "integer");
   ASSERT_EQ(def->Stages.size(), 1u);
   EXPECT_EQ(def->Stages[0].Value, "start");
-  ASSERT_EQ(def->Stages[0].Steps.size(), 2u);
+  // A stage is kept as the step it starts at.
+  ASSERT_EQ(def->Stages[0].Steps.size(), 1u);
   EXPECT_EQ(def->Stages[0].Steps[0].Index, 1);
-  EXPECT_EQ(def->Stages[0].Steps[1].Index, 2);
-  EXPECT_EQ(def->Trigger->Conditions, "priority=1");
+  // The condition is a value record of the trigger, which the reader, going
+  // by the trigger record and the label cache, does not read back.
+  EXPECT_EQ(def->Trigger->Table, "incident");
+  EXPECT_EQ(def->Trigger->Conditions, "");
   EXPECT_EQ(def->Steps[1].TypeText, "priority is 1");
   EXPECT_EQ(def->Steps[1].ElseIfs.vec().at(0).Condition, "priority is 2");
   EXPECT_EQ(def->Steps[1].Else.vec().at(0).Inputs.at("message").Forms->Script, "return 'other';");
@@ -308,14 +416,15 @@ TEST_F(CreateFixture, ADryRunPrintsThePlanAndWritesNothing) {
       r.out.find("+ POST sys_hub_action_instance_v2  \"Update Record\" (update_record) in If \"priority is 1\"\n"),
       std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("\nPlan: 24 records to create (1 flow, 1 trigger, 20 steps, 1 variable, 1 stage).\n"),
+  EXPECT_NE(r.out.find("\nPlan: 28 records to create (1 flow, 1 trigger, 20 steps, 2 inputs, 1 variable, 1 stage, "
+                       "2 input values).\n"),
             std::string::npos)
       << r.out;
 
   auto j = create(writeTemp(kEveryStep), {"--dry-run", "--output", "json"});
   ASSERT_EQ(j.code, 0) << j.err;
   auto plan = nlohmann::json::parse(j.out);
-  EXPECT_EQ(plan["summary"]["records"], 24);
+  EXPECT_EQ(plan["summary"]["records"], 28);
   EXPECT_EQ(plan["plan"][0]["method"], "POST");
   EXPECT_EQ(plan["plan"][0]["table"], "sys_hub_flow");
   EXPECT_EQ(plan["plan"][0]["fields"]["status"], "draft");

@@ -80,10 +80,6 @@ struct DiffFixture : ::testing::Test {
   }
   // A new flow on the instance made from `def`; its sys_id.
   std::string created(schema::FlowDef def) {
-    // Validation refuses the sample's stage reference to component 0.
-    for (auto& stage : def.Stages) {
-      std::erase_if(stage.Steps, [](const schema::StepRef& r) { return r.ID.empty() && r.Index == 0; });
-    }
     // The sample shows pills by display labels, which name no field: a copy
     // refuses them, so here they stand as plain text on both sides.
     std::string text = schema::Write(def);

@@ -63,11 +63,7 @@ TEST_F(ExportFixture, SampleFlowsMatchTheirGoldenDocuments) {
     // document leaves out, the summary.
     std::string tail = summary;
     if (std::string(sysID) == kFlow1) {
-      tail =
-          "Warning: step \"Else If\": \"comment\": the comment of this block has no place in the document\n"
-          "Warning: \"stages\": stage \"Triage\" refers to component 0, which is not an order number (they count "
-          "from 1); the document keeps the number and will not validate\n" +
-          tail;
+      tail = "Warning: step \"Else If\": \"comment\": the comment of this block has no place in the document\n" + tail;
     }
     ASSERT_GE(r.err.size(), tail.size());
     EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
@@ -82,37 +78,20 @@ TEST_F(ExportFixture, SampleFlowsMatchTheirGoldenDocuments) {
   }
 }
 
-// Every sample validates as exported, in both variants, except for what the
-// instance data itself gets wrong: flow 1's first stage lists component 0,
-// which is kept, said in a warning, and is the only error.
+// Every sample validates as exported, in both variants: export never writes
+// a document its own validator refuses.
 TEST_F(ExportFixture, ExportedSamplesValidate) {
   for (const bool withUUID : {false, true}) {
     const std::vector<std::string> extra =
         withUUID ? std::vector<std::string>{"--with-uuid"} : std::vector<std::string>{};
-    auto sub = RunCli(args(kFlow2, extra));
-    ASSERT_EQ(sub.code, 0) << sub.err;
-    std::string path = writeTemp(sub.out);
-    auto v = RunCli({"--validate", path, "--no-color"});
-    std::remove(path.c_str());
-    EXPECT_EQ(v.code, 0) << v.out << v.err;
-
-    auto flow = RunCli(args(kFlow1, extra));
-    ASSERT_EQ(flow.code, 0) << flow.err;
-    EXPECT_NE(flow.err.find("Warning: \"stages\": stage \"Triage\" refers to component 0, which is not an order "
-                            "number (they count from 1); the document keeps the number and will not validate\n"),
-              std::string::npos)
-        << flow.err;
-    path = writeTemp(flow.out);
-    v = RunCli({"--validate", path, "--no-color"});
-    std::remove(path.c_str());
-    EXPECT_EQ(v.code, 1);
-    std::istringstream lines(v.err);
-    int errors = 0;
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find("✗") != std::string::npos) ++errors;
+    for (const char* sysID : {kFlow1, kFlow2}) {
+      auto exported = RunCli(args(sysID, extra));
+      ASSERT_EQ(exported.code, 0) << exported.err;
+      const std::string path = writeTemp(exported.out);
+      auto v = RunCli({"--validate", path, "--no-color"});
+      std::remove(path.c_str());
+      EXPECT_EQ(v.code, 0) << sysID << (withUUID ? " --with-uuid\n" : "\n") << v.err;
     }
-    EXPECT_EQ(errors, 1) << v.err;
-    EXPECT_NE(v.err.find("stages[0].steps[0]: step index must be >= 1, got 0"), std::string::npos) << v.err;
   }
 }
 

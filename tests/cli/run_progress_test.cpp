@@ -56,8 +56,8 @@ TEST(RunProgressTest, ACreateSaysHowManyRecordsAreWritten) {
   auto r = RunCliWith(
       everyStep, {"--instance", inst->BaseURL(), "--user", "admin", "--pass", "admin", "--create", path, "--no-color"});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("\n1 of 4 records written ("), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("\n4 of 4 records written ("), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\n1 of 7 records written ("), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\n7 of 7 records written ("), std::string::npos) << r.err;
   // JSON output keeps standard error for warnings.
   r = RunCliWith(everyStep, {"--instance", inst->BaseURL(), "--user", "admin", "--pass", "admin", "--create", path,
                              "--output", "json"});

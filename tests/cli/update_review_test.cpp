@@ -96,7 +96,9 @@ struct ReviewFixture : ::testing::Test {
       ASSERT_TRUE(json) << json.error().message();
       const auto doc = nlohmann::json::parse(*json);
       std::string list = "[";
-      for (const auto& e : doc.value("inputs", nlohmann::json::array())) {
+      // An action's values are a list of entries; older writers kept them under "inputs".
+      const auto entries = doc.is_array() ? doc : doc.value("inputs", nlohmann::json::array());
+      for (const auto& e : entries) {
         const std::string name = e.value("name", "");
         std::string value = e.value("value", "");
         if (name == "values") value = "work_notes=Seen^state=2";

@@ -329,6 +329,8 @@ TEST_F(UpdateWritesFixture, EachEditLandsAsWritten) {
       EXPECT_EQ(it->second, sysID) << uiid;
     }
     for (const auto& w : inst->Writes()) EXPECT_NE(w.method, "PUT") << w.target;
+    // Every field written is a column a real instance has.
+    EXPECT_EQ(util::Join(testsupport::FieldsThatAreNotColumns(inst->Writes()), " "), "");
   }
 }
 

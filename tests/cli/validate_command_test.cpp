@@ -56,22 +56,23 @@ TEST_F(ValidateFixture, ErrorsWithSuggestions) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "\n  Validating " + path +
                        "...\n\n  ✓ YAML syntax valid\n"
-                       "  ✗ sys_id must be a 32-character hex string, got \"bad\"\n"
-                       "  ✗ name is required\n    → Add a 'name' field at the top level [§1]\n"
-                       "  ✗ stages[0].steps[0]: step index must be >= 1, got 0\n"
+                       "  ✗ 4:1 sys_id must be a 32-character hex string, got \"bad\"\n"
+                       "  ✗ 1:1 name is required\n    → Add a 'name' field at the top level [§1]\n"
+                       "  ✗ 2:39 stages[0].steps[0]: step index must be >= 1, got 0\n"
                        "    → Stage step indices are 1-based order numbers [§4]\n"
                        "\n  3 validation error(s) found. See FLOW_SPEC.md for the full specification.\n\n");
   auto json = testsupport::RunCli({"--validate", path, "--output", "json"});
   EXPECT_EQ(json.code, 1);
   EXPECT_EQ(json.out,
             "{\"valid\":false,\"errors\":[{\"message\":\"sys_id must be a 32-character hex string, got \\\"bad\\\"\","
-            "\"code\":\"TV102\"},"
+            "\"code\":\"TV102\",\"line\":4,\"column\":1},"
             "{\"message\":\"name is required\",\"suggestion\":\"Add a 'name' field at the top level [§1]\","
-            "\"code\":\"TV103\"},"
+            "\"code\":\"TV103\",\"line\":1,\"column\":1},"
             "{\"message\":\"stages[0].steps[0]: step index must be \\u003e= 1, got 0\","
-            "\"suggestion\":\"Stage step indices are 1-based order numbers [§4]\",\"code\":\"TV405\"}]}\n");
+            "\"suggestion\":\"Stage step indices are 1-based order numbers [§4]\",\"code\":\"TV405\",\"line\":2,"
+            "\"column\":39}]}\n");
   auto colored = testsupport::RunCli({"--validate", path});
-  EXPECT_NE(colored.err.find("  \x1b[31m✗\x1b[0m name is required\n    \x1b[2m→ Add"), std::string::npos);
+  EXPECT_NE(colored.err.find("  \x1b[31m✗\x1b[0m 1:1 name is required\n    \x1b[2m→ Add"), std::string::npos);
   // The same through the built program.
   auto binary = testsupport::RunBinary({"--validate", path, "--output", "json"});
   EXPECT_EQ(binary.code, 1);
@@ -140,11 +141,12 @@ TEST_F(ValidateFixture, SeveralFiles) {
                 "{\"file\":\"" +
                 inJson(broken) +
                 "\",\"valid\":false,\"errors\":[{\"message\":\"YAML syntax: parse YAML: "
-                "yaml: line 3: mapping key \\\"steps\\\" already defined at line 2\",\"code\":\"TV001\"}]},"
+                "yaml: line 3: mapping key \\\"steps\\\" already defined at line 2\",\"code\":\"TV001\",\"line\":3}]},"
                 "{\"file\":\"" +
                 inJson(bad) +
                 "\",\"valid\":false,\"errors\":[{\"message\":\"name is required\","
-                "\"suggestion\":\"Add a 'name' field at the top level [§1]\",\"code\":\"TV103\"}]}]}\n");
+                "\"suggestion\":\"Add a 'name' field at the top level [§1]\",\"code\":\"TV103\",\"line\":1,"
+                "\"column\":1}]}]}\n");
   auto jsonGood = testsupport::RunCli({"--validate", good, good, "--output", "json"});
   EXPECT_EQ(jsonGood.code, 0);
   EXPECT_EQ(jsonGood.out.rfind("{\"valid\":true,\"files\":[{\"file\":", 0), 0u);
@@ -187,17 +189,17 @@ TEST_F(ValidateFixture, UnknownKeyWarnings) {
                           "...\n\n  ✓ YAML syntax valid\n  ✓ Required fields present\n"
                           "  ✓ Trigger configuration valid\n  ✓ Step structure valid\n  ✓ Pill references valid\n"
                           "  ✓ Stage definitions valid\n"
-                          "  ! unknown key \"tabel\" in trigger; did you mean \"table\"?\n"
-                          "  ! unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?\n"
+                          "  ! 2:24 unknown key \"tabel\" in trigger; did you mean \"table\"?\n"
+                          "  ! 5:5 unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?\n"
                           "\n  Valid! Flow \"One\" (flow, 1 steps)\n\n");
   auto colored = testsupport::RunCli({"--validate", valid});
-  EXPECT_NE(colored.err.find("  \x1b[33m!\x1b[0m unknown key \"tabel\""), std::string::npos);
+  EXPECT_NE(colored.err.find("  \x1b[33m!\x1b[0m 2:24 unknown key \"tabel\""), std::string::npos);
   auto textErrors = testsupport::RunCli({"--validate", invalid, "--no-color"});
   EXPECT_EQ(textErrors.code, 1);
   EXPECT_EQ(textErrors.err, "\n  Validating " + invalid +
                                 "...\n\n  ✓ YAML syntax valid\n"
-                                "  ✗ name is required\n    → Add a 'name' field at the top level [§1]\n"
-                                "  ! unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?\n"
+                                "  ✗ 1:1 name is required\n    → Add a 'name' field at the top level [§1]\n"
+                                "  ! 4:5 unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?\n"
                                 "\n  1 validation error(s) found. See FLOW_SPEC.md for the full specification.\n\n");
   auto json = testsupport::RunCli({"--validate", valid, "--output", "json"});
   EXPECT_EQ(json.code, 0);
@@ -209,19 +211,21 @@ TEST_F(ValidateFixture, UnknownKeyWarnings) {
   EXPECT_EQ(jsonErrors.code, 1);
   EXPECT_EQ(jsonErrors.out,
             "{\"valid\":false,\"errors\":[{\"message\":\"name is required\",\"suggestion\":"
-            "\"Add a 'name' field at the top level [§1]\",\"code\":\"TV103\"}],\"warnings\":["
+            "\"Add a 'name' field at the top level [§1]\",\"code\":\"TV103\",\"line\":1,\"column\":1}],"
+            "\"warnings\":["
             "\"unknown key \\\"inptus\\\" in steps[0]; did you mean \\\"inputs\\\"?\"]}\n");
   // --strict: the warnings are errors, so the verdict and exit code change.
   auto strict = testsupport::RunBinary({"--validate", valid, "--strict", "--output", "json"});
   EXPECT_EQ(strict.code, 1);
   EXPECT_EQ(strict.out,
             "{\"valid\":false,\"name\":\"One\",\"errors\":["
-            "{\"message\":\"unknown key \\\"tabel\\\" in trigger; did you mean \\\"table\\\"?\",\"code\":\"TV002\"},"
+            "{\"message\":\"unknown key \\\"tabel\\\" in trigger; did you mean \\\"table\\\"?\",\"code\":\"TV002\","
+            "\"line\":2,\"column\":24},"
             "{\"message\":\"unknown key \\\"inptus\\\" in steps[0]; did you mean \\\"inputs\\\"?\","
-            "\"code\":\"TV002\"}]}\n");
+            "\"code\":\"TV002\",\"line\":5,\"column\":5}]}\n");
   auto strictText = testsupport::RunCli({"--strict", "--validate", valid, "--no-color"});
   EXPECT_EQ(strictText.code, 1);
-  EXPECT_NE(strictText.err.find("  ✗ unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?\n"
+  EXPECT_NE(strictText.err.find("  ✗ 5:5 unknown key \"inptus\" in steps[0]; did you mean \"inputs\"?\n"
                                 "\n  2 validation error(s) found."),
             std::string::npos);
   // Without unknown keys --strict changes nothing.

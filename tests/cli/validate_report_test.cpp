@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "editor/check.h"
 #include "schema/problem_kind.h"
 #include "support/test_support.h"
 
@@ -60,8 +62,8 @@ TEST_F(ReportFixture, SarifHasARulePerKindAndAResultPerProblem) {
     std::string uriEnd;  // how the artifact's URI ends
     int line, column;    // 0: no such member
   } want[] = {
-      {"TV505", "error", "/bad%20one.yaml", 4, 5}, {"TV506", "error", "/bad%20one.yaml", 5, 5},
-      {"TV509", "error", "/bad%20one.yaml", 5, 5}, {"TV002", "warning", "/bad%20one.yaml", 2, 24},
+      {"TV505", "error", "/bad%20one.yaml", 4, 5},  {"TV506", "error", "/bad%20one.yaml", 5, 5},
+      {"TV509", "error", "/bad%20one.yaml", 6, 14}, {"TV002", "warning", "/bad%20one.yaml", 2, 24},
       {"TV001", "error", "/broken.yaml", 2, 0},  // the line the reader names
   };
   const auto& results = run["results"];
@@ -127,8 +129,90 @@ TEST_F(ReportFixture, JunitHasATestCasePerFileAndAFailurePerInvalidOne) {
                        "unknown action &quot;lookup_recrd&quot;;"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("\n5:5 [TV509] steps[1]: unknown operator &quot;contains&quot;"), std::string::npos);
+  EXPECT_NE(r.out.find("\n6:14 [TV509] steps[1]: unknown operator &quot;contains&quot;"), std::string::npos);
   EXPECT_NE(r.out.find("<system-out>warning 2:24 [TV002] unknown key &quot;tabel&quot; in trigger"), std::string::npos);
+}
+
+// A header field's problem stands at its own key in every report, and a
+// wrong type is one problem: the trigger is not judged by it too.
+TEST_F(ReportFixture, HeaderProblemsAtTheirKeysInEveryReport) {
+  const std::string path = file("header.yaml",
+                                "name: Header\n"            // 1
+                                "type: flowx\n"             // 2
+                                "trigger: {type: daily}\n"  // 3
+                                "status: live\n"            // 4
+                                "run_as: root\n"            // 5
+                                "access:  all\n"            // 6
+                                "steps: [{end: e}]\n");     // 7
+  const struct {
+    std::string code;
+    int line;
+  } want[] = {{"TV104", 2}, {"TV105", 4}, {"TV106", 5}, {"TV107", 6}};
+  auto sarif = testsupport::RunCli({"--validate", path, "--output", "sarif"});
+  EXPECT_EQ(sarif.code, 1);
+  const auto log = nlohmann::json::parse(sarif.out);
+  const auto& results = log["runs"][0]["results"];
+  ASSERT_EQ(results.size(), std::size(want)) << results.dump(1);
+  auto json = nlohmann::json::parse(testsupport::RunCli({"--validate", path, "--output", "json"}).out);
+  const auto& errors = json["errors"];
+  ASSERT_EQ(errors.size(), std::size(want));
+  const std::string junit = testsupport::RunCli({"--validate", path, "--output", "junit"}).out;
+  const std::string text = testsupport::RunCli({"--validate", path, "--no-color"}).err;
+  for (size_t i = 0; i < std::size(want); ++i) {
+    SCOPED_TRACE(want[i].code);
+    const auto& region = results[i]["locations"][0]["physicalLocation"]["region"];
+    EXPECT_EQ(results[i]["ruleId"], want[i].code);
+    EXPECT_EQ(region["startLine"], want[i].line);
+    EXPECT_EQ(region["startColumn"], 1);
+    EXPECT_EQ(errors[i]["code"], want[i].code);
+    EXPECT_EQ(errors[i]["line"], want[i].line);
+    EXPECT_EQ(errors[i]["column"], 1);
+    const std::string place = std::to_string(want[i].line) + ":1 ";
+    EXPECT_NE(junit.find(place + "[" + want[i].code + "]"), std::string::npos) << junit;
+    EXPECT_NE(text.find("✗ " + place), std::string::npos) << text;
+  }
+  // The editor's check places them alike.
+  std::ifstream in(path);
+  const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto editor = nlohmann::json::parse(editor::CheckDocument(doc));
+  ASSERT_EQ(editor["problems"].size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(editor["problems"][i]["line"], want[i].line);
+}
+
+// A file that cannot be read was not checked: JUnit counts it as an error of
+// the run, not as a failure of the file.
+TEST_F(ReportFixture, JunitCountsAnUnreadableFileAsAnError) {
+  const std::string good = file("good.yaml", kGood), bad = file("bad.yaml", kBad);
+  const std::string broken = file("broken.yaml", "name: [unclosed\n");
+  const std::string missing = (dir / "missing.yaml").string();
+  auto r = testsupport::RunCli({"--validate", good, bad, broken, missing, "--output", "junit"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("tests=\"4\" failures=\"2\" errors=\"1\">"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("name=\"" + missing +
+                       "\">\n      <error type=\"unreadable\" message=\"YAML syntax: stat file: No such file or "
+                       "directory\">"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("name=\"" + broken + "\">\n      <failure "), std::string::npos) << r.out;
+  // A folder is no file to check either.
+  auto folder = testsupport::RunCli({"--validate", dir.string(), "--output", "junit"});
+  EXPECT_NE(folder.out.find("failures=\"0\" errors=\"1\""), std::string::npos) << folder.out;
+}
+
+// An output --validate has no form for still gets the text report, with a
+// warning that says so.
+TEST_F(ReportFixture, UnknownOutputWarns) {
+  const std::string good = file("good.yaml", kGood);
+  auto r = testsupport::RunCli({"--validate", good, "--output", "sarf", "--no-color"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("Warning: --output \"sarf\" is not an output of --validate (json, sarif, junit); the "
+                        "report is text on standard error\n",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_NE(r.err.find("Valid!"), std::string::npos);
+  EXPECT_EQ(testsupport::RunCli({"--validate", good}).err.find("Warning"), std::string::npos);
 }
 
 TEST_F(ReportFixture, ReportsAreOnlyForValidate) {

@@ -7,6 +7,7 @@
 #include "convert/trigger.h"
 #include "convert/trigger_detail.h"
 #include "schema/flow_def.h"
+#include "schema/validate.h"
 
 namespace {
 
@@ -429,7 +430,7 @@ TEST(FlowToDefTest, HeaderVariablesAndStages) {
   EXPECT_EQ(clean.Variables[0].Name, "u_count");
   EXPECT_EQ(clean.Inputs[0].Name, "Display Name");
   EXPECT_TRUE(clean.Variables[0].Array);
-  ASSERT_EQ(clean.Stages[0].Steps.size(), 5u);
+  ASSERT_EQ(clean.Stages[0].Steps.size(), 4u);  // component 0 names no step
   for (const auto& r : clean.Stages[0].Steps) EXPECT_EQ(r.ID, "");
   EXPECT_EQ(clean.Stages[0].AlwaysShow, std::optional<bool>(true));
   EXPECT_FALSE(clean.Metadata);
@@ -443,16 +444,16 @@ TEST(FlowToDefTest, HeaderVariablesAndStages) {
   EXPECT_EQ(refs[1].ID, "d");
   EXPECT_EQ(refs[2].ID, "");  // the else block itself
   EXPECT_EQ(refs[2].Index, 3);
-  EXPECT_EQ(refs[3].ID, "");
   // B is nested: a stage names only top-level steps by id, so it stays 2.
-  EXPECT_EQ(refs[4].ID, "");
-  EXPECT_EQ(refs[4].Index, 2);
-  // Component 0 is kept as it is, and said.
+  EXPECT_EQ(refs[3].ID, "");
+  EXPECT_EQ(refs[3].Index, 2);
+  // Component 0 is left out, so that the document validates, and said.
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].input, "stages");
   EXPECT_EQ(notes[0].what,
             "stage \"Stage\" refers to component 0, which is not an order number (they count from 1); the "
-            "document keeps the number and will not validate");
+            "reference is left out");
+  for (const auto& p : schema::Problems(ids)) EXPECT_NE(p.message.rfind("stages", 0), 0u) << p.message;
   ASSERT_TRUE(ids.Metadata);
   EXPECT_EQ(ids.Metadata->Stages.at("stage"), "stage-sys");
   EXPECT_EQ(ids.Metadata->Variables.at("u_count"), "var-sys");

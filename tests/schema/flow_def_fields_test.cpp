@@ -36,11 +36,12 @@ size_t visitedCount() {
 
 // A member added to a record and not to its VisitFields fails here.
 TEST(FlowDefFieldsTest, EveryMemberButThePositionIsVisited) {
-  constexpr size_t kPos = 1;  // `pos`, where the record was read
-  EXPECT_EQ(visitedCount<schema::TriggerDef>() + kPos, memberCount<schema::TriggerDef>());
-  EXPECT_EQ(visitedCount<schema::VariableDef>() + kPos, memberCount<schema::VariableDef>());
+  constexpr size_t kPos = 1;   // `pos`, where the record was read
+  constexpr size_t kKeys = 1;  // `keys`, where its keys were read
+  EXPECT_EQ(visitedCount<schema::TriggerDef>() + kPos + kKeys, memberCount<schema::TriggerDef>());
+  EXPECT_EQ(visitedCount<schema::VariableDef>() + kPos + kKeys, memberCount<schema::VariableDef>());
   EXPECT_EQ(visitedCount<schema::StepRef>() + kPos, memberCount<schema::StepRef>());
-  EXPECT_EQ(visitedCount<schema::StageDef>() + kPos, memberCount<schema::StageDef>());
+  EXPECT_EQ(visitedCount<schema::StageDef>() + kPos + kKeys, memberCount<schema::StageDef>());
   EXPECT_EQ(visitedCount<schema::InputForms>(), memberCount<schema::InputForms>());
   EXPECT_EQ(visitedCount<schema::InputValue>() + kPos, memberCount<schema::InputValue>());
   EXPECT_EQ(visitedCount<schema::ElseIfDef>() + kPos, memberCount<schema::ElseIfDef>());
@@ -50,7 +51,7 @@ TEST(FlowDefFieldsTest, EveryMemberButThePositionIsVisited) {
   EXPECT_EQ(visitedCount<schema::FlowMeta>(), memberCount<schema::FlowMeta>());
   // A flow's header is a base record: one initialiser of the flow, and its
   // own members each.
-  EXPECT_EQ(visitedCount<schema::FlowDef>() + kPos,
+  EXPECT_EQ(visitedCount<schema::FlowDef>() + kPos + kKeys,
             memberCount<schema::FlowDef>() - 1 + memberCount<schema::FlowHeader>());
 }
 

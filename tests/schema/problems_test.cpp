@@ -71,7 +71,7 @@ TEST(ProblemsTest, EachErrorAtItsRecord) {
       {"steps[1].then[0]: 'try' step requires 'catch' block", 16, 9},
       {"steps[1].else_if[0]: condition is required", 19, 9},
       {"steps[2]: must have exactly one type key, found 2", 20, 5},
-      {"pill reference $later (in input \"record\")", 11, 5},
+      {"pill reference $later (in input \"record\")", 13, 7},  // at the input's key
   };
   const auto problems = schema::Problems(parse(kBroken));
   ASSERT_EQ(problems.size(), std::size(want));
@@ -82,9 +82,67 @@ TEST(ProblemsTest, EachErrorAtItsRecord) {
   }
 }
 
-TEST(ProblemsTest, DocumentWideErrorsAtTheRootAndNoPlaceForAnEmptyDocument) {
-  auto problems =
-      schema::Problems(parse("# a comment\n\nname: ''\nstatus: live\ntrigger: {type: daily}\nsteps: [{end: e}]\n"));
+// A problem with a key's value stands at that key; a missing key's at the
+// record it is missing from.
+TEST(ProblemsTest, EachErrorAtItsKey) {
+  const char* doc =
+      "# the header\n"              // 1
+      "name: ''\n"                  // 2
+      "schema: '9'\n"               // 3
+      "sys_id: ABC\n"               // 4
+      "type: flowx\n"               // 5
+      "  # a comment\n"             // 6
+      "status: live\n"              // 7
+      "run_as: root\n"              // 8
+      "access: all\n"               // 9
+      "priority:   low\n"           // 10
+      "trigger:\n"                  // 11
+      "  type: daily\n"             // 12
+      "inputs:\n"                   // 13
+      "  - label: L\n"              // 14
+      "    name: ok\n"              // 15
+      "    type: strng\n"           // 16
+      "stages:\n"                   // 17
+      "  - label: A\n"              // 18
+      "    value: a\n"              // 19
+      "  - {label: B, value: a}\n"  // 20
+      "steps: []\n";                // 21
+  struct Want {
+    std::string start;
+    int line, column;
+  } want[] = {
+      {"unknown schema version", 3, 1},
+      {"sys_id must be", 4, 1},
+      {"name is required", 2, 1},
+      {"type must be", 5, 1},  // and nothing about the trigger: one mistake, one error
+      {"status must be", 7, 1},
+      {"run_as must be", 8, 1},
+      {"access must be", 9, 1},
+      {"priority must be", 10, 1},
+      {"input[0]: unknown type \"strng\"", 16, 5},
+      {"stages[1]: duplicate value", 20, 16},
+      {"steps list is required", 21, 1},
+  };
+  const auto problems = schema::Problems(parse(doc));
+  ASSERT_EQ(problems.size(), std::size(want));
+  for (size_t i = 0; i < problems.size(); ++i) {
+    EXPECT_EQ(problems[i].message.rfind(want[i].start, 0), 0u) << problems[i].message;
+    EXPECT_EQ(problems[i].pos.line, want[i].line) << problems[i].message;
+    EXPECT_EQ(problems[i].pos.column, want[i].column) << problems[i].message;
+  }
+  // Within the trigger and a step's inputs too.
+  const auto trigger = schema::Problems(
+      parse("name: n\ntrigger:\n  table: t\n  type: Daily\nsteps:\n  - if: x\n    then: [{end: e}]\n    inputs:\n"
+            "      operator: has\n"));
+  ASSERT_EQ(trigger.size(), 2u);
+  EXPECT_EQ(trigger[0].pos.line, 4);
+  EXPECT_EQ(trigger[0].pos.column, 3);
+  EXPECT_EQ(trigger[1].pos.line, 9);  // the operator's key, not the step
+  EXPECT_EQ(trigger[1].pos.column, 7);
+}
+
+TEST(ProblemsTest, MissingKeysAtTheirRecordAndNoPlaceForAnEmptyDocument) {
+  auto problems = schema::Problems(parse("# a comment\n\ntype: flow\nsteps: [{end: e}]\n"));
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_EQ(problems[0].message, "name is required");
   EXPECT_EQ(problems[0].pos.line, 3);
@@ -109,7 +167,7 @@ TEST(ProblemsTest, EachKindHasItsCode) {
       {"", {"TV103", "TV201", "TV501"}},
       {"schema: '2'\nsys_id: ABC\n" + ok + "steps: [{end: e}]\n", {"TV101", "TV102"}},
       {"name: n\ntype: x\nstatus: s\nrun_as: r\naccess: a\npriority: low\ntrigger: {type: daily}\nsteps: [{end: e}]\n",
-       {"TV104", "TV105", "TV106", "TV107", "TV108", "TV202"}},
+       {"TV104", "TV105", "TV106", "TV107", "TV108"}},
       {"name: n\ntype: subflow\ntrigger: {type: daily}\nsteps: [{end: e}]\n", {"TV202"}},
       {"name: n\ntrigger: {table: t}\nsteps: [{end: e}]\n", {"TV203"}},
       {"name: n\ntrigger: {type: Daily}\nsteps: [{end: e}]\n", {"TV204"}},

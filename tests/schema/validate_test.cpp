@@ -27,8 +27,11 @@ const std::string kOk = "name: n\ntrigger: {type: daily}\n";
 TEST(ValidateTest, HeaderRules) {
   EXPECT_EQ(validate(""), (Errors{"name is required", "trigger is required when type is 'flow'",
                                   "steps list is required and must not be empty"}));
+  // One mistake, one error: with a type that is neither, the trigger is not judged.
   EXPECT_EQ(validate("name: n\ntype: xyz\ntrigger: {type: daily}\nsteps: [{end: e}]\n"),
-            (Errors{"type must be 'flow' or 'subflow', got \"xyz\"", "trigger is not allowed when type is 'subflow'"}));
+            (Errors{"type must be 'flow' or 'subflow', got \"xyz\""}));
+  EXPECT_EQ(validate("name: n\ntype: subflow\ntrigger: {type: daily}\nsteps: [{end: e}]\n"),
+            (Errors{"trigger is not allowed when type is 'subflow'"}));
   EXPECT_EQ(validate("schema: nebula\n" + kOk + "steps: [{end: e}]\n"), Errors{});
   EXPECT_EQ(validate("schema: 2\n" + kOk + "steps: [{end: e}]\n"),
             Errors{"unknown schema version \"2\"; upgrade tavrine or use a supported version: nebula"});

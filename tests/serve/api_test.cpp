@@ -115,12 +115,13 @@ TEST_F(ApiFixture, FlowListFiltersAndPages) {
     for (const auto& f : j["flows"]) out += f["name"].get<std::string>() + ";";
     return out + (j["more"].get<bool>() ? "more" : "end");
   };
-  EXPECT_EQ(names(""), "Incident Escalation;Notify On-Call Team;end");
+  EXPECT_EQ(names(""), "Incident Escalation;Notify On-Call Team;Incident Triage;end");
   EXPECT_EQ(names("?q=Notify"), "Notify On-Call Team;end");
   EXPECT_EQ(names("?type=flow&active=true"), "Incident Escalation;end");
-  EXPECT_EQ(names("?active=false"), "end");
+  EXPECT_EQ(names("?active=false"), "Incident Triage;end");
   EXPECT_EQ(names("?scope=a1b2c3d4e5f60718293a4b5c6d7e8f90&limit=1"), "Incident Escalation;more");
-  EXPECT_EQ(names("?limit=1&offset=1"), "Notify On-Call Team;end");
+  EXPECT_EQ(names("?limit=1&offset=1"), "Notify On-Call Team;more");
+  EXPECT_EQ(names("?limit=1&offset=2"), "Incident Triage;end");
 
   auto row = nlohmann::json::parse(browser.Get("/api/v1/flows?q=Incident")->body)["flows"][0];
   EXPECT_EQ(row, (nlohmann::json{{"sys_id", kFlow1},

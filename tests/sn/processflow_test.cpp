@@ -16,7 +16,7 @@ TEST(ProcessFlowTest, FetchesAndDecodesTheSample) {
   const auto& d = pf->Result.Data;
   EXPECT_EQ(d.ActionInstances.size(), 3u);
   EXPECT_EQ(d.Stages.size(), 2u);
-  EXPECT_EQ(d.Stages.at("triage").ComponentIndexes, (std::vector<int64_t>{0, 1, 2, 3}));
+  EXPECT_EQ(d.Stages.at("triage").ComponentIndexes, (std::vector<int64_t>{1}));
   EXPECT_EQ(inst->Requests().back().target,
             std::string("/api/now/processflow/flow/") + testsupport::kFlow1 + "?sysparm_transaction_scope=global");
 

@@ -23,6 +23,7 @@
 #include "cli/app.h"
 #include "datagen.h"
 #include "fake_instance.h"
+#include "real_columns.h"
 #include "support/records.h"
 
 namespace testsupport {
@@ -61,6 +62,24 @@ void AddCreateDefinitions(fake::FakeInstance& instance) {
   actions.push_back(
       {{"sys_id", "b7c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5"}, {"name", "Send Email"}, {"internal_name", "send_email"}});
   instance.SetTable("sys_hub_action_type_definition", actions);
+}
+
+std::vector<std::string> FieldsThatAreNotColumns(const std::vector<fake::LoggedRequest>& writes) {
+  std::vector<std::string> out;
+  static const std::string kTablePath = "/api/now/table/";
+  for (const auto& w : writes) {
+    const size_t at = w.path.find(kTablePath);
+    if (at == std::string::npos || w.body.empty()) continue;
+    std::string table = w.path.substr(at + kTablePath.size());
+    table = table.substr(0, table.find('/'));
+    const auto* columns = fake::RealColumns(table);
+    const auto body = nlohmann::json::parse(w.body, nullptr, false);
+    if (!body.is_object()) continue;
+    for (auto it = body.begin(); it != body.end(); ++it) {
+      if (columns == nullptr || columns->count(it.key()) == 0) out.push_back(table + "." + it.key());
+    }
+  }
+  return out;
 }
 
 std::string WriteTempYAML(const std::string& text, const std::string& prefix) {

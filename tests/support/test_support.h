@@ -34,6 +34,11 @@ std::unique_ptr<fake::FakeInstance> StartSampleInstance(fake::Config config = {}
 // that exports of every step type can be created on it.
 void AddCreateDefinitions(fake::FakeInstance& instance);
 
+// The fields of Table API writes that are not columns of their table on a
+// real instance ("sys_hub_trigger_instance.table"), for the tables whose
+// columns are known; a real instance would drop them without an error.
+std::vector<std::string> FieldsThatAreNotColumns(const std::vector<fake::LoggedRequest>& writes);
+
 // Writes `text` to a new temporary .yaml file (its name starting with
 // `prefix`) and gives its path; the file is left for the system to clear.
 std::string WriteTempYAML(const std::string& text, const std::string& prefix = "tavrine-test-");

@@ -321,4 +321,78 @@ TEST_F(WritesTest, ProcessFlowOfAWrittenFlowComesFromItsTables) {
   EXPECT_FALSE(sn::FetchProcessFlowCtx(util::Context::Background(), client, kAbsent).ok());
 }
 
+// A field that is not a column of its table is dropped without an error, as
+// a real instance's Table API drops it; with the strict mode off, it stays.
+TEST_F(WritesTest, StrictModeKeepsOnlyTheRealColumns) {
+  for (bool strict : {true, false}) {
+    SCOPED_TRACE(strict ? "strict" : "lenient");
+    fake::Config config;
+    config.strictColumns = strict;
+    start(config);
+    const json trigger = {{"sys_id", kID}, {"name", "Created"}, {"table", "incident"}, {"conditions", "active=true"}};
+    const auto posted = send("POST", "/api/now/table/sys_hub_trigger_instance", trigger.dump());
+    EXPECT_EQ(posted.status, 201);
+    const auto patched = send("PATCH", std::string("/api/now/table/sys_hub_trigger_instance/") + kID,
+                              json{{"comment", "c"}, {"no_such_column", "x"}}.dump());
+    EXPECT_EQ(patched.status, 200);
+    const auto row = inst->Tables().at("sys_hub_trigger_instance").back();
+    EXPECT_EQ(row.value("name", ""), "Created");
+    EXPECT_EQ(row.value("comment", ""), "c");
+    EXPECT_EQ(row.contains("table"), !strict);
+    EXPECT_EQ(row.contains("conditions"), !strict);
+    EXPECT_EQ(row.contains("no_such_column"), !strict);
+    // A table these facts do not cover keeps what it is sent.
+    EXPECT_EQ(send("POST", "/api/now/table/u_custom", json{{"anything", "1"}}.dump()).status, 201);
+    EXPECT_EQ(inst->Tables().at("u_custom").back().value("anything", ""), "1");
+  }
+}
+
+// The inputs of a trigger and of first-generation steps are records of
+// their own, which the processflow answer gathers by the record they belong to.
+TEST_F(WritesTest, ProcessFlowGathersInputsKeptInRecordsOfTheirOwn) {
+  start();
+  constexpr const char* kFlow = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+  constexpr const char* kTrigger = "dddddddddddddddddddddddddddddddd";
+  constexpr const char* kStep = "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee";
+  const auto post = [&](const char* table, const json& fields) {
+    ASSERT_EQ(send("POST", std::string("/api/now/table/") + table, fields.dump()).status, 201) << table;
+  };
+  post("sys_hub_flow", {{"sys_id", kFlow}, {"name", "First generation"}});
+  // The variable records the values point at name the inputs.
+  post("sys_hub_action_input", {{"sys_id", "11111111111111111111111111111111"}, {"element", "table"}});
+  post("sys_hub_trigger_instance", {{"sys_id", kTrigger}, {"flow", kFlow}, {"trigger_type", "record_create"}});
+  post("sys_variable_value", {{"document", "sys_hub_trigger_instance"},
+                              {"document_key", kTrigger},
+                              {"variable", "11111111111111111111111111111111"},
+                              {"order", "1"},
+                              {"value", "incident"}});
+  post("sys_hub_action_instance", {{"sys_id", kStep}, {"flow", kFlow}, {"ui_id", "u-1"}, {"order", "1"}});
+  post("sys_variable_value", {{"document", "sys_hub_action_instance"},
+                              {"document_key", kStep},
+                              {"variable", "11111111111111111111111111111111"},
+                              {"value", "problem"}});
+  post("sys_element_mapping", {{"id", kStep}, {"field", "record"}, {"value", "{{Created_1.current}}"}});
+  post("sys_hub_input_scripts",
+       {{"instance", kStep},
+        {"input_name", "values"},
+        {"referenced_table", "sys_hub_action_instance"},
+        {"script", json{{"values", {{"scriptActive", true}, {"script", "return 1;"}}}}.dump()}});
+
+  auto client = sn::NewClient(inst->BaseURL(), "admin", "admin", testsupport::TestClientOptions());
+  auto pf = sn::FetchProcessFlowCtx(util::Context::Background(), client, kFlow);
+  ASSERT_TRUE(pf.ok()) << pf.error().message();
+  const auto& d = pf->Result.Data;
+  ASSERT_EQ(d.TriggerInstances.size(), 1u);
+  ASSERT_EQ(d.TriggerInstances[0].Inputs.size(), 1u);
+  EXPECT_EQ(d.TriggerInstances[0].Inputs[0].Name, "table");
+  EXPECT_EQ(d.TriggerInstances[0].Inputs[0].Value, "incident");
+  ASSERT_EQ(d.ActionInstances.size(), 1u);
+  std::map<std::string, std::string> inputs;
+  for (const auto& in : d.ActionInstances[0].Inputs) {
+    inputs[in.Name] = in.ScriptActive && in.Script ? "script: " + in.Script->get<std::string>() : in.Value;
+  }
+  EXPECT_EQ(inputs, (std::map<std::string, std::string>{
+                        {"table", "problem"}, {"record", "{{Created_1.current}}"}, {"values", "script: return 1;"}}));
+}
+
 }  // namespace

@@ -159,19 +159,19 @@ async function appMode(context, instance, bigFlow) {
     await page.waitForFunction(() => document.querySelectorAll('#flow-rows tr').length >= 3);
     await shot(page, 'app-flows');
 
-    // Paging, two to a page (the address sets the page size).
-    await page.goto(`${base}/flows?limit=2`);
-    await page.waitForFunction(() => document.querySelector('.page-note')?.textContent === '1–2');
+    // Paging, three to a page (the address sets the page size).
+    await page.goto(`${base}/flows?limit=3`);
+    await page.waitForFunction(() => document.querySelector('.page-note')?.textContent === '1–3');
     const firstPage = await rowNames(page);
-    check(firstPage.length === 2 && await page.isDisabled('#prev') && await page.isEnabled('#next'), 'the first page of two');
+    check(firstPage.length === 3 && await page.isDisabled('#prev') && await page.isEnabled('#next'), 'the first page of two (four flows)');
     await page.click('#next');
-    await page.waitForFunction(() => document.querySelector('.page-note')?.textContent === '3–3');
+    await page.waitForFunction(() => document.querySelector('.page-note')?.textContent === '4–4');
     const secondPage = await rowNames(page);
     check(secondPage.length === 1 && !firstPage.includes(secondPage[0]) && await page.isDisabled('#next'),
       `Next shows the rest (${secondPage[0]}) and is the last page`);
-    check(page.url().endsWith('/flows?offset=2&limit=2'), 'the page is kept in the address');
+    check(page.url().endsWith('/flows?offset=3&limit=3'), 'the page is kept in the address');
     await page.click('#prev');
-    await page.waitForFunction(() => document.querySelector('.page-note')?.textContent === '1–2');
+    await page.waitForFunction(() => document.querySelector('.page-note')?.textContent === '1–3');
     check(JSON.stringify(await rowNames(page)) === JSON.stringify(firstPage), 'Previous goes back to the first page');
 
     // Sample flow 1: its diagram first.
@@ -216,9 +216,9 @@ async function appMode(context, instance, bigFlow) {
     await page.click('#open-in-editor');
     await page.waitForURL(new RegExp(`/editor\\?sys_id=${FLOW1}$`));
     await page.waitForFunction(() => ['valid', 'invalid', 'error'].includes(document.querySelector('#status')?.dataset.state));
-    // The sample's stage names step 0, which --validate reports too.
-    check((await page.textContent('#problems')).includes('stages[0].steps[0]: step index must be >= 1, got 0'),
-      'the editor checks the opened definition as --validate does');
+    // The export validates, as --validate finds it too.
+    check(await page.evaluate(() => document.querySelector('#status').dataset.state) === 'valid',
+      'the editor checks the opened definition as --validate does: valid');
     const edited = await page.evaluate(() => window.tavrineEditor.getText());
     check(edited === readFileSync(path.join(goldenDir, 'flow1-export.yaml'), 'utf8'), 'the editor opens the flow\'s definition');
     check(await page.locator('#diagram .step').count() === steps, 'the editor draws the same diagram');
@@ -250,13 +250,16 @@ async function appMode(context, instance, bigFlow) {
       'the browser stores no credentials, address or token');
 
     // The plan page: the editor's Review plan carries its document, which
-    // is reviewed on arrival; the sample's problem refuses it.
+    // is reviewed on arrival; a problem in it refuses it.
     await page.goto(`${base}/editor?sys_id=${FLOW1}`);
     await page.waitForFunction(() => ['valid', 'invalid', 'error'].includes(document.querySelector('#status')?.dataset.state));
+    await page.evaluate(() => window.tavrineEditor.setText(
+      window.tavrineEditor.getText().replace('\nstatus: published\n', '\nstatus: live\n')));
+    await page.waitForFunction(() => document.querySelector('#status')?.dataset.state === 'invalid');
     await page.click('#review-plan');
     await page.waitForURL(/\/plan$/);
     await page.waitForSelector('#plan-outcome .error');
-    check((await page.textContent('#plan-problems')).includes('stages[0].steps[0]: step index must be >= 1, got 0'),
+    check((await page.textContent('#plan-problems')).includes("status must be 'draft' or 'published', got \"live\""),
       'the editor\'s document goes to the plan page, which lists why it cannot be planned');
     check(await page.isDisabled('#apply'), 'a refused plan cannot be applied');
     await barFitsOneRow(page, 'plan');

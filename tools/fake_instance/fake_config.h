@@ -37,6 +37,11 @@ struct Config {
   // since over the relay, which does not limit bandwidth, compressing saves
   // nothing and would cost the fake more CPU than the program measured uses.
   bool compressAnswers = true;
+  // Writes keep only the fields that are columns of their table on a real
+  // instance (real_columns.h) and drop the rest without an error, as an
+  // instance's Table API does, and those tables answer reads while empty;
+  // off, every field sent is stored.
+  bool strictColumns = true;
   // Faults.
   std::map<std::string, int> tableStatus;  // table -> status answered instead of rows
   std::string tableStatusBody;             // body of those answers; 2000 'e's when empty

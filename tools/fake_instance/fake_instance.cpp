@@ -13,6 +13,7 @@
 #include "codec.h"
 #include "generated_flows.h"
 #include "processflow_synth.h"
+#include "real_columns.h"
 #include "util/text.h"
 
 namespace fake {
@@ -359,6 +360,10 @@ void FakeInstance::install() {
     {
       std::lock_guard<std::mutex> lock(mu_);
       auto it = tables_.find(table);
+      if (it == tables_.end() && config_.strictColumns && RealColumns(table) != nullptr) {
+        // A real instance has the tables of a flow, empty or not.
+        it = tables_.emplace(table, nlohmann::json::array()).first;
+      }
       if (it == tables_.end()) {
         res.status = 404;
         res.set_content(R"({"error":{"message":"Invalid table )" + table + R"("},"status":"failure"})",

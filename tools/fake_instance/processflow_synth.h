@@ -2,13 +2,20 @@
 
 // The processflow answer of a flow that has no processflow file, built from
 // the tables as an instance builds it:
-//   - actionInstances, flowLogicInstances, subFlowInstances from the rows of
-//     sys_hub_action_instance_v2, sys_hub_flow_logic_instance_v2 and
-//     sys_hub_sub_flow_instance_v2: id = sys_id, uiUniqueIdentifier = ui_id,
-//     name, order, and inputs decoded from the stored values ("values", else
-//     "action_inputs"; "subflow_inputs" for subflows: Base64 of gzip of JSON);
-//   - triggerInstances from sys_hub_trigger_instance (its "table" and
-//     "conditions" as the inputs "table" and "condition");
+//   - actionInstances, flowLogicInstances, subFlowInstances from the step
+//     records of both generations: id = sys_id, uiUniqueIdentifier = ui_id,
+//     name, order, and inputs. A `_v2` record's inputs are decoded from its
+//     stored values ("values", else "action_inputs"; "subflow_inputs" for
+//     subflows: Base64 of gzip of JSON); a first-generation record's come
+//     from records of their own: sys_variable_value (document = the step's
+//     table, document_key = its sys_id, variable = the input's definition,
+//     whose element names it), sys_element_mapping (id = the step's sys_id,
+//     field = the input's name) and sys_hub_input_scripts (instance, the
+//     input_name, script);
+//   - triggerInstances from sys_hub_trigger_instance, inputs from its
+//     sys_variable_value rows as for a step (data of older shape may carry
+//     the fields "table" and "conditions", answered as the inputs "table"
+//     and "condition");
 //   - stages from sys_hub_flow_stage, one row per stage with the fields
 //       flow               the flow (or its snapshot) the stage belongs to
 //       label, value       the stage's label and value

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "fake_instance.h"
+#include "real_columns.h"
 #include "util/sys_id.h"
 #include "util/text.h"
 
@@ -68,6 +69,15 @@ nlohmann::json* findRow(nlohmann::json& rows, const std::string& sysID) {
     if (FieldOf(r, "sys_id").first == sysID) return &r;
   }
   return nullptr;
+}
+
+// Whether a write keeps `field` of `table`: in strict mode only the table's
+// real columns, as an instance ignores any other field it is sent.
+bool keeps(const Config& config, const std::string& table, const std::string& field) {
+  if (isSystemField(field)) return false;
+  if (!config.strictColumns) return true;
+  const auto* columns = RealColumns(table);
+  return columns == nullptr || columns->count(field) > 0;
 }
 
 bool displayAll(const httplib::Request& req) { return req.get_param_value("sysparm_display_value") == "all"; }
@@ -150,7 +160,6 @@ void FakeInstance::installWrites() {
 
   s.Post(kTable, [this, admit](const httplib::Request& req, httplib::Response& res) {
     if (!admit(req, res)) return;
-    const std::string table = req.matches[1];
     const auto body = nlohmann::json::parse(req.body, nullptr, false);
     if (!body.is_object()) {
       res.status = 400;
@@ -158,9 +167,10 @@ void FakeInstance::installWrites() {
                       "application/json");
       return;
     }
+    const std::string table = req.matches[1];
     nlohmann::json row = nlohmann::json::object();
     for (auto it = body.begin(); it != body.end(); ++it) {
-      if (!isSystemField(it.key())) row[it.key()] = storedText(*it);
+      if (keeps(config_, table, it.key())) row[it.key()] = storedText(*it);
     }
     std::string sysID = body.contains("sys_id") ? storedText(body["sys_id"]) : "";
     if (!sysID.empty() && !util::IsSysID(sysID)) {
@@ -214,7 +224,7 @@ void FakeInstance::installWrites() {
       return;
     }
     for (auto it = body.begin(); it != body.end(); ++it) {
-      if (!isSystemField(it.key())) (*row)[it.key()] = storedText(*it);
+      if (keeps(config_, table, it.key())) (*row)[it.key()] = storedText(*it);
     }
     (*row)["sys_mod_count"] = std::to_string(util::ParseInt64OrZero(FieldOf(*row, "sys_mod_count").first) + 1);
     (*row)["sys_updated_on"] = nowUTC();

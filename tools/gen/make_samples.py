@@ -39,6 +39,9 @@ FLOW1_LATEST = '7a1b2c3d4e5f60718293a4b5c6d7e8f9'
 FLOW1_MASTER = '8b2c3d4e5f60718293a4b5c6d7e8f90a'
 FLOW2 = '3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b'
 FLOW2_LATEST = '4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b9c'
+# A draft flow, never published: its steps are its own records, not a
+# snapshot's, so --update can change them (the README's walkthrough).
+FLOW3 = '6a7b8c9d0e1f2a3b4c5d6e7f8a9b0c1d'
 SCOPE = ref('a1b2c3d4e5f60718293a4b5c6d7e8f90', 'Incident Automation')
 GLOBAL = ref('global', 'Global')
 
@@ -70,6 +73,9 @@ B1 = '0c9e7a55-3f1d-4b2e-a8c4-6d2f0e1b3a77'   # Look Up Records
 B2 = '1d0f8b66-4a2e-4c3f-b9d5-7e3a1f2c4b88'   # Set Flow Variables
 B3 = '2e1a9c77-5b3f-4d4a-8ae6-8f4b2a3d5c99'   # Send Notification
 B4 = '3f2bad88-6c4a-4e5b-9bf7-9a5c3b4e6daa'   # Assign Subflow Outputs
+# Step ui ids of flow 3.
+C1 = '5a6b7c8d-9e0f-4a1b-8c2d-3e4f5a6b7c8d'   # Look Up Record
+C2 = '6b7c8d9e-0f1a-4b2c-9d3e-4f5a6b7c8d9e'   # Log
 
 # Action type definitions.
 AT = {
@@ -239,6 +245,9 @@ tables['sys_hub_flow'] = [
     flow_row(FLOW2, 'Notify On-Call Team', 'subflow', FLOW2_LATEST, '', json.dumps(LABEL_CACHE_2, ensure_ascii=False),
              'Looks up the on-call users for an incident and notifies them.',
              callable_by_client_api=ref('true', 'true'), flow_priority=ref('HIGH', 'High')),
+    flow_row(FLOW3, 'Incident Triage', 'flow', '', '', '', 'Finds the service desk for a new incident.',
+             status=ref('draft', 'Draft'), active=ref('false', 'false'), latest_snapshot='',
+             sys_updated_on=ref('2026-02-20 08:30:00', '02/20/2026 09:30:00')),
 ]
 
 tables['sys_hub_flow_snapshot'] = [
@@ -256,6 +265,11 @@ tables['sys_hub_trigger_instance'] = [
      'table': ref('incident', 'Incident'), 'conditions': 'active=true^priorityIN1,2^EQ',
      'comment': 'Runs for active P1 and P2 incidents', 'trigger_inputs': '', 'trigger_outputs': '',
      'sys_scope': SCOPE},
+    {'sys_id': 'ad4e5f60718293a4b5c6d7e8f90a1b2c', 'flow': ref(FLOW3, 'Incident Triage'),
+     'name': 'Incident Created', 'trigger_type': 'record_create',
+     'trigger_definition': ref('798916a0c31322002841b63b12d3ae7c', ''),
+     'table': ref('incident', 'Incident'), 'conditions': 'active=true^EQ',
+     'comment': '', 'trigger_inputs': '', 'trigger_outputs': '', 'sys_scope': SCOPE},
 ]
 
 V1 = FLOW1_LATEST
@@ -274,6 +288,9 @@ tables['sys_hub_action_instance_v2'] = [
     # Flow 2.
     action(sid(101), FLOW2_LATEST, B1, '1', 'lookups', values=compressed('lookup_oncall.json')),
     action(sid(103), FLOW2_LATEST, B3, '3', 'notify', values=compressed('notify_oncall.json')),
+    # Flow 3: the flow's own records.
+    action(sid(801), FLOW3, C1, '1', 'lookup', values=compressed('triage_lookup.json')),
+    action(sid(802), FLOW3, C2, '2', 'log', values=compressed('triage_log.json')),
 ]
 tables['sys_hub_action_instance'] = [
     # The older generation still holds the first step (a duplicate of the _v2 row)
@@ -435,14 +452,29 @@ processflow = {
                  {'name': 'table', 'value': 'incident', 'displayValue': 'Incident'},
                  {'name': 'condition', 'value': 'active=true^priorityIN1,2^EQ'}]},
         ],
+        # A stage names the order number of the step it starts at, as instances
+        # store it: step orders count from 1 (Look Up Record is 1, For Each 9).
         'stages': {
             'resolution': {'id': 'st-resolution', 'stageId': 'a0b1c2d3', 'label': 'Resolution', 'value': 'resolution',
-                           'order': 2, 'componentIndexes': [4, 5, 6], 'alwaysShow': False},
+                           'order': 2, 'componentIndexes': [9], 'alwaysShow': False},
             'triage': {'id': 'st-triage', 'stageId': 'b1c2d3e4', 'label': 'Triage', 'value': 'triage',
-                       'order': 1, 'componentIndexes': [0, 1, 2, 3], 'alwaysShow': True},
+                       'order': 1, 'componentIndexes': [1], 'alwaysShow': True},
         },
     }}},
 }
+
+# The records an update may write carry the change stamps it compares with
+# the export's (who changed them last, when, and how many times).
+STAMPED_TABLES = [
+    'sys_hub_action_instance', 'sys_hub_action_instance_v2', 'sys_hub_flow_input', 'sys_hub_flow_logic',
+    'sys_hub_flow_logic_instance_v2', 'sys_hub_flow_output', 'sys_hub_flow_variable',
+    'sys_hub_sub_flow_instance_v2', 'sys_hub_trigger_instance',
+]
+for name in STAMPED_TABLES:
+    for row in tables[name]:
+        row.setdefault('sys_updated_on', '2024-05-02 10:00:00')
+        row.setdefault('sys_updated_by', 'admin')
+        row.setdefault('sys_mod_count', '2')
 
 os.makedirs(os.path.join(OUT, 'tables'), exist_ok=True)
 os.makedirs(os.path.join(OUT, 'processflow'), exist_ok=True)
