@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sn/client.h"
+#include "sn/fetchers.h"
 #include "sn/records.h"
 #include "util/context.h"
 
@@ -42,11 +43,6 @@ using ProgressFunc = std::function<void(int stage, int total, const std::string&
 // Whether the last stage also fetches the input and output schemas of the
 // flow's actions (`FlowData::ActionInputs` and `ActionOutputs`).
 enum class ActionIO { Skip, Fetch };
-
-// Which of a published flow's two copies of a record is kept when both are
-// read: the first one found (the "_v2" tables come first), or the flow's own
-// record before its snapshot's, as anything that may write to the flow needs.
-enum class RecordCopy { FirstFound, WorkingCopy };
 
 // A part of the flow that could not be read: the fetch went on without its
 // rows. `part` names it ("sys_hub_action_instance_v2", "action type defs",
