@@ -30,26 +30,11 @@ void FlowCache::put(std::map<std::string, Entry<T>>& m, size_t cap, const std::s
 
 FlowCache::FlowResult FlowCache::FlowOrFetch(const std::string& key, const std::function<FlowResult()>& fetch) {
   if (auto cached = get(flows_, key)) return *cached;
-  std::promise<FlowResult> promise;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (auto it = fetching_.find(key); it != fetching_.end()) {
-      std::shared_future<FlowResult> pending = it->second;
-      mu_.unlock();  // the wait must not hold up the other requests of the session
-      FlowResult shared = pending.get();
-      mu_.lock();
-      return shared;
-    }
-    fetching_.emplace(key, promise.get_future().share());
-  }
-  FlowResult result = fetch();
-  if (result) put(flows_, kMaxFlows, key, *result);
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    fetching_.erase(key);
-  }
-  promise.set_value(result);
-  return result;
+  return fetching_.Share(key, [&] {
+    FlowResult result = fetch();
+    if (result) put(flows_, kMaxFlows, key, *result);
+    return result;
+  });
 }
 
 std::optional<std::string> FlowCache::List(const std::string& key) { return get(lists_, key); }

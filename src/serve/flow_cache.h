@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +10,7 @@
 
 #include "model/flow.h"
 #include "serve/clock.h"
+#include "serve/in_flight.h"
 #include "util/error.h"
 
 namespace serve {
@@ -56,7 +56,7 @@ class FlowCache {
   Clock now_;
   std::mutex mu_;
   std::map<std::string, Entry<std::shared_ptr<const model::Flow>>> flows_;
-  std::map<std::string, std::shared_future<FlowResult>> fetching_;
+  InFlight<FlowResult> fetching_;
   std::map<std::string, Entry<std::string>> lists_;
 };
 

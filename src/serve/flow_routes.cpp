@@ -90,7 +90,10 @@ std::shared_ptr<const model::Flow> flowFor(ServerState& state, Session* session,
   };
   // An export with identities names records an update may write, with
   // stamps read now: it is always read afresh, never older than its stamps.
-  auto flow = fresh ? fetch() : session->cache.FlowOrFetch(key, fetch);
+  // Otherwise a fetch under way for another session signed in as the same
+  // user is joined rather than repeated.
+  auto shared = [&] { return state.fetches.Share(session->signedInAs + '\n' + key, fetch); };
+  auto flow = fresh ? fetch() : session->cache.FlowOrFetch(key, shared);
   if (!flow) {
     AnswerError(res, InstanceErrorStatus(flow.error()), flow.error().message());
     return nullptr;

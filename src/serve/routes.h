@@ -4,6 +4,8 @@
 
 #include "editor/http_routes.h"
 #include "serve/api.h"
+#include "serve/flow_cache.h"
+#include "serve/in_flight.h"
 #include "serve/instance_gate.h"
 #include "serve/rate_limit.h"
 #include "serve/sessions.h"
@@ -27,6 +29,10 @@ struct ServerState {
   RateLimit validateLimit;
   RateLimit signInLimit;
   InstanceGate instances;
+  // Fetches of a flow, shared while they run by the sessions signed in as
+  // the same user of the same instance (Session::signedInAs): a team opening
+  // one flow at once asks the instance once per user.
+  InFlight<FlowCache::FlowResult> fetches;
   util::Context root;  // cancelled when the server stops
 };
 

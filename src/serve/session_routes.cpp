@@ -154,7 +154,8 @@ void HandleSignIn(ServerState& state, Session*, const editor::Request& req, edit
     return AnswerError(res, InstanceErrorStatus(probe.error()), probe.error().message());
   }
   const std::string user = kind == AuthKind::OAuth2 ? form->clientID : form->user;
-  auto opened = state.sessions.Open(std::move(*client), instance, user, kind);
+  const std::string& secret = kind == AuthKind::OAuth2 ? form->clientSecret : form->password;
+  auto opened = state.sessions.Open(std::move(*client), instance, user, kind, secret);
   res.set_header("Set-Cookie", cookie(state, req, opened.id, false));
   writeSession(res, 201, *opened.session, state.settings.lifetime.absolute, state.settings.lifetime.idle);
 }

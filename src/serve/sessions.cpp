@@ -30,6 +30,23 @@ std::string keyOf(std::string_view id) {
   return hex(digest, sizeof digest);
 }
 
+// What signs a session in, hashed with the store's own key.
+std::string signedInAs(std::string_view key, AuthKind auth, std::string_view instance, std::string_view user,
+                       std::string_view secret) {
+  std::string what = auth == AuthKind::OAuth2 ? "oauth2" : "basic";
+  for (const std::string_view part : {instance, user, secret}) {
+    what += '\0';
+    what += std::to_string(part.size());
+    what += ':';
+    what += part;
+  }
+  unsigned char digest[crypto_generichash_BYTES];
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(what.data()), what.size(),
+                     reinterpret_cast<const unsigned char*>(key.data()), key.size());
+  sodium_memzero(what.data(), what.size());
+  return hex(digest, sizeof digest);
+}
+
 }  // namespace
 
 std::string RandomToken(size_t bytes) {
@@ -44,7 +61,8 @@ bool TokensEqual(std::string_view a, std::string_view b) {
   return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-SessionStore::SessionStore(Clock now, SessionLifetime lifetime) : now_(std::move(now)), lifetime_(lifetime) {}
+SessionStore::SessionStore(Clock now, SessionLifetime lifetime)
+    : now_(std::move(now)), lifetime_(lifetime), signedInKey_(RandomToken(32)) {}
 
 bool SessionStore::expired(const Held& h, std::chrono::steady_clock::time_point at) const {
   return at - h.lastSeen >= lifetime_.idle || at - h.opened >= lifetime_.absolute;
@@ -54,11 +72,13 @@ void SessionStore::dropExpired(std::chrono::steady_clock::time_point at) {
   std::erase_if(held_, [&](const auto& kv) { return expired(kv.second, at); });
 }
 
-SessionStore::Opened SessionStore::Open(sn::Client client, std::string instance, std::string user, AuthKind auth) {
+SessionStore::Opened SessionStore::Open(sn::Client client, std::string instance, std::string user, AuthKind auth,
+                                        std::string_view secret) {
   Opened o;
   o.id = RandomToken(32);
-  o.session =
-      std::make_shared<Session>(std::move(client), std::move(instance), std::move(user), auth, RandomToken(32), now_);
+  std::string as = signedInAs(signedInKey_, auth, instance, user, secret);
+  o.session = std::make_shared<Session>(std::move(client), std::move(instance), std::move(user), auth, RandomToken(32),
+                                        std::move(as), now_);
   const auto at = now_();
   std::lock_guard<std::mutex> lock(mu_);
   dropExpired(at);

@@ -21,12 +21,13 @@ enum class AuthKind { Basic, OAuth2 };
 // (their credentials live only inside it, in memory), the token that
 // state-changing requests must echo, and their recent answers.
 struct Session {
-  Session(sn::Client c, std::string inst, std::string u, AuthKind a, std::string token, Clock now)
+  Session(sn::Client c, std::string inst, std::string u, AuthKind a, std::string token, std::string signedAs, Clock now)
       : client(std::move(c)),
         instance(std::move(inst)),
         user(std::move(u)),
         auth(a),
         csrfToken(std::move(token)),
+        signedInAs(std::move(signedAs)),
         cache(std::move(now)) {}
 
   const sn::Client client;
@@ -34,6 +35,11 @@ struct Session {
   const std::string user;      // the user name, or the OAuth2 client id
   const AuthKind auth;
   const std::string csrfToken;
+  // Equal for sessions signed in to the same instance with the same
+  // credentials, and only for those: what one of them reads, the others may
+  // be shown. A hash keyed with a secret of this server's, so it tells
+  // nothing of the credentials.
+  const std::string signedInAs;
   FlowCache cache;
   PendingPlans plans;
 };
@@ -57,8 +63,10 @@ class SessionStore {
     std::string id;  // for the cookie
     std::shared_ptr<Session> session;
   };
-  // Starts a session for a client that has proved its credentials.
-  Opened Open(sn::Client client, std::string instance, std::string user, AuthKind auth);
+  // Starts a session for a client that has proved its credentials (`user`
+  // and `secret`: the password, or the OAuth2 client secret, which only goes
+  // into the session's signedInAs).
+  Opened Open(sn::Client client, std::string instance, std::string user, AuthKind auth, std::string_view secret);
   // The live session the identifier names, its idle time restarted; nothing
   // for an unknown, ended or expired one (which is dropped).
   std::shared_ptr<Session> Find(std::string_view id);
@@ -80,6 +88,7 @@ class SessionStore {
 
   Clock now_;
   SessionLifetime lifetime_;
+  const std::string signedInKey_;  // 256 random bits as 64 hex digits, the key of signedInAs
   std::mutex mu_;
   std::map<std::string, Held> held_;  // by the hash of the identifier
 };

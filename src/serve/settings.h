@@ -31,7 +31,10 @@ inline constexpr const char* kDefaultDevServer = "http://127.0.0.1:5173";
 // (TAVRINE_SERVE_FETCHES). Each fetch of a flow runs up to 6 requests side by
 // side, so 4 keep a team's server within 24 requests in flight to one
 // instance, the load of a few people using the command line at once, however
-// many sessions ask; bench/serve_bench shows what a higher bound gives.
+// many sessions ask. Sessions of one user share a fetch under way and take
+// no place of their own; users of their own queue for the places, so 50 of
+// them opening flows at once wait about 13 fetches' time.
+// bench/serve_bench shows both, and what lifting the bound gives.
 inline constexpr size_t kFetchesPerInstance = 4;
 inline constexpr size_t kMaxFetchesPerInstance = 64;
 

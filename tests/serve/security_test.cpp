@@ -297,6 +297,50 @@ TEST(ServeSecurityTest, TwoSessionsOnTwoInstancesNeverSeeEachOthersFlows) {
   EXPECT_EQ(bob.Get("/api/v1/session")->status, 200);
 }
 
+// Sessions signed in as the same user of the same instance share a fetch of
+// a flow under way; a session signed in as anyone else never gets what was
+// read with another's credentials, however close in time it asks.
+TEST(ServeSecurityTest, AFetchIsSharedOnlyBySessionsSignedInAsTheSameUser) {
+  fake::Config slowConfig;
+  slowConfig.latency = std::chrono::milliseconds(50);  // a fetch is a few rounds of this
+  slowConfig.moreUsers["bob"] = "bob-secret";
+  auto slow = testsupport::StartSampleInstance(slowConfig);
+  ASSERT_TRUE(slow);
+  Running r(servetest::TestSettings());
+  const std::string flow = std::string("/api/v1/flows/") + kFlow2 + "/tree";
+  Browser first(r);
+  ASSERT_EQ(first.SignIn(slow->BaseURL())->status, 201);
+  slow->ResetCounters();
+  ASSERT_EQ(first.Get(flow)->status, 200);
+  const size_t oneFetch = slow->RequestCount();
+
+  // Two at once: the second asks 20 ms into the first one's fetch.
+  auto together = [&](Browser& a, Browser& b) {
+    slow->ResetCounters();
+    int statuses[2] = {0, 0};
+    std::thread t([&] { statuses[0] = a.Get(flow)->status; });
+    std::this_thread::sleep_for(20ms);
+    statuses[1] = b.Get(flow)->status;
+    t.join();
+    EXPECT_EQ(statuses[0], 200);
+    EXPECT_EQ(statuses[1], 200);
+  };
+  Browser alice(r), aliceElsewhere(r), bob(r);
+  ASSERT_EQ(alice.SignIn(slow->BaseURL())->status, 201);
+  ASSERT_EQ(aliceElsewhere.SignIn(slow->BaseURL())->status, 201);
+  ASSERT_EQ(bob.SignIn(slow->BaseURL(), "bob", "bob-secret")->status, 201);
+  together(alice, aliceElsewhere);
+  EXPECT_EQ(slow->RequestCount(), oneFetch) << "one user's two sessions fetch once";
+
+  Browser alice2(r);
+  ASSERT_EQ(alice2.SignIn(slow->BaseURL())->status, 201);
+  together(alice2, bob);
+  EXPECT_EQ(slow->RequestCount(), 2 * oneFetch) << "two users fetch once each";
+  size_t asBob = 0;
+  for (const auto& req : slow->Requests()) asBob += req.authorization == "Basic Ym9iOmJvYi1zZWNyZXQ=" ? 1 : 0;
+  EXPECT_EQ(asBob, oneFetch) << "bob's view was read with bob:bob-secret";
+}
+
 TEST(ServeSecurityTest, BeyondLoopbackOnlyAllowListedInstances) {
   auto a = testsupport::StartSampleInstance();
   auto b = testsupport::StartSampleInstance();

@@ -51,13 +51,13 @@ class Writer {
   void actionInputs(int col, const std::string& ref) {
     line(col, "inputs:");
     const int in = nested(col);
-    line(in, "conditions: 'sys_id=\xe2\x80\xb9Trigger: Assignment group\xe2\x80\xba^active=true^EQ'");
+    line(in, "conditions: 'sys_id=\xe2\x80\xb9Trigger: assignment_group\xe2\x80\xba^active=true^EQ'");
     line(in, "record: $" + ref + ".record");
     line(in, "state: \"2\"");
     line(in, "table: incident");
     line(in, "values:");
     const int fm = nested(in);
-    line(fm, "assigned_to: '\xe2\x80\xb9Step 1 - Look Up Record: Group Record \xe2\x86\x92 Manager\xe2\x80\xba'");
+    line(fm, "assigned_to: '\xe2\x80\xb9Step 1 - Look Up Record: record \xe2\x86\x92 manager\xe2\x80\xba'");
     line(fm, "priority: 2");
     line(fm, "work_notes: Escalated & re-assigned by $" + ref + ".record");
   }
@@ -77,7 +77,7 @@ class Writer {
     col = step(4, p + "_if", "if", "Priority is Critical", "If", "flowLogic");
     line(col, "inputs:");
     in = nested(col);
-    line(in, "condition: '\xe2\x80\xb9Trigger: Priority\xe2\x80\xba=1^EQ'");
+    line(in, "condition: '\xe2\x80\xb9Trigger: priority\xe2\x80\xba=1^EQ'");
     line(in, "condition_name: Priority is Critical");
     line(in, "operator: '='");
     line(col, "then:");
@@ -88,18 +88,18 @@ class Writer {
     line(inner, "inputs:");
     in = nested(inner);
     line(in, "incident: '{{trigger.current}}'");
-    line(in, "message: 'P1 incident \xe2\x80\xb9Trigger: Number\xe2\x80\xba needs attention'");
+    line(in, "message: 'P1 incident \xe2\x80\xb9Trigger: number\xe2\x80\xba needs attention'");
     line(in, "urgency: \"1\"");
     line(col, "else_if:");
     int e = item(nested(col), "condition: Priority is 2 - High");
     line(e, "inputs:");
-    line(nested(e), "condition: '\xe2\x80\xb9Trigger: Priority\xe2\x80\xba=2'");
+    line(nested(e), "condition: '\xe2\x80\xb9Trigger: priority\xe2\x80\xba=2'");
     line(e, "then:");
     inner = step(nested(e), p + "_log", "action", "log", "Log", "action");
     line(inner, "inputs:");
     in = nested(inner);
     line(in, "level: warn");
-    line(in, "message: 'High priority incident: \xe2\x80\xb9Trigger: Short description\xe2\x80\xba'");
+    line(in, "message: 'High priority incident: \xe2\x80\xb9Trigger: short_description\xe2\x80\xba'");
     line(col, "else:");
     inner = step(nested(col), p + "_email", "action", "send_email", "Send Email", "action");
     line(inner, "inputs:");
@@ -110,7 +110,7 @@ class Writer {
       line(nested(nested(in)), "var caller = fd_data.trigger.current.caller_id; // line " + std::to_string(k));
     }
     line(in, "subject: Your incident " + p + " is being escalated");
-    line(in, "to: '\xe2\x80\xb9Trigger: Caller \xe2\x86\x92 Email\xe2\x80\xba'");
+    line(in, "to: '\xe2\x80\xb9Trigger: caller_id \xe2\x86\x92 email\xe2\x80\xba'");
 
     col = step(4, p + "_try", "try", "Try", "Try", "flowLogic");
     line(col, "do:");

@@ -28,6 +28,9 @@ struct Config {
   size_t workers = 32;
   std::string certFile, keyFile;  // TLS when both are set
   std::string user = "admin", password = "admin";
+  // Further users it lets in with HTTP Basic, by name: their passwords. All
+  // see the same records.
+  std::map<std::string, std::string> moreUsers;
   std::string clientID = "tavrine-client", clientSecret = "tavrine-secret";
   int64_t tokenLifetime = 1800;  // expires_in of issued tokens; < 0 leaves the member out
   // Copies of a sample subflow served beside the data's own flows, all in one

@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 #ifndef _WIN32
+#include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/socket.h>
 #endif
 
 #include <algorithm>
@@ -34,6 +36,31 @@ std::string readFile(const std::filesystem::path& p) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// cpp-httplib listens with a backlog of 5, so a burst of new connections
+// (a team's server opening many flows at once) overflows it and the kernel
+// drops their handshakes, which clients retry only after a second or more:
+// waits an instance, which queues thousands, never causes. Listening again on
+// the bound socket raises the backlog to the system's maximum.
+void widenBacklog(int port) {
+#ifndef _WIN32
+  for (int fd = 0; fd < 1024; ++fd) {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) continue;
+    int bound = -1;
+    if (addr.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+    if (addr.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (bound == port && getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0) {
+      listen(fd, SOMAXCONN);
+    }
+  }
+#else
+  (void)port;
+#endif
 }
 
 }  // namespace
@@ -130,7 +157,12 @@ bool FakeInstance::faultStillDue(const std::string& table) {
 
 bool FakeInstance::authorized(const std::string& header) {
   if (header.rfind("Basic ", 0) == 0) {
-    return DecodeBase64(header.substr(6)) == config_.user + ":" + config_.password;
+    const std::string creds = DecodeBase64(header.substr(6));
+    if (creds == config_.user + ":" + config_.password) return true;
+    const size_t colon = creds.find(':');
+    if (colon == std::string::npos) return false;
+    const auto other = config_.moreUsers.find(creds.substr(0, colon));
+    return other != config_.moreUsers.end() && other->second == creds.substr(colon + 1);
   }
   if (header.rfind("Bearer ", 0) == 0) {
     std::lock_guard<std::mutex> lock(mu_);
@@ -191,6 +223,7 @@ bool FakeInstance::Start(std::string* error) {
     if (error) *error = "cannot bind " + config_.host + ":" + std::to_string(config_.port);
     return false;
   }
+  widenBacklog(port_);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   for (int i = 0; i < 5000 && !server_->is_running(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
