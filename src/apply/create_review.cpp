@@ -36,12 +36,13 @@ util::Result<Plan> PlanCreateCtx(const util::Context& ctx, const sn::Client& cli
   if (auto check = EncodeFlow(def, layout, ResolvedNames{}, ids); !check) return check.error();
   auto gen = DetectGenerationCtx(ctx, client);
   if (!gen) return gen.error();
-  if (auto st = CheckWritable(*gen); !st) return st.error();
+  if (auto st = CheckWritable(*gen, layout); !st) return st.error();
   TriggerWanted trigger;
   if (def.Trigger && schema::Vocab().tableRequiredTriggers.count(def.Trigger->Type) > 0)
     trigger.type = def.Trigger->Type;
   auto names = ResolveNamesCtx(ctx, client, layout, trigger.type.empty() ? nullptr : &trigger);
   if (!names) return names.error();
+  names->generation = *gen;
   auto plan = EncodeFlow(def, layout, *names, ids);
   if (!plan) return plan.error();
   if (const auto same = sameNamed(ctx, client, def.Name); !same.empty()) {

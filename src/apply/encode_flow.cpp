@@ -22,8 +22,6 @@ constexpr const char* kVariableMapper =
 constexpr const char* kStageStates =
     R"({"pending":"Pending - has not started","in_progress":"In progress","skipped":"Skipped","complete":"Completed","error":"Error"})";
 
-const char* tableOf(StepTable t) { return StepTableName(t); }
-
 void add(Call& c, const char* name, const std::string& value, bool omitEmpty = true) {
   if (omitEmpty && value.empty()) return;
   c.fields.push_back({name, value});
@@ -523,7 +521,7 @@ class Encoder {
   }
 
   util::Status stepRecord(const PlacedStep& p) {
-    Call c = child(RecordKind::Step, tableOf(p.table));
+    Call c = child(RecordKind::Step, StepTableName(p.table, names_.generation));
     c.sysID = p.sysID;
     const std::string shown = shownName(p);
     c.title = stepTitle(p, shown);
@@ -539,6 +537,7 @@ class Encoder {
     add(c, "parent_ui_id", p.parentUIID);
     add(c, "sys_scope", def_.Scope);
     if (p.step != nullptr) add(c, "comment", p.step->Comment);
+    if (names_.generation == Generation::First) return firstGenerationStep(p, std::move(c), std::move(*inputs));
     if (p.table == StepTable::Action) {
       const std::string definition = sysIDOf(names_.actions, TypeValue(*p.step));
       // Steps run the action's published snapshot, which the record names
@@ -570,6 +569,96 @@ class Encoder {
     }
     plan_.calls.push_back(std::move(c));
     return {};
+  }
+
+  // An action step as the first generation keeps it: the record names what
+  // it runs, and each input set is a record of its own after it (the
+  // writes of one depth run side by side, so they go one deeper): a script
+  // in sys_hub_input_scripts, a value with data pills in
+  // sys_element_mapping, a static value in sys_variable_value under the
+  // action's input record. An input held in sys_element_mapping already
+  // stays there. Flow logic and subflow calls are refused before this.
+  util::Status firstGenerationStep(const PlacedStep& p, Call c, std::map<std::string, schema::InputValue> inputs) {
+    if (p.table != StepTable::Action) return util::Error(p.path + ": only action steps are written in this generation");
+    const std::string definition = sysIDOf(names_.actions, TypeValue(*p.step));
+    auto snapshot = names_.actionSnapshots.find(definition);
+    const std::string runs = snapshot == names_.actionSnapshots.end() ? definition : snapshot->second;
+    add(c, "action_type", runs);
+    add(c, "action_type_parent", definition);
+    const std::string step = c.sysID, table = c.table;
+    const int depth = c.depth + 1;
+    plan_.calls.push_back(std::move(c));
+    std::map<std::string, const InputParameter*> params;
+    if (auto it = names_.actionInputs.find(definition); it != names_.actionInputs.end()) {
+      for (const auto& param : it->second) params.emplace(param.name, &param);
+    }
+    for (const auto& [name, value] : inputs) {
+      ValueEntry e;
+      e.name = name;
+      if (auto st = entryValue(e, value); !st) return st.error().Wrap(p.path);
+      auto param = params.find(name);
+      Call v;
+      if (!e.script.empty()) {
+        v = child(RecordKind::Value, kScriptTable, knownInput(step, kScriptTable, name));
+        add(v, "sys_id", v.sysID);
+        add(v, "instance", step);
+        add(v, "referenced_table", table);
+        add(v, "input_name", name);
+        add(v, "script", scriptJSON(name, e.script));
+        add(v, "active", "true");
+      } else if (e.value.find("{{") != std::string::npos || knownInput(step, kMappingTable, name) != nullptr ||
+                 param == params.end()) {
+        // An input the action does not list has no record to be stored
+        // under as a static value; names not looked up yet list none.
+        if (param == params.end() && e.value.find("{{") == std::string::npos && !names_.actions.empty()) {
+          return util::Error(p.path + ": input " + util::Quote(name) + " is not an input of action " +
+                             util::Quote(TypeValue(*p.step)) + " on the instance, so it has nowhere to be stored");
+        }
+        v = child(RecordKind::Value, kMappingTable, knownInput(step, kMappingTable, name));
+        add(v, "sys_id", v.sysID);
+        add(v, "id", step);
+        add(v, "table", "var__m_sys_hub_action_input_" + runs);
+        add(v, "field", name);
+        add(v, "value", e.value, false);
+      } else {
+        v = child(RecordKind::Value, kValueTable, knownInput(step, kValueTable, param->second->id));
+        add(v, "sys_id", v.sysID);
+        add(v, "document", table);
+        add(v, "document_key", step);
+        add(v, "variable", param->second->id);
+        add(v, "order", std::to_string(param->second->order));
+        add(v, "value", e.value, false);
+      }
+      v.title = "input " + util::Quote(name);
+      v.place = p.place;
+      v.path = p.path;
+      v.depth = depth;
+      plan_.calls.push_back(std::move(v));
+    }
+    return {};
+  }
+
+  // The record that holds a step's input already, when it has one.
+  const std::string* knownInput(const std::string& step, const char* table, const std::string& key) const {
+    auto it = names_.stepInputRecords.find({step, table, key});
+    return it == names_.stepInputRecords.end() ? nullptr : &it->second;
+  }
+
+  // A script as sys_hub_input_scripts holds it: by the input's name.
+  static std::string scriptJSON(const std::string& name, const std::string& script) {
+    std::string out;
+    util::JsonWriter w(out);
+    w.BeginObject();
+    w.Key(name);
+    w.BeginObject();
+    w.Key("scriptActive");
+    w.Bool(true);
+    w.Key("script");
+    w.String(script);
+    w.EndObject();
+    w.EndObject();
+    w.Flush();
+    return out;
   }
 
   // Steps are shown under the name of what they run; a name of the

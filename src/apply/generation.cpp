@@ -1,6 +1,7 @@
 #include "apply/generation.h"
 
 #include "sn/table_read.h"
+#include "util/text.h"
 
 namespace apply {
 
@@ -31,13 +32,28 @@ util::Result<Generation> DetectGenerationCtx(const util::Context& ctx, const sn:
   return *first ? Generation::First : Generation::Second;
 }
 
-util::Status CheckWritable(Generation gen) {
+util::Status CheckWritable(Generation gen, const Layout& layout) {
   if (gen == Generation::Second) return {};
-  return util::Error(
-      "this instance keeps flow steps in the first-generation tables (sys_hub_action_instance, "
-      "sys_hub_flow_logic, sys_hub_sub_flow_instance), whose step inputs are records of their own "
-      "(sys_variable_value, sys_element_mapping, sys_hub_input_scripts); tavrine writes steps only in the "
-      "_v2 tables, and a step written there would sit beside the flow's other steps, so nothing is written");
+  std::vector<std::string> refused;
+  for (const auto& p : layout.steps) {
+    if (p.table == StepTable::Action) continue;
+    std::string what = p.path;
+    if (p.pos.line > 0) what += " (line " + std::to_string(p.pos.line) + ")";
+    if (p.table == StepTable::Subflow) {
+      refused.push_back(what + ": a subflow call; no real first-generation flow shows how its inputs are stored");
+    } else {
+      const std::string name = p.definition.empty() ? std::string("flow logic") : p.definition;
+      refused.push_back(what + ": " + util::Quote(name) +
+                        "; the inputs of a first-generation flow-logic record are stored under its definition's "
+                        "input records, which tavrine does not look up");
+    }
+  }
+  if (refused.empty()) return {};
+  std::string msg =
+      "this instance keeps flow steps in the first-generation tables (sys_hub_action_instance, sys_hub_flow_logic, "
+      "sys_hub_sub_flow_instance); tavrine writes only action steps there, so nothing is written:";
+  for (const auto& r : refused) msg += "\n  - " + r;
+  return util::Error(msg);
 }
 
 }  // namespace apply

@@ -4,13 +4,14 @@
 
 namespace apply {
 
-const char* StepTableName(StepTable t) {
+const char* StepTableName(StepTable t, Generation gen) {
+  const bool first = gen == Generation::First;
   switch (t) {
-    case StepTable::Action: return "sys_hub_action_instance_v2";
-    case StepTable::Subflow: return "sys_hub_sub_flow_instance_v2";
-    case StepTable::FlowLogic: return "sys_hub_flow_logic_instance_v2";
+    case StepTable::Action: return first ? "sys_hub_action_instance" : "sys_hub_action_instance_v2";
+    case StepTable::Subflow: return first ? "sys_hub_sub_flow_instance" : "sys_hub_sub_flow_instance_v2";
+    case StepTable::FlowLogic: break;
   }
-  return "sys_hub_flow_logic_instance_v2";
+  return first ? "sys_hub_flow_logic" : "sys_hub_flow_logic_instance_v2";
 }
 
 std::string OwnerField(const std::string& table) {
@@ -22,10 +23,10 @@ std::string OwnerField(const std::string& table) {
   return "";
 }
 
-const char* StepTableNamed(const std::string& type) {
-  if (type == "action") return StepTableName(StepTable::Action);
-  if (type == "subflow") return StepTableName(StepTable::Subflow);
-  return StepTableName(StepTable::FlowLogic);
+const char* StepTableNamed(const std::string& type, Generation gen) {
+  if (type == "action") return StepTableName(StepTable::Action, gen);
+  if (type == "subflow") return StepTableName(StepTable::Subflow, gen);
+  return StepTableName(StepTable::FlowLogic, gen);
 }
 
 }  // namespace apply

@@ -2,8 +2,10 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "apply/layout.h"
+#include "apply/record_tables.h"
 #include "apply/stored_values.h"
 #include "apply/trigger_inputs.h"
 #include "schema/flow_def.h"
@@ -31,6 +33,12 @@ struct ResolvedNames {
   std::map<std::string, std::vector<InputParameter>> actionInputs;
   // The inputs of the record trigger's definition by name ("table", "condition").
   std::map<std::string, TriggerInput> triggerInputs;
+  // Which tables the instance keeps steps in; the steps are written there.
+  Generation generation = Generation::Second;
+  // In the first generation, the records that hold a flow's step inputs
+  // already: (step sys_id, table, key) -> sys_id, the key being the input's
+  // record for sys_variable_value and the input's name for the others.
+  std::map<std::tuple<std::string, std::string, std::string>, std::string> stepInputRecords;
 };
 
 // The trigger whose definition's inputs a document needs: its type, and on

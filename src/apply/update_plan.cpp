@@ -201,8 +201,12 @@ int changeOf(const FlowDiff& diff, const Call& c, const PlacedStep* placed) {
   switch (c.kind) {
     case RecordKind::Flow: part = "flow"; break;
     case RecordKind::Trigger: part = "trigger"; break;
-    // The trigger's table and condition are value records of the trigger.
-    case RecordKind::Value: part = "trigger"; break;
+    // A value record is part of the step whose input it holds, or else of
+    // the trigger (its table and condition).
+    case RecordKind::Value:
+      part = c.path.empty() ? "trigger" : "step";
+      path = c.path;
+      break;
     case RecordKind::Input: part = "input", path = field("element"); break;
     case RecordKind::Output: part = "output", path = field("element"); break;
     case RecordKind::Variable: part = "variable", path = field("element"); break;

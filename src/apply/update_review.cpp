@@ -6,10 +6,12 @@
 #include "apply/conflicts.h"
 #include "apply/generation.h"
 #include "apply/resolve_names.h"
+#include "apply/step_input_records.h"
 #include "apply/update_plan.h"
 #include "model/pills.h"
 #include "schema/vocabulary.h"
 #include "sn/table_read.h"
+#include "util/sys_id.h"
 
 namespace apply {
 
@@ -36,7 +38,7 @@ util::Result<Plan> planWrites(const util::Context& ctx, const sn::Client& client
   if (!layout) return layout.error();
   auto gen = DetectGenerationCtx(ctx, client);
   if (!gen) return gen.error();
-  if (auto st = CheckWritable(*gen); !st) return st.error();
+  if (auto st = CheckWritable(*gen, *layout); !st) return st.error();
   // The trigger's table and condition are value records of the trigger.
   TriggerWanted trigger;
   if (after.Trigger && schema::Vocab().tableRequiredTriggers.count(after.Trigger->Type) > 0) {
@@ -44,6 +46,18 @@ util::Result<Plan> planWrites(const util::Context& ctx, const sn::Client& client
   }
   auto names = ResolveNamesCtx(ctx, client, *layout, trigger.type.empty() ? nullptr : &trigger);
   if (!names) return names.error();
+  names->generation = *gen;
+  if (*gen == Generation::First) {
+    // The step inputs are records of their own: an update changes the ones
+    // the steps hold.
+    std::vector<std::string> steps;
+    for (const auto& [uiid, step] : paired.before.Metadata->Steps) {
+      if (util::IsSysID(step.SysID)) steps.push_back(step.SysID);
+    }
+    auto inputs = StepInputRecordsCtx(ctx, client, steps);
+    if (!inputs) return inputs.error();
+    names->stepInputRecords = std::move(*inputs);
+  }
   auto update = EncodeUpdate(paired, *names, ids, displays);
   if (!update) return update.error();
   std::map<std::string, sn::RawRecord> records;

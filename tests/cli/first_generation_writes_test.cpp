@@ -1,0 +1,258 @@
+// --create and --update on an instance that keeps flow steps in the first
+// generation's tables (sys_hub_action_instance and its kin, no `_v2` rows):
+// steps are written there, each input set as a record of its own, an update
+// changes those records where they are, and a part the write path cannot
+// write there is refused before any write.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "fake_instance.h"
+#include "platform/os.h"
+#include "support/test_support.h"
+#include "util/text.h"
+
+namespace {
+
+using testsupport::RunCli;
+
+constexpr const char* kTriage = R"(name: Triage
+type: flow
+run_as: system
+trigger:
+  type: record_created
+  table: incident
+  conditions: priority=1
+steps:
+  - action: lookup_record
+    id: find
+    name: Look Up Record
+    inputs:
+      table: incident
+      conditions: "number=$trigger.current.number"
+  - action: update_record
+    name: Update Record
+    inputs:
+      table: incident
+      record: $find.record
+      values:
+        work_notes: Seen
+  - action: log
+    name: Log
+    inputs:
+      message: done
+  - action: log
+    name: Log
+    inputs:
+      message:
+        script: return 'checked';
+)";
+
+constexpr const char* kStepTables[] = {"sys_hub_action_instance", "sys_hub_flow_logic", "sys_hub_sub_flow_instance"};
+constexpr const char* kSecondTables[] = {"sys_hub_action_instance_v2", "sys_hub_flow_logic_instance_v2",
+                                         "sys_hub_sub_flow_instance_v2"};
+
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+  const size_t at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << "not in the document: " << from;
+  if (at != std::string::npos) s.replace(at, from.size(), to);
+  return s;
+}
+
+// A document without what names records: the flow's sys_id, the steps'
+// uuids and the _metadata block.
+std::string withoutIdentities(const std::string& text) {
+  std::string out;
+  for (auto line : util::Split(text, "\n")) {
+    if (util::StartsWith(line, "_metadata:")) break;
+    if (util::StartsWith(line, "sys_id: ")) continue;
+    const size_t indent = line.find_first_not_of(' ');
+    if (indent != std::string_view::npos && util::StartsWith(line.substr(indent), "uuid: ")) continue;
+    out += std::string(line) + "\n";
+  }
+  return out;
+}
+
+std::string text(const nlohmann::json& row, const char* field) {
+  auto it = row.find(field);
+  return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+struct FirstGenerationFixture : ::testing::Test {
+  std::unique_ptr<fake::FakeInstance> inst;
+  std::string home;
+
+  void SetUp() override {
+    home = platform::JoinPath(platform::TempDir(), "tavrine-home-" + std::to_string(::getpid()));
+    std::error_code ec;
+    std::filesystem::create_directories(home, ec);
+    start(true);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+  }
+  // The sample instance, its flows' steps only in the first generation's
+  // tables when `first`.
+  void start(bool first) {
+    inst = testsupport::StartSampleInstance({});
+    ASSERT_TRUE(inst);
+    testsupport::AddCreateDefinitions(*inst);
+    if (first) {
+      for (const char* t : kSecondTables) inst->SetTable(t, nlohmann::json::array());
+    }
+    inst->ResetCounters();
+  }
+  testsupport::RunResult run(std::vector<std::string> args) {
+    std::vector<std::string> a = {"--instance", inst->BaseURL(), "--user", "admin", "--pass", "admin", "--no-color"};
+    a.insert(a.end(), args.begin(), args.end());
+    return RunCli(a, {{"HOME", home}});
+  }
+  std::string create(const std::string& doc) {
+    auto r = run({"--create", testsupport::WriteTempYAML(doc, "tavrine-first-"), "--output", "json"});
+    EXPECT_EQ(r.code, 0) << r.err << r.out;
+    auto j = nlohmann::json::parse(r.out, nullptr, false);
+    return j.is_object() ? j.value("sys_id", "") : "";
+  }
+  std::string exportFlow(const std::string& id, bool withUUID) {
+    std::vector<std::string> a = {"--export", id};
+    if (withUUID) a.push_back("--with-uuid");
+    auto r = run(a);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return r.out;
+  }
+  std::vector<nlohmann::json> rows(const char* table, const char* owner, const std::string& id) {
+    std::vector<nlohmann::json> out;
+    const auto tables = inst->Tables();
+    auto it = tables.find(table);
+    if (it == tables.end()) return out;
+    for (const auto& row : it->second) {
+      if (text(row, owner) == id) out.push_back(row);
+    }
+    return out;
+  }
+  size_t secondGenerationRows() {
+    size_t n = 0;
+    const auto tables = inst->Tables();
+    for (const char* t : kSecondTables) n += tables.count(t) ? tables.at(t).size() : 0;
+    return n;
+  }
+};
+
+// A flow created there reads back as the same flow created in the second
+// generation, and its steps and inputs are the first generation's records.
+TEST_F(FirstGenerationFixture, CreateWritesStepsAndInputsAsTheFirstGenerationKeepsThem) {
+  const std::string id = create(kTriage);
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(util::Join(testsupport::FieldsThatAreNotColumns(inst->Writes()), " "), "");
+  EXPECT_EQ(secondGenerationRows(), 0u);
+  const auto steps = rows("sys_hub_action_instance", "flow", id);
+  ASSERT_EQ(steps.size(), 4u);
+  // Each input set is a record of the step that sets it.
+  std::map<std::string, int> inputs;
+  for (const auto& s : steps) {
+    const std::string step = text(s, "sys_id");
+    for (const auto& v : rows("sys_variable_value", "document_key", step)) {
+      EXPECT_EQ(text(v, "document"), "sys_hub_action_instance");
+      EXPECT_FALSE(text(v, "variable").empty());
+      ++inputs["static"];
+    }
+    for (const auto& m : rows("sys_element_mapping", "id", step)) {
+      EXPECT_EQ(text(m, "table"), "var__m_sys_hub_action_input_" + text(s, "action_type"));
+      EXPECT_NE(text(m, "value").find("{{"), std::string::npos) << text(m, "value");
+      ++inputs["pill"];
+    }
+    for (const auto& sc : rows("sys_hub_input_scripts", "instance", step)) {
+      EXPECT_EQ(text(sc, "referenced_table"), "sys_hub_action_instance");
+      ++inputs["script"];
+    }
+  }
+  EXPECT_EQ(inputs, (std::map<std::string, int>{{"pill", 2}, {"script", 1}, {"static", 4}}));
+  const std::string first = exportFlow(id, false);
+
+  start(false);
+  const std::string second = exportFlow(create(kTriage), false);
+  EXPECT_EQ(first, second);
+}
+
+// What is refused there names the part and why, before any write.
+TEST_F(FirstGenerationFixture, PartsThatCannotBeWrittenThereAreRefusedBeforeAnyWrite) {
+  struct Case {
+    const char* name;
+    std::string doc, part;
+  };
+  const std::vector<Case> cases = {
+      {"flow logic",
+       replaced(kTriage, "  - action: log\n    name: Log\n    inputs:\n      message: done\n",
+                "  - if: priority is 1\n    inputs:\n      condition: priority=1\n    then:\n"
+                "      - action: log\n        inputs:\n          message: done\n"),
+       "steps[2]"},
+      {"subflow call", std::string(kTriage) + "  - subflow: Notify\n", "steps[4]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    inst->ResetCounters();
+    auto r = run({"--create", testsupport::WriteTempYAML(c.doc, "tavrine-first-")});
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("first-generation tables"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("  - " + c.part), std::string::npos) << r.err;
+    EXPECT_TRUE(inst->Writes().empty());
+  }
+}
+
+// A first-generation flow edited: its records change in their own tables,
+// and it exports as edited.
+TEST_F(FirstGenerationFixture, UpdateChangesTheRecordsWhereTheyAre) {
+  struct Edit {
+    const char* name;
+    std::function<std::string(const std::string&)> apply;
+    const char *summary, *writes;
+  };
+  const std::vector<Edit> edits = {
+      {"change an input", [](const std::string& s) { return replaced(s, "message: done\n", "message: finished\n"); },
+       "0 added, 1 changed, 0 removed", "PATCH sys_variable_value"},
+      {"add a step",
+       [](const std::string& s) {
+         return replaced(s, "_metadata:\n",
+                         "    - id: log_3\n      action: log\n      name: Log\n      inputs:\n"
+                         "        message: extra\n_metadata:\n");
+       },
+       "1 added, 0 changed, 0 removed", "POST sys_hub_action_instance, POST sys_variable_value"},
+      {"remove a step",
+       [](const std::string& s) {
+         // The step with a script: its script record goes with it.
+         const size_t from = s.find("    - id: log_2\n");
+         const size_t to = s.find("_metadata:\n");
+         return from == std::string::npos || to == std::string::npos ? s : s.substr(0, from) + s.substr(to);
+       },
+       "0 added, 0 changed, 1 removed", "DELETE sys_hub_action_instance, DELETE sys_hub_input_scripts"},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.name);
+    start(true);
+    const std::string id = create(kTriage);
+    const std::string exported = exportFlow(id, true);
+    const std::string edited = e.apply(exported);
+    ASSERT_NE(edited, exported);
+    inst->ResetCounters();
+    auto r = run({"--update", testsupport::WriteTempYAML(edited, "tavrine-first-")});
+    ASSERT_EQ(r.code, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find(e.summary), std::string::npos) << r.out;
+    EXPECT_EQ(secondGenerationRows(), 0u);
+    std::vector<std::string> writes;
+    for (const auto& w : inst->Writes()) writes.push_back(w.method + " " + std::string(util::Split(w.path, "/").at(4)));
+    std::sort(writes.begin(), writes.end());
+    EXPECT_EQ(util::Join(writes, ", "), e.writes);
+    EXPECT_EQ(util::Join(testsupport::FieldsThatAreNotColumns(inst->Writes()), " "), "");
+    EXPECT_EQ(withoutIdentities(exportFlow(id, true)), withoutIdentities(edited));
+  }
+}
+
+}  // namespace
