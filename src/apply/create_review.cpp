@@ -4,6 +4,7 @@
 #include "apply/generation.h"
 #include "apply/layout.h"
 #include "apply/resolve_names.h"
+#include "apply/step_input_records.h"
 #include "schema/vocabulary.h"
 #include "sn/records.h"
 #include "sn/table_query.h"
@@ -43,6 +44,9 @@ util::Result<Plan> PlanCreateCtx(const util::Context& ctx, const sn::Client& cli
   auto names = ResolveNamesCtx(ctx, client, layout, trigger.type.empty() ? nullptr : &trigger);
   if (!names) return names.error();
   names->generation = *gen;
+  if (*gen == Generation::First) {
+    if (auto st = ReadFirstGenerationInputsCtx(ctx, client, *names, {}); !st) return st.error();
+  }
   auto plan = EncodeFlow(def, layout, *names, ids);
   if (!plan) return plan.error();
   if (const auto same = sameNamed(ctx, client, def.Name); !same.empty()) {

@@ -571,32 +571,48 @@ class Encoder {
     return {};
   }
 
-  // An action step as the first generation keeps it: the record names what
-  // it runs, and each input set is a record of its own after it (the
-  // writes of one depth run side by side, so they go one deeper): a script
-  // in sys_hub_input_scripts, a value with data pills in
-  // sys_element_mapping, a static value in sys_variable_value under the
-  // action's input record. An input held in sys_element_mapping already
-  // stays there. Flow logic and subflow calls are refused before this.
+  // A step as the first generation keeps it: the record names what it runs,
+  // and each input set is a record of its own after it (the writes of one
+  // depth run side by side, so they go one deeper): a script in
+  // sys_hub_input_scripts, a value with data pills in sys_element_mapping,
+  // a static value in sys_variable_value under its definition's input
+  // record. An input held in sys_element_mapping already stays there.
+  // Subflow calls and the logic that assigns variables or outputs are
+  // refused before this.
   util::Status firstGenerationStep(const PlacedStep& p, Call c, std::map<std::string, schema::InputValue> inputs) {
-    if (p.table != StepTable::Action) return util::Error(p.path + ": only action steps are written in this generation");
-    const std::string definition = sysIDOf(names_.actions, TypeValue(*p.step));
-    auto snapshot = names_.actionSnapshots.find(definition);
-    const std::string runs = snapshot == names_.actionSnapshots.end() ? definition : snapshot->second;
-    add(c, "action_type", runs);
-    add(c, "action_type_parent", definition);
+    const std::vector<InputParameter>* listed = nullptr;
+    std::string mappingTable;
+    if (p.table == StepTable::Action) {
+      const std::string definition = sysIDOf(names_.actions, TypeValue(*p.step));
+      auto snapshot = names_.actionSnapshots.find(definition);
+      const std::string runs = snapshot == names_.actionSnapshots.end() ? definition : snapshot->second;
+      add(c, "action_type", runs);
+      add(c, "action_type_parent", definition);
+      if (auto it = names_.actionInputs.find(definition); it != names_.actionInputs.end()) listed = &it->second;
+      mappingTable = "var__m_sys_hub_action_input_" + runs;
+    } else if (p.table == StepTable::FlowLogic) {
+      const std::string definition = sysIDOf(names_.logic, p.definition);
+      add(c, "logic_definition", definition);
+      add(c, "connected_to", p.connectedTo);
+      add(c, "block", blockFrom(c.sysID));
+      if (auto it = names_.logicInputs.find(definition); it != names_.logicInputs.end()) listed = &it->second;
+      mappingTable = "var__m_sys_hub_flow_logic_input_" + definition;
+    } else {
+      return util::Error(p.path + ": a subflow call is not written in this generation");
+    }
     const std::string step = c.sysID, table = c.table;
     const int depth = c.depth + 1;
     plan_.calls.push_back(std::move(c));
     std::map<std::string, const InputParameter*> params;
-    if (auto it = names_.actionInputs.find(definition); it != names_.actionInputs.end()) {
-      for (const auto& param : it->second) params.emplace(param.name, &param);
+    if (listed != nullptr) {
+      for (const auto& param : *listed) params.emplace(param.name, &param);
     }
     for (const auto& [name, value] : inputs) {
       ValueEntry e;
       e.name = name;
       if (auto st = entryValue(e, value); !st) return st.error().Wrap(p.path);
       auto param = params.find(name);
+      const bool pills = e.value.find("{{") != std::string::npos;
       Call v;
       if (!e.script.empty()) {
         v = child(RecordKind::Value, kScriptTable, knownInput(step, kScriptTable, name));
@@ -606,18 +622,17 @@ class Encoder {
         add(v, "input_name", name);
         add(v, "script", scriptJSON(name, e.script));
         add(v, "active", "true");
-      } else if (e.value.find("{{") != std::string::npos || knownInput(step, kMappingTable, name) != nullptr ||
-                 param == params.end()) {
-        // An input the action does not list has no record to be stored
-        // under as a static value; names not looked up yet list none.
-        if (param == params.end() && e.value.find("{{") == std::string::npos && !names_.actions.empty()) {
-          return util::Error(p.path + ": input " + util::Quote(name) + " is not an input of action " +
-                             util::Quote(TypeValue(*p.step)) + " on the instance, so it has nowhere to be stored");
+      } else if (pills || knownInput(step, kMappingTable, name) != nullptr || param == params.end()) {
+        // A static value of an input its definition does not list has no
+        // record to be stored under.
+        if (!pills && param == params.end() && knownInput(step, kMappingTable, name) == nullptr) {
+          return util::Error(p.path + ": input " + util::Quote(name) + " is not an input of " +
+                             util::Quote(shownName(p)) + " on the instance, so it has nowhere to be stored");
         }
         v = child(RecordKind::Value, kMappingTable, knownInput(step, kMappingTable, name));
         add(v, "sys_id", v.sysID);
         add(v, "id", step);
-        add(v, "table", "var__m_sys_hub_action_input_" + runs);
+        add(v, "table", mappingTable);
         add(v, "field", name);
         add(v, "value", e.value, false);
       } else {

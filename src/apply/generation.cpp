@@ -36,22 +36,22 @@ util::Status CheckWritable(Generation gen, const Layout& layout) {
   if (gen == Generation::Second) return {};
   std::vector<std::string> refused;
   for (const auto& p : layout.steps) {
-    if (p.table == StepTable::Action) continue;
+    std::string why;
+    if (p.table == StepTable::Subflow) {
+      why = "a subflow call; no real first-generation flow shows how its inputs are stored";
+    } else if (p.block == Block::Step &&
+               (p.type == schema::StepType::SetFlowVariables || p.type == schema::StepType::AssignOutputs)) {
+      why = util::Quote(p.definition) + "; no real first-generation flow shows how the values it assigns are stored";
+    }
+    if (why.empty()) continue;
     std::string what = p.path;
     if (p.pos.line > 0) what += " (line " + std::to_string(p.pos.line) + ")";
-    if (p.table == StepTable::Subflow) {
-      refused.push_back(what + ": a subflow call; no real first-generation flow shows how its inputs are stored");
-    } else {
-      const std::string name = p.definition.empty() ? std::string("flow logic") : p.definition;
-      refused.push_back(what + ": " + util::Quote(name) +
-                        "; the inputs of a first-generation flow-logic record are stored under its definition's "
-                        "input records, which tavrine does not look up");
-    }
+    refused.push_back(what + ": " + why);
   }
   if (refused.empty()) return {};
   std::string msg =
       "this instance keeps flow steps in the first-generation tables (sys_hub_action_instance, sys_hub_flow_logic, "
-      "sys_hub_sub_flow_instance); tavrine writes only action steps there, so nothing is written:";
+      "sys_hub_sub_flow_instance), where tavrine cannot write these soundly, so nothing is written:";
   for (const auto& r : refused) msg += "\n  - " + r;
   return util::Error(msg);
 }

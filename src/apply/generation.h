@@ -17,8 +17,8 @@ util::Result<Generation> DetectGenerationCtx(const util::Context& ctx, const sn:
 
 // Refuses, before any write, the parts of a flow the write path cannot
 // write soundly in `gen`, naming each and why: in the first generation,
-// subflow calls and flow logic, whose records there no real export shows
-// well enough to write. Nothing for the second generation.
+// subflow calls and the flow logic that assigns variables or outputs, whose
+// records there no real export shows. Nothing for the second generation.
 util::Status CheckWritable(Generation gen, const Layout& layout);
 
 }  // namespace apply

@@ -34,8 +34,13 @@ std::vector<FlowRecord> FlowRecords(const std::string& flowSysID, const schema::
   for (const auto& [uiid, step] : meta.Steps) {
     out.push_back({RecordKind::Step, StepTableNamed(step.Type), step.SysID, "step " + uiid});
   }
-  for (const auto& [key, block] : meta.Containers) {
-    out.push_back({RecordKind::Step, StepTableNamed("flowLogic"), block.SysID, block.Kind + " block " + block.UIID});
+  // A block is in the flow-logic table of one generation or the other; the
+  // one that does not have it leaves it out of its answer.
+  for (const Generation gen : {Generation::Second, Generation::First}) {
+    for (const auto& [key, block] : meta.Containers) {
+      out.push_back(
+          {RecordKind::Step, StepTableNamed("flowLogic", gen), block.SysID, block.Kind + " block " + block.UIID});
+    }
   }
   // Only records with a real sys_id can be asked for (a damaged file may name others).
   std::erase_if(out, [](const FlowRecord& r) { return !util::IsSysID(r.sysID); });

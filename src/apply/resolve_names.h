@@ -39,6 +39,9 @@ struct ResolvedNames {
   // already: (step sys_id, table, key) -> sys_id, the key being the input's
   // record for sys_variable_value and the input's name for the others.
   std::map<std::tuple<std::string, std::string, std::string>, std::string> stepInputRecords;
+  // In the first generation, the input records of each flow-logic definition
+  // (by its sys_id), in their order.
+  std::map<std::string, std::vector<InputParameter>> logicInputs;
 };
 
 // The trigger whose definition's inputs a document needs: its type, and on

@@ -1,5 +1,7 @@
 #include "apply/step_input_records.h"
 
+#include <algorithm>
+
 #include "apply/record_tables.h"
 #include "sn/table_read.h"
 #include "util/text.h"
@@ -28,9 +30,7 @@ constexpr InputTable kInputTables[] = {
     {kScriptTable, "instance", "input_name"},
 };
 
-}  // namespace
-
-util::Result<std::map<std::tuple<std::string, std::string, std::string>, std::string>> StepInputRecordsCtx(
+util::Result<std::map<std::tuple<std::string, std::string, std::string>, std::string>> stepInputRecords(
     const util::Context& ctx, const sn::Client& client, const std::vector<std::string>& steps) {
   std::map<std::tuple<std::string, std::string, std::string>, std::string> out;
   for (size_t at = 0; at < steps.size(); at += kStepsPerQuery) {
@@ -50,6 +50,42 @@ util::Result<std::map<std::tuple<std::string, std::string, std::string>, std::st
     }
   }
   return out;
+}
+
+util::Result<std::map<std::string, std::vector<InputParameter>>> logicInputs(
+    const util::Context& ctx, const sn::Client& client, const std::vector<std::string>& definitions) {
+  std::map<std::string, std::vector<InputParameter>> out;
+  if (definitions.empty()) return out;
+  auto rows = sn::ReadWhereCtx(ctx, client, "sys_hub_flow_logic_input", "model_idIN" + util::Join(definitions, ","),
+                               kRecordsPerQuery);
+  if (!rows) return rows.error().Wrap("read the inputs of the flow-logic definitions");
+  for (const auto& [sysID, rec] : *rows) {
+    InputParameter p;
+    p.id = sysID;
+    p.name = fieldOf(rec, "element");
+    p.order = util::ParseInt64OrZero(fieldOf(rec, "order"));
+    out[fieldOf(rec, "model_id")].push_back(std::move(p));
+  }
+  for (auto& [definition, list] : out) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const InputParameter& a, const InputParameter& b) { return a.order < b.order; });
+  }
+  return out;
+}
+
+}  // namespace
+
+util::Status ReadFirstGenerationInputsCtx(const util::Context& ctx, const sn::Client& client, ResolvedNames& names,
+                                          const std::vector<std::string>& steps) {
+  std::vector<std::string> definitions;
+  for (const auto& [name, record] : names.logic) definitions.push_back(record.sysID);
+  auto logic = logicInputs(ctx, client, definitions);
+  if (!logic) return logic.error();
+  names.logicInputs = std::move(*logic);
+  auto held = stepInputRecords(ctx, client, steps);
+  if (!held) return held.error();
+  names.stepInputRecords = std::move(*held);
+  return {};
 }
 
 }  // namespace apply

@@ -1,22 +1,20 @@
 #pragma once
 
-#include <map>
-#include <string>
-#include <tuple>
 #include <vector>
 
+#include "apply/resolve_names.h"
 #include "sn/client.h"
 #include "util/context.h"
 #include "util/error.h"
 
 namespace apply {
 
-// The records that hold the inputs of first-generation steps (by their
-// sys_ids), keyed as ResolvedNames::stepInputRecords keys them: (step sys_id,
-// table, key), the key being the input's record for sys_variable_value and
-// the input's name for sys_element_mapping and sys_hub_input_scripts. Sends
-// only GET requests.
-util::Result<std::map<std::tuple<std::string, std::string, std::string>, std::string>> StepInputRecordsCtx(
-    const util::Context& ctx, const sn::Client& client, const std::vector<std::string>& steps);
+// Reads what writing steps in the first generation needs into `names`: the
+// input records of the flow-logic definitions found (the variables static
+// values are stored under, `logicInputs`), and the records that hold the
+// inputs of the flow's steps `steps` (sys_ids; none for a new flow) already
+// (`stepInputRecords`). Sends only GET requests.
+util::Status ReadFirstGenerationInputsCtx(const util::Context& ctx, const sn::Client& client, ResolvedNames& names,
+                                          const std::vector<std::string>& steps);
 
 }  // namespace apply

@@ -54,9 +54,10 @@ util::Result<Plan> planWrites(const util::Context& ctx, const sn::Client& client
     for (const auto& [uiid, step] : paired.before.Metadata->Steps) {
       if (util::IsSysID(step.SysID)) steps.push_back(step.SysID);
     }
-    auto inputs = StepInputRecordsCtx(ctx, client, steps);
-    if (!inputs) return inputs.error();
-    names->stepInputRecords = std::move(*inputs);
+    for (const auto& [key, block] : paired.before.Metadata->Containers) {
+      if (util::IsSysID(block.SysID)) steps.push_back(block.SysID);
+    }
+    if (auto st = ReadFirstGenerationInputsCtx(ctx, client, *names, steps); !st) return st.error();
   }
   auto update = EncodeUpdate(paired, *names, ids, displays);
   if (!update) return update.error();

@@ -48,6 +48,20 @@ steps:
     name: Log
     inputs:
       message: done
+  - if: priority is 1
+    name: If
+    inputs:
+      condition: "$trigger.current.priority=1"
+    then:
+      - action: log
+        name: Log
+        inputs:
+          message: urgent
+    else:
+      - action: log
+        name: Log
+        inputs:
+          message: routine
   - action: log
     name: Log
     inputs:
@@ -107,6 +121,15 @@ struct FirstGenerationFixture : ::testing::Test {
     testsupport::AddCreateDefinitions(*inst);
     if (first) {
       for (const char* t : kSecondTables) inst->SetTable(t, nlohmann::json::array());
+      // The If definition's inputs, under which its static values are stored.
+      inst->SetTable("sys_hub_flow_logic_input", {{{"sys_id", "f0af19c1c32632002841b63b12d3aea3"},
+                                                   {"element", "condition_name"},
+                                                   {"model_id", "af4e1945c3e232002841b63b12d3ae3e"},
+                                                   {"order", "10"}},
+                                                  {{"sys_id", "f0af19c1c32632002841b63b12d3aea4"},
+                                                   {"element", "condition"},
+                                                   {"model_id", "af4e1945c3e232002841b63b12d3ae3e"},
+                                                   {"order", "100"}}});
     }
     inst->ResetCounters();
   }
@@ -153,28 +176,32 @@ TEST_F(FirstGenerationFixture, CreateWritesStepsAndInputsAsTheFirstGenerationKee
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(util::Join(testsupport::FieldsThatAreNotColumns(inst->Writes()), " "), "");
   EXPECT_EQ(secondGenerationRows(), 0u);
-  const auto steps = rows("sys_hub_action_instance", "flow", id);
-  ASSERT_EQ(steps.size(), 4u);
   // Each input set is a record of the step that sets it.
-  std::map<std::string, int> inputs;
-  for (const auto& s : steps) {
-    const std::string step = text(s, "sys_id");
-    for (const auto& v : rows("sys_variable_value", "document_key", step)) {
-      EXPECT_EQ(text(v, "document"), "sys_hub_action_instance");
-      EXPECT_FALSE(text(v, "variable").empty());
-      ++inputs["static"];
-    }
-    for (const auto& m : rows("sys_element_mapping", "id", step)) {
-      EXPECT_EQ(text(m, "table"), "var__m_sys_hub_action_input_" + text(s, "action_type"));
-      EXPECT_NE(text(m, "value").find("{{"), std::string::npos) << text(m, "value");
-      ++inputs["pill"];
-    }
-    for (const auto& sc : rows("sys_hub_input_scripts", "instance", step)) {
-      EXPECT_EQ(text(sc, "referenced_table"), "sys_hub_action_instance");
-      ++inputs["script"];
+  std::map<std::string, int> steps, inputs;
+  for (const char* table : kStepTables) {
+    const bool action = std::string(table) == "sys_hub_action_instance";
+    for (const auto& s : rows(table, "flow", id)) {
+      ++steps[table];
+      const std::string step = text(s, "sys_id");
+      for (const auto& v : rows("sys_variable_value", "document_key", step)) {
+        EXPECT_EQ(text(v, "document"), table);
+        EXPECT_FALSE(text(v, "variable").empty());
+        ++inputs["static"];
+      }
+      for (const auto& m : rows("sys_element_mapping", "id", step)) {
+        EXPECT_EQ(text(m, "table"), action ? "var__m_sys_hub_action_input_" + text(s, "action_type")
+                                           : "var__m_sys_hub_flow_logic_input_" + text(s, "logic_definition"));
+        EXPECT_NE(text(m, "value").find("{{"), std::string::npos) << text(m, "value");
+        ++inputs["pill"];
+      }
+      for (const auto& sc : rows("sys_hub_input_scripts", "instance", step)) {
+        EXPECT_EQ(text(sc, "referenced_table"), table);
+        ++inputs["script"];
+      }
     }
   }
-  EXPECT_EQ(inputs, (std::map<std::string, int>{{"pill", 2}, {"script", 1}, {"static", 4}}));
+  EXPECT_EQ(steps, (std::map<std::string, int>{{"sys_hub_action_instance", 6}, {"sys_hub_flow_logic", 2}}));
+  EXPECT_EQ(inputs, (std::map<std::string, int>{{"pill", 3}, {"script", 1}, {"static", 7}}));
   const std::string first = exportFlow(id, false);
 
   start(false);
@@ -189,12 +216,11 @@ TEST_F(FirstGenerationFixture, PartsThatCannotBeWrittenThereAreRefusedBeforeAnyW
     std::string doc, part;
   };
   const std::vector<Case> cases = {
-      {"flow logic",
-       replaced(kTriage, "  - action: log\n    name: Log\n    inputs:\n      message: done\n",
-                "  - if: priority is 1\n    inputs:\n      condition: priority=1\n    then:\n"
-                "      - action: log\n        inputs:\n          message: done\n"),
-       "steps[2]"},
-      {"subflow call", std::string(kTriage) + "  - subflow: Notify\n", "steps[4]"},
+      {"set flow variables",
+       replaced(kTriage, "steps:\n", "variables:\n  - name: n\n    type: string\nsteps:\n") +
+           "  - set_flow_variables: Set Flow Variables\n    inputs:\n      n: \"1\"\n",
+       "steps[5]"},
+      {"subflow call", std::string(kTriage) + "  - subflow: Notify\n", "steps[5]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,17 +244,20 @@ TEST_F(FirstGenerationFixture, UpdateChangesTheRecordsWhereTheyAre) {
   const std::vector<Edit> edits = {
       {"change an input", [](const std::string& s) { return replaced(s, "message: done\n", "message: finished\n"); },
        "0 added, 1 changed, 0 removed", "PATCH sys_variable_value"},
+      {"change an If's condition",
+       [](const std::string& s) { return replaced(s, "\xe2\x80\xba=1'", "\xe2\x80\xba=2'"); },
+       "0 added, 1 changed, 0 removed", "PATCH sys_element_mapping"},
       {"add a step",
        [](const std::string& s) {
          return replaced(s, "_metadata:\n",
-                         "    - id: log_3\n      action: log\n      name: Log\n      inputs:\n"
+                         "    - id: log_5\n      action: log\n      name: Log\n      inputs:\n"
                          "        message: extra\n_metadata:\n");
        },
        "1 added, 0 changed, 0 removed", "POST sys_hub_action_instance, POST sys_variable_value"},
       {"remove a step",
        [](const std::string& s) {
          // The step with a script: its script record goes with it.
-         const size_t from = s.find("    - id: log_2\n");
+         const size_t from = s.find("    - id: log_4\n");
          const size_t to = s.find("_metadata:\n");
          return from == std::string::npos || to == std::string::npos ? s : s.substr(0, from) + s.substr(to);
        },
