@@ -285,3 +285,24 @@ TEST_F(FirstGenerationFixture, UpdateChangesTheRecordsWhereTheyAre) {
 }
 
 }  // namespace
+
+namespace {
+
+// An input record has no change stamps in the export: one changed on the
+// instance since is told by its content, and the update is refused unwritten.
+TEST_F(FirstGenerationFixture, AnInputChangedOnTheInstanceSinceTheExportIsNotOverwritten) {
+  const std::string id = create(kTriage);
+  const std::string exported = exportFlow(id, true);
+  std::string record;
+  for (const auto& v : rows("sys_variable_value", "value", "done")) record = text(v, "sys_id");
+  ASSERT_FALSE(record.empty());
+  ASSERT_TRUE(inst->EditRecord("sys_variable_value", record, {{"value", "done by a colleague"}}));
+  inst->ResetCounters();
+  auto r = run({"--update", testsupport::WriteTempYAML(replaced(exported, "message: done\n", "message: finished\n"),
+                                                       "tavrine-first-")});
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find("an input record (" + record + ") was changed"), std::string::npos) << r.err;
+  EXPECT_TRUE(inst->Writes().empty());
+}
+
+}  // namespace
