@@ -203,6 +203,8 @@ TEST_F(FirstGenerationFixture, CreateWritesStepsAndInputsAsTheFirstGenerationKee
   EXPECT_EQ(steps, (std::map<std::string, int>{{"sys_hub_action_instance", 6}, {"sys_hub_flow_logic", 2}}));
   EXPECT_EQ(inputs, (std::map<std::string, int>{{"pill", 3}, {"script", 1}, {"static", 7}}));
   const std::string first = exportFlow(id, false);
+  // The trigger's condition is an input of the trigger, read back from there.
+  EXPECT_NE(first.find("\n    conditions: priority=1\n"), std::string::npos) << first;
 
   start(false);
   const std::string second = exportFlow(create(kTriage), false);
