@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "apply/record_tables.h"
 #include "sn/table_read.h"
 #include "sn/table_write.h"
 #include "util/json_writer.h"
@@ -183,8 +184,9 @@ util::Status checkPreconditions(const util::Context& ctx, const sn::Client& clie
   if (ids.empty()) return {};
   std::map<std::string, Record> now;
   for (const auto& [table, set] : ids) {
-    auto rows =
-        sn::ReadRecordsCtx(ctx, client, table, std::vector<std::string>(set.begin(), set.end()), sn::kStampFields);
+    std::vector<std::string> fields = sn::kStampFields;
+    if (const std::string owner = OwnerField(table); !owner.empty()) fields.push_back(owner);
+    auto rows = sn::ReadRecordsCtx(ctx, client, table, std::vector<std::string>(set.begin(), set.end()), fields);
     if (!rows) return rows.error().Wrap("reading the records about to be written");
     now.merge(*rows);
   }
@@ -194,8 +196,13 @@ util::Status checkPreconditions(const util::Context& ctx, const sn::Client& clie
     if (c.precondition == Precondition::Free && it != now.end()) {
       problems.push_back(named(c) + ": a record already has this sys_id, so it cannot be inserted under it");
     } else if (c.precondition == Precondition::Unchanged) {
+      const std::string owner = OwnerField(c.table);
       if (it == now.end()) {
         problems.push_back(named(c) + " is no longer on the instance");
+      } else if (const std::string ownerID = owner.empty() ? "" : fieldOf(it->second, owner.c_str());
+                 !ownerID.empty() && !plan.flowSysID.empty() && ownerID != plan.flowSysID) {
+        // A published version's copy of a record is never written, whatever the plan was made from.
+        problems.push_back(named(c) + " belongs to " + ownerID + ", a published version of the flow, not to the flow");
       } else if (const std::string count = fieldOf(it->second, "sys_mod_count");
                  !c.seenModCount.empty() && count != c.seenModCount) {
         std::string when = fieldOf(it->second, "sys_updated_on");

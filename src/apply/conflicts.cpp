@@ -1,5 +1,6 @@
 #include "apply/conflicts.h"
 
+#include <algorithm>
 #include <map>
 
 #include "util/text.h"
@@ -36,6 +37,8 @@ std::map<std::string, std::string> otherRecords(const schema::FlowMeta& meta) {
   for (const auto& [key, block] : meta.Containers) {
     if (!block.SysID.empty()) out[block.SysID] = block.Kind + " block " + block.UIID;
   }
+  // The stamps of no other record are kept: the rest are input records.
+  for (const auto& [id, stamp] : meta.Records) out.try_emplace(id, "an input record");
   return out;
 }
 
@@ -46,7 +49,11 @@ schema::RecordStamp stampOf(const schema::FlowMeta& meta, const std::string& id)
 
 void compareOthers(const schema::FlowMeta& recorded, const schema::FlowMeta& live, std::vector<std::string>& out) {
   const auto was = otherRecords(recorded);
-  const auto now = otherRecords(live);
+  auto now = otherRecords(live);
+  // A definition exported before input records were stamped lists none.
+  if (std::none_of(was.begin(), was.end(), [](const auto& r) { return r.second == "an input record"; })) {
+    std::erase_if(now, [](const auto& r) { return r.second == "an input record"; });
+  }
   for (const auto& [id, what] : was) {
     if (now.count(id) == 0) {
       out.push_back(what + " (" + id + ") was removed from the flow");

@@ -262,6 +262,9 @@ class Encoder {
       if (names_.triggerInputs.empty()) return {};
       return util::Error("the trigger's " + input + " has no input of the trigger's definition to be stored in");
     }
+    // On an update, a trigger that keeps this input in no value record of
+    // its own is left as it is; the update refuses an edit of what it holds.
+    if (known_ != nullptr && it->second.record.empty()) return {};
     Call c = child(RecordKind::Value, "sys_variable_value", &it->second.record);
     c.title = "trigger " + what;
     c.depth = 2;

@@ -1,6 +1,9 @@
 #include "apply/record_stamps.h"
 
+#include <algorithm>
+
 #include "apply/record_tables.h"
+#include "apply/step_input_records.h"
 #include "convert/flow_to_def.h"
 #include "sn/table_read.h"
 #include "util/sys_id.h"
@@ -99,6 +102,19 @@ util::Status StampIdentitiesCtx(const util::Context& ctx, const sn::Client& clie
   auto stamps = ReadStampsCtx(ctx, client, records);
   if (!stamps) return stamps.error();
   PutStamps(*def.Metadata, def.SysID, *stamps);
+  // Inputs kept in records of their own (the trigger's, and a first
+  // generation step's) carry stamps of their own.
+  std::vector<std::string> owners;
+  for (const auto& r : records) {
+    if (r.kind == RecordKind::Step || r.kind == RecordKind::Trigger) owners.push_back(r.sysID);
+  }
+  std::sort(owners.begin(), owners.end());
+  owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+  auto held = InputRecordsOfCtx(ctx, client, owners);
+  if (!held) return held.error().Wrap("reading the change stamps");
+  for (const auto& [id, row] : *held) {
+    if (const auto stamp = StampOf(row); !stamp.empty()) def.Metadata->Records[id] = stamp;
+  }
   return {};
 }
 

@@ -1,5 +1,7 @@
 #include "apply/record_tables.h"
 
+#include <string>
+
 namespace apply {
 
 const char* StepTableName(StepTable t, Generation gen) {
@@ -10,6 +12,15 @@ const char* StepTableName(StepTable t, Generation gen) {
     case StepTable::FlowLogic: break;
   }
   return first ? "sys_hub_flow_logic" : "sys_hub_flow_logic_instance_v2";
+}
+
+std::string OwnerField(const std::string& table) {
+  if (table == kInputTable || table == kOutputTable || table == kVariableTable) return "model_id";
+  if (table == kTriggerTable || table == kStageTable || table.starts_with("sys_hub_action_instance") ||
+      table.starts_with("sys_hub_sub_flow_instance") || table.starts_with("sys_hub_flow_logic")) {
+    return "flow";
+  }
+  return "";
 }
 
 const char* StepTableNamed(const std::string& type, Generation gen) {

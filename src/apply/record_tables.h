@@ -17,6 +17,11 @@ inline constexpr const char* kValueTable = "sys_variable_value";
 inline constexpr const char* kMappingTable = "sys_element_mapping";
 inline constexpr const char* kScriptTable = "sys_hub_input_scripts";
 
+// The field that names the flow a record of `table` belongs to ("flow",
+// "model_id"); empty for a table whose records name none. A published
+// flow's snapshot has copies of them that name the snapshot instead.
+std::string OwnerField(const std::string& table);
+
 // Which tables an instance keeps flow steps in: the first generation
 // (sys_hub_action_instance, sys_hub_flow_logic, sys_hub_sub_flow_instance,
 // their inputs in records of their own) or the second (the `_v2` tables,

@@ -1,12 +1,9 @@
 #include "apply/run_update.h"
 
-#include <sstream>
-
 #include "apply/backup.h"
 #include "apply/record_stamps.h"
 #include "apply/update_review.h"
-#include "model/assembly.h"
-#include "sn/fetch_pipeline.h"
+#include "model/load_flow.h"
 
 namespace apply {
 
@@ -15,24 +12,14 @@ namespace {
 // The backup stamped with the flow's state as it is now.
 util::Status restamp(const sn::Client& client, const schema::FlowDef& before, const std::string& path) {
   const util::Context ctx = util::Context::Background();
-  auto flow = FetchFlowCtx(ctx, client, before.SysID);
-  if (!flow) return flow.error();
-  auto now = StampedDefinitionCtx(ctx, client, **flow);
+  auto loaded = model::LoadFlowCtx(ctx, client, before.SysID, model::WorkingCopyOptions());
+  if (!loaded) return loaded.error();
+  auto now = StampedDefinitionCtx(ctx, client, *loaded->flow);
   if (!now) return now.error();
   return RewriteBackup(path, RestorableBackup(before, *now->Metadata));
 }
 
 }  // namespace
-
-util::Result<std::shared_ptr<model::Flow>> FetchFlowCtx(const util::Context& ctx, const sn::Client& client,
-                                                        const std::string& sysID) {
-  std::ostringstream warnings;  // what the fetch could not read is no part of the records written
-  auto data = sn::FetchAllCtx(ctx, client, sysID, sn::ActionIO::Skip, nullptr, warnings);
-  if (!data) return data.error();
-  auto built = model::BuildFlow(*data);
-  if (!built) return built.error().Wrap("building flow model");
-  return std::shared_ptr<model::Flow>(std::move(*built));
-}
 
 util::Result<UpdateRun> RunUpdateCtx(const util::Context& ctx, const sn::Client& client, const schema::FlowDef& current,
                                      Plan plan, const BackupPlace& place, const ApplyOptions& options) {

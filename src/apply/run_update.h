@@ -16,10 +16,6 @@
 
 namespace apply {
 
-// The flow an update is made against, read and built as the show command does.
-util::Result<std::shared_ptr<model::Flow>> FetchFlowCtx(const util::Context& ctx, const sn::Client& client,
-                                                        const std::string& sysID);
-
 // Where and when the backup of an update is written.
 struct BackupPlace {
   std::string home;  // empty: the user's home directory

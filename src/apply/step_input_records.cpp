@@ -30,24 +30,31 @@ constexpr InputTable kInputTables[] = {
     {kScriptTable, "instance", "input_name"},
 };
 
+// The records of one table that hold inputs of `owners`.
+util::Status readInputRecords(const util::Context& ctx, const sn::Client& client, const InputTable& t,
+                              const std::vector<std::string>& owners, std::map<std::string, sn::RawRecord>& out) {
+  for (size_t at = 0; at < owners.size(); at += kStepsPerQuery) {
+    const auto from = owners.begin() + static_cast<std::ptrdiff_t>(at);
+    const std::vector<std::string> batch(
+        from, from + static_cast<std::ptrdiff_t>(std::min(kStepsPerQuery, owners.size() - at)));
+    auto rows =
+        sn::ReadWhereCtx(ctx, client, t.table, std::string(t.step) + "IN" + util::Join(batch, ","), kRecordsPerQuery);
+    if (!rows) return rows.error().Wrap("read the records of the steps' inputs");
+    if (rows->size() >= kRecordsPerQuery) {
+      return util::Error("the steps hold more input records in " + std::string(t.table) + " than one read answers");
+    }
+    out.merge(*rows);
+  }
+  return {};
+}
+
 util::Result<std::map<std::tuple<std::string, std::string, std::string>, std::string>> stepInputRecords(
     const util::Context& ctx, const sn::Client& client, const std::vector<std::string>& steps) {
   std::map<std::tuple<std::string, std::string, std::string>, std::string> out;
-  for (size_t at = 0; at < steps.size(); at += kStepsPerQuery) {
-    const std::vector<std::string> batch(
-        steps.begin() + static_cast<std::ptrdiff_t>(at),
-        steps.begin() + static_cast<std::ptrdiff_t>(std::min(steps.size(), at + kStepsPerQuery)));
-    for (const auto& t : kInputTables) {
-      auto rows =
-          sn::ReadWhereCtx(ctx, client, t.table, std::string(t.step) + "IN" + util::Join(batch, ","), kRecordsPerQuery);
-      if (!rows) return rows.error().Wrap("read the records of the steps' inputs");
-      if (rows->size() >= kRecordsPerQuery) {
-        return util::Error("the steps hold more input records in " + std::string(t.table) + " than one read answers");
-      }
-      for (const auto& [sysID, rec] : *rows) {
-        out.try_emplace({fieldOf(rec, t.step), t.table, fieldOf(rec, t.key)}, sysID);
-      }
-    }
+  for (const auto& t : kInputTables) {
+    std::map<std::string, sn::RawRecord> rows;
+    if (auto st = readInputRecords(ctx, client, t, steps, rows); !st) return st.error();
+    for (const auto& [sysID, rec] : rows) out.try_emplace({fieldOf(rec, t.step), t.table, fieldOf(rec, t.key)}, sysID);
   }
   return out;
 }
@@ -74,6 +81,15 @@ util::Result<std::map<std::string, std::vector<InputParameter>>> logicInputs(
 }
 
 }  // namespace
+
+util::Result<std::map<std::string, sn::RawRecord>> InputRecordsOfCtx(const util::Context& ctx, const sn::Client& client,
+                                                                     const std::vector<std::string>& owners) {
+  std::map<std::string, sn::RawRecord> out;
+  for (const auto& t : kInputTables) {
+    if (auto st = readInputRecords(ctx, client, t, owners, out); !st) return st.error();
+  }
+  return out;
+}
 
 util::Status ReadFirstGenerationInputsCtx(const util::Context& ctx, const sn::Client& client, ResolvedNames& names,
                                           const std::vector<std::string>& steps) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "apply/resolve_names.h"
 #include "sn/client.h"
+#include "sn/table_read.h"
 #include "util/context.h"
 #include "util/error.h"
 
@@ -16,5 +19,11 @@ namespace apply {
 // (`stepInputRecords`). Sends only GET requests.
 util::Status ReadFirstGenerationInputsCtx(const util::Context& ctx, const sn::Client& client, ResolvedNames& names,
                                           const std::vector<std::string>& steps);
+
+// The records that hold inputs of `owners` (steps, blocks, a trigger: by
+// sys_id) in records of their own (sys_variable_value, sys_element_mapping,
+// sys_hub_input_scripts), by sys_id. Sends only GET requests.
+util::Result<std::map<std::string, sn::RawRecord>> InputRecordsOfCtx(const util::Context& ctx, const sn::Client& client,
+                                                                     const std::vector<std::string>& owners);
 
 }  // namespace apply

@@ -418,12 +418,37 @@ PairedUpdate PairUpdate(const schema::FlowDef& current, const schema::FlowDef& e
   return out;
 }
 
+namespace {
+
+// A trigger's table or condition is changed in the value record the trigger
+// keeps it in; a trigger with none for it (one made before they were kept
+// so) cannot be given one soundly, so such an edit is refused.
+util::Status triggerInputsWritable(const schema::FlowDef& current, const schema::FlowDef& edited,
+                                   const ResolvedNames& names) {
+  if (!current.Trigger || !edited.Trigger || names.triggerInputs.empty()) return {};
+  const std::pair<const char*, bool> inputs[] = {
+      {"table", current.Trigger->Table != edited.Trigger->Table},
+      {"condition", current.Trigger->Conditions != edited.Trigger->Conditions},
+  };
+  for (const auto& [input, changed] : inputs) {
+    auto it = names.triggerInputs.find(input);
+    if (!changed || (it != names.triggerInputs.end() && !it->second.record.empty())) continue;
+    return util::Error(std::string("the trigger's ") + input +
+                       " cannot be changed by an update: the trigger on the instance keeps it in no value record "
+                       "of its own. Change it in Flow Designer.");
+  }
+  return {};
+}
+
+}  // namespace
+
 util::Result<UpdatePlan> EncodeUpdate(const PairedUpdate& paired, const ResolvedNames& names, IdSource& ids,
                                       const std::map<std::string, std::string>& displayToName) {
   if (!paired.before.Metadata) return util::Error("the flow on the instance has no identities to update");
   schema::FlowDef current = paired.before, edited = paired.after;
   RestorePills(current, displayToName);
   RestorePills(edited, displayToName);
+  if (auto st = triggerInputsWritable(current, edited, names); !st) return st.error();
   const KnownRecords known = knownRecords(current);
   auto beforeLayout = LayOutOnRecords(current, *current.Metadata, ids);
   if (!beforeLayout) return beforeLayout.error();

@@ -28,7 +28,8 @@ int runExport(Io& io, const util::Context& ctx, const Options& o) {
   if (!client) return CommandError(io, client.error().message());
   const bool color = ColourWanted(io, o);
   // A flow with a part that could not be read would be exported without it.
-  const auto built = FetchFlow(io, ctx, *client, o.exportID, model::LoadOptions(model::Gaps::Refused),
+  const auto built = FetchFlow(io, ctx, *client, o.exportID,
+                               o.withUUID ? model::WorkingCopyOptions() : model::LoadOptions(model::Gaps::Refused),
                                FetchBar{"Fetching flow...", color});
   if (!built) return CommandError(io, built.error().message());
   const model::Flow& flow = **built;

@@ -27,7 +27,10 @@ FlowOutcome exportOne(const util::Context& ctx, const sn::Client& client, const 
   FlowOutcome out;
   // A flow with a part that could not be read would be written without it,
   // and then taken for current: it fails, and the next run fetches it again.
-  auto loaded = model::LoadFlowCtx(ctx, client, job.flow.sysID, model::LoadOptions(model::Gaps::Refused));
+  auto loaded =
+      model::LoadFlowCtx(ctx, client, job.flow.sysID,
+                         form == convert::ExportForm::WithIdentities ? model::WorkingCopyOptions()
+                                                                     : model::LoadOptions(model::Gaps::Refused));
   if (!loaded) {
     out.error = loaded.error();
     return out;

@@ -1,11 +1,15 @@
 #include "cli/lsp_command.h"
 
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "cli/build_client.h"
 #include "lsp/server.h"
 #include "sn/name_list.h"
 #include "sn/records.h"
+#include "sn/table_read.h"
 #include "version.h"
 
 namespace cli {
@@ -15,10 +19,29 @@ namespace {
 // The longest the names of an instance are waited for before serving
 // without them.
 constexpr auto kNamesTimeout = std::chrono::seconds(30);
+// An instance has a few thousand tables; their names are read in one answer.
+constexpr size_t kMostTables = 20000;
 
-// The action and subflow names of the instance, read once for the session.
-// A failure is told on standard error (the client's log) and the server
-// runs without them; nothing of the credentials goes to the client.
+// The names of the instance's tables; none, with a line on standard error,
+// when they cannot be read (an account may not read the dictionary).
+std::vector<std::string> tableNames(Io& io, const util::Context& ctx, const sn::Client& client) {
+  auto rows = sn::ReadWhereCtx(ctx, client, "sys_db_object", "ORDERBYname", kMostTables, {"name"});
+  if (!rows) {
+    io.err << "tavrine --lsp: no table names from the instance: " << rows.error().message() << "\n" << std::flush;
+    return {};
+  }
+  std::vector<std::string> names;
+  for (const auto& [sysID, row] : *rows) {
+    auto it = row.find("name");
+    if (it != row.end() && !it->second.empty()) names.push_back(it->second);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The action, subflow and table names of the instance, read once for the
+// session. A failure is told on standard error (the client's log) and the
+// server runs without them; nothing of the credentials goes to the client.
 lsp::InstanceNames instanceNames(Io& io, const Options& o) {
   lsp::InstanceNames names;
   if (o.instance.empty()) return names;
@@ -36,8 +59,9 @@ lsp::InstanceNames instanceNames(Io& io, const Options& o) {
   if (!subflows) return warn(subflows.error().message());
   names.actions = std::move(*actions);
   names.subflows = std::move(*subflows);
-  io.err << "tavrine --lsp: " << names.actions.size() << " actions and " << names.subflows.size()
-         << " subflows from the instance\n"
+  names.tables = tableNames(io, ctx, *client);
+  io.err << "tavrine --lsp: " << names.actions.size() << " actions, " << names.subflows.size() << " subflows and "
+         << names.tables.size() << " tables from the instance\n"
          << std::flush;
   return names;
 }

@@ -63,8 +63,8 @@ int runUpdate(Io& io, const util::Context& ctx, const Options& args) {
   if (!client) return CommandError(io, client.error().message(), errors);
 
   // A flow with a part that could not be read would show its missing steps as removed.
-  const auto loaded = FetchFlow(io, ctx, *client, def->SysID, model::LoadOptions(model::Gaps::Refused),
-                                FetchBar{"Fetching flow...", color});
+  const auto loaded =
+      FetchFlow(io, ctx, *client, def->SysID, model::WorkingCopyOptions(), FetchBar{"Fetching flow...", color});
   if (!loaded) return CommandError(io, loaded.error().message(), errors);
   const model::Flow& flow = **loaded;
   auto stamped = apply::StampedDefinitionCtx(ctx, *client, flow);

@@ -131,6 +131,10 @@ void operators(Builder& b) {
   for (const auto& op : schema::Vocab().conditionOperators) b.add(op, ItemKind::Operator, "condition operator", op);
 }
 
+void tables(Builder& b, const InstanceNames& instance) {
+  for (const auto& t : instance.tables) b.add(t, ItemKind::Value, "table on the instance", t);
+}
+
 void valuesOf(Builder& b, const YamlLines& lines, const std::vector<PathStep>& path, std::string_view key,
               const InstanceNames& instance) {
   const auto& vocab = schema::Vocab();
@@ -147,6 +151,8 @@ void valuesOf(Builder& b, const YamlLines& lines, const std::vector<PathStep>& p
       }
     } else if (key == "conditions") {
       operators(b);
+    } else if (key == "table") {
+      tables(b, instance);
     }
     return;
   }
@@ -174,6 +180,8 @@ void valuesOf(Builder& b, const YamlLines& lines, const std::vector<PathStep>& p
   if (!path.empty() && path.back().key == "inputs") {
     if (key == "conditions" || key == "condition") {
       operators(b);
+    } else if (key == "table" || key == "table_name") {
+      tables(b, instance);
     }
     return;
   }

@@ -10,9 +10,10 @@
 namespace lsp {
 
 // Names an instance knows, offered beside the language's own where they fit
-// (actions and subflows by name); empty when the server has no instance.
+// (actions and subflows by name, tables where a table is named); empty when
+// the server has no instance.
 struct InstanceNames {
-  std::vector<std::string> actions, subflows;
+  std::vector<std::string> actions, subflows, tables;
 };
 
 // The completion items at `pos` (a CompletionList): the keys that fit where

@@ -238,6 +238,16 @@ util::Result<std::shared_ptr<Flow>> BuildFlow(const sn::FlowData& data) {
 
   if (!data.Triggers.empty()) {
     f.Trigger = buildTrigger(data.Triggers.front(), f.DataPills);
+    // A real trigger record has no table or condition column: it keeps them
+    // as inputs, which the processflow answer carries.
+    if (data.ProcessFlow && !data.ProcessFlow->TriggerInstances.empty()) {
+      const Trigger inputs = buildTriggerFromProcessFlow(data.ProcessFlow->TriggerInstances.front());
+      if (f.Trigger->Conditions.empty()) f.Trigger->Conditions = inputs.Conditions;
+      if (data.Triggers.front().Table.Value.empty() && !inputs.Table.empty()) {
+        f.Trigger->Table = inputs.Table;
+        f.Trigger->TableDisplay = inputs.TableDisplay;
+      }
+    }
   } else if (data.ProcessFlow && !data.ProcessFlow->TriggerInstances.empty()) {
     f.Trigger = buildTriggerFromProcessFlow(data.ProcessFlow->TriggerInstances.front());
   }

@@ -7,7 +7,7 @@ namespace model {
 util::Result<LoadedFlow> LoadFlowCtx(const util::Context& ctx, const sn::Client& client, const std::string& sysID,
                                      const LoadOptions& options) {
   std::vector<sn::FetchGap> gaps;
-  auto data = sn::FetchAllCtx(ctx, client, sysID, options.actionIO, options.progress, gaps);
+  auto data = sn::FetchAllCtx(ctx, client, sysID, options.actionIO, options.progress, gaps, options.copy);
   if (!data) return data.error();
   if (options.gaps == Gaps::Refused && !gaps.empty()) {
     const sn::FetchGap& first = gaps.front();

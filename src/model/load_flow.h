@@ -23,9 +23,20 @@ struct LoadOptions {
       : gaps(gaps), actionIO(actionIO) {}
   Gaps gaps;
   sn::ActionIO actionIO;
+  // Views show the first copy of a record found; exports with identities
+  // and writes need the flow's own records, which are the ones to write.
+  sn::RecordCopy copy = sn::RecordCopy::FirstFound;
   // Called on the caller's thread before each fetch stage; may be empty.
   sn::ProgressFunc progress;
 };
+
+// The flow's own records, with no part missing: what an export with
+// identities and every write start from.
+inline LoadOptions WorkingCopyOptions() {
+  LoadOptions o(Gaps::Refused);
+  o.copy = sn::RecordCopy::WorkingCopy;
+  return o;
+}
 
 // A flow fetched and built, and the parts of it that could not be read.
 struct LoadedFlow {

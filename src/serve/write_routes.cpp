@@ -34,7 +34,7 @@ util::Result<std::shared_ptr<model::Flow>> fetchFlow(ServerState& state, Session
   auto pass = state.instances.Enter(ctx, session.instance);
   if (!pass) return pass.error();
   // A part that could not be read would be planned as removed.
-  auto loaded = model::LoadFlowCtx(ctx, session.client, sysID, model::LoadOptions(model::Gaps::Refused));
+  auto loaded = model::LoadFlowCtx(ctx, session.client, sysID, model::WorkingCopyOptions());
   if (!loaded) return loaded.error();
   return std::move(loaded->flow);
 }

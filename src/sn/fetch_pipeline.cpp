@@ -1,5 +1,6 @@
 #include "sn/fetch_pipeline.h"
 
+#include <algorithm>
 #include <set>
 #include <thread>
 #include <unordered_set>
@@ -50,6 +51,7 @@ struct FlowFetch {
   FlowData data;
   std::string latestSnapshot;  // the flow's latest snapshot, empty when it has none
   IDList extraIDs;             // the snapshots whose rows also count as the flow's
+  RecordCopy copy = RecordCopy::FirstFound;
 };
 
 // Stage 1: the flow record. Stage 2's workers find their connections set up
@@ -81,9 +83,13 @@ util::Status fetchStepsAndTriggers(FlowFetch& f) {
   runConcurrently({
       [&] { snapshot = FetchFlowSnapshotCtx(ctx, client, f.latestSnapshot); },
       [&] { triggers = FetchTriggersCtx(ctx, client, f.sysID, remoteTrigger, f.extraIDs); },
-      [&] { data.ActionInstances = FetchActionInstancesCtx(ctx, client, f.sysID, f.extraIDs, &actionFailures); },
-      [&] { data.SubFlowInstances = FetchSubFlowInstancesCtx(ctx, client, f.sysID, f.extraIDs, &subFlowFailures); },
-      [&] { data.FlowLogic = FetchFlowLogicCtx(ctx, client, f.sysID, f.extraIDs, &logicFailures); },
+      [&] {
+        data.ActionInstances = FetchActionInstancesCtx(ctx, client, f.sysID, f.extraIDs, &actionFailures, f.copy);
+      },
+      [&] {
+        data.SubFlowInstances = FetchSubFlowInstancesCtx(ctx, client, f.sysID, f.extraIDs, &subFlowFailures, f.copy);
+      },
+      [&] { data.FlowLogic = FetchFlowLogicCtx(ctx, client, f.sysID, f.extraIDs, &logicFailures, f.copy); },
       // Cancelled with the command like every other request of the stage.
       [&] { processFlow = FetchProcessFlowCtx(ctx, client, f.sysID); },
   });
@@ -127,8 +133,25 @@ util::Status fetchInputsOutputsVariables(FlowFetch& f) {
   return {};
 }
 
-// Stage 4: a step present in both table generations keeps its "_v2" row.
-void processFlowStructure(FlowData& data) {
+// Moves the flow's own rows before its snapshots', keeping each group's order.
+template <class T, class Owner>
+void ownRowsFirst(std::vector<T>& rows, const std::string& flowID, Owner owner) {
+  std::stable_partition(rows.begin(), rows.end(), [&](const T& r) { return owner(r).Value == flowID; });
+}
+
+// Stage 4: a step present in both table generations keeps its "_v2" row;
+// for the working copy, a record of the flow's own comes before its
+// snapshot's copy, whatever the order they were read in.
+void processFlowStructure(FlowData& data, const std::string& flowID, RecordCopy copy) {
+  if (copy == RecordCopy::WorkingCopy) {
+    // The step tables put the flow's own rows first in each generation.
+    auto flowOf = [](const auto& r) -> const DisplayValue& { return r.Flow; };
+    auto modelOf = [](const auto& r) -> const DisplayValue& { return r.ModelID; };
+    ownRowsFirst(data.Triggers, flowID, flowOf);
+    ownRowsFirst(data.Inputs, flowID, modelOf);
+    ownRowsFirst(data.Outputs, flowID, modelOf);
+    ownRowsFirst(data.Variables, flowID, modelOf);
+  }
   dropDuplicateSteps(data.ActionInstances);
   dropDuplicateSteps(data.SubFlowInstances);
   dropDuplicateSteps(data.FlowLogic);
@@ -216,8 +239,9 @@ void fetchDefinitions(FlowFetch& f, ActionIO actionIO) {
 }  // namespace
 
 util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& client, const std::string& sysID,
-                                   ActionIO actionIO, const ProgressFunc& progress, std::vector<FetchGap>& gaps) {
-  FlowFetch f{ctx, client, sysID, gaps, {}, {}, {}};
+                                   ActionIO actionIO, const ProgressFunc& progress, std::vector<FetchGap>& gaps,
+                                   RecordCopy copy) {
+  FlowFetch f{ctx, client, sysID, gaps, {}, {}, {}, copy};
   report(progress, 1, "Fetching flow record...");
   if (auto s = fetchFlowRecord(f); !s) return s.error();
   report(progress, 2, "Fetching steps, triggers, logic, snapshot...");
@@ -225,7 +249,7 @@ util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& clien
   report(progress, 3, "Fetching inputs, outputs, variables...");
   if (auto s = fetchInputsOutputsVariables(f); !s) return s.error();
   report(progress, 4, "Processing flow structure...");
-  processFlowStructure(f.data);
+  processFlowStructure(f.data, sysID, copy);
   report(progress, 5, "Fetching action type + logic definitions...");
   fetchDefinitions(f, actionIO);
   return std::move(f.data);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sn/client.h"
+#include "sn/fetchers.h"
 #include "sn/records.h"
 #include "util/context.h"
 
@@ -56,7 +57,8 @@ struct FetchGap {
 // table that cannot be read, the definitions of the last stage) are added to
 // `gaps`, in the order their stages ran.
 util::Result<FlowData> FetchAllCtx(const util::Context& ctx, const Client& client, const std::string& sysID,
-                                   ActionIO actionIO, const ProgressFunc& progress, std::vector<FetchGap>& gaps);
+                                   ActionIO actionIO, const ProgressFunc& progress, std::vector<FetchGap>& gaps,
+                                   RecordCopy copy = RecordCopy::FirstFound);
 
 // The same, with each gap written to `warnings` as a line "Warning: <part>
 // fetch error: <error>".

@@ -1,5 +1,7 @@
 #include "sn/fetchers.h"
 
+#include <algorithm>
+
 #include "sn/table_query.h"
 
 namespace sn {
@@ -28,7 +30,7 @@ std::string modelClause(const std::string& flowID, const std::string& snapshotID
 template <class T>
 std::vector<T> fetchTwoGenerations(const util::Context& ctx, const Client& c, const char* newTable,
                                    const char* oldTable, const std::string& flowID, const IDList& extraFlowIDs,
-                                   TableFailures* failures) {
+                                   TableFailures* failures, RecordCopy copy) {
   const QueryParams params{{"sysparm_query", flowClause(flowID, extraFlowIDs) + "^ORDERBYorder"},
                            {"sysparm_limit", "500"}};
   std::vector<T> rows;
@@ -40,6 +42,9 @@ std::vector<T> fetchTwoGenerations(const util::Context& ctx, const Client& c, co
         failures->push_back({table, got.error()});
       }
       continue;
+    }
+    if (copy == RecordCopy::WorkingCopy) {
+      std::stable_partition(got->begin(), got->end(), [&flowID](const T& r) { return r.Flow.Value == flowID; });
     }
     for (auto& r : *got) rows.push_back(std::move(r));
   }
@@ -98,22 +103,22 @@ util::Result<std::vector<SNTriggerInstance>> FetchTriggersCtx(const util::Contex
 
 std::vector<SNActionInstance> FetchActionInstancesCtx(const util::Context& ctx, const Client& c,
                                                       const std::string& flowID, const IDList& extraFlowIDs,
-                                                      TableFailures* failures) {
+                                                      TableFailures* failures, RecordCopy copy) {
   return fetchTwoGenerations<SNActionInstance>(ctx, c, "sys_hub_action_instance_v2", "sys_hub_action_instance", flowID,
-                                               extraFlowIDs, failures);
+                                               extraFlowIDs, failures, copy);
 }
 
 std::vector<SNSubFlowInstance> FetchSubFlowInstancesCtx(const util::Context& ctx, const Client& c,
                                                         const std::string& flowID, const IDList& extraFlowIDs,
-                                                        TableFailures* failures) {
+                                                        TableFailures* failures, RecordCopy copy) {
   return fetchTwoGenerations<SNSubFlowInstance>(ctx, c, "sys_hub_sub_flow_instance_v2", "sys_hub_sub_flow_instance",
-                                                flowID, extraFlowIDs, failures);
+                                                flowID, extraFlowIDs, failures, copy);
 }
 
 std::vector<SNFlowLogic> FetchFlowLogicCtx(const util::Context& ctx, const Client& c, const std::string& flowID,
-                                           const IDList& extraFlowIDs, TableFailures* failures) {
+                                           const IDList& extraFlowIDs, TableFailures* failures, RecordCopy copy) {
   return fetchTwoGenerations<SNFlowLogic>(ctx, c, "sys_hub_flow_logic_instance_v2", "sys_hub_flow_logic", flowID,
-                                          extraFlowIDs, failures);
+                                          extraFlowIDs, failures, copy);
 }
 
 util::Result<std::vector<SNFlowInput>> FetchFlowInputsCtx(const util::Context& ctx, const Client& c,

@@ -31,14 +31,23 @@ util::Result<std::vector<SNTriggerInstance>> FetchTriggersCtx(const util::Contex
 // The two-generation tables: rows of both, "_v2" first, every page of each.
 // A table that fails leaves its rows out; unless it is missing (404), the
 // failure is added to `failures` when given.
+// Which of a published flow's two copies of a step, trigger or variable is
+// kept when both are read: the first one found (the "_v2" tables come
+// first), or, within each table, the flow's own record before its
+// snapshot's, as anything that may write to the flow needs.
+enum class RecordCopy { FirstFound, WorkingCopy };
+
 std::vector<SNActionInstance> FetchActionInstancesCtx(const util::Context& ctx, const Client& c,
                                                       const std::string& flowID, const IDList& extraFlowIDs,
-                                                      TableFailures* failures = nullptr);
+                                                      TableFailures* failures = nullptr,
+                                                      RecordCopy copy = RecordCopy::FirstFound);
 std::vector<SNSubFlowInstance> FetchSubFlowInstancesCtx(const util::Context& ctx, const Client& c,
                                                         const std::string& flowID, const IDList& extraFlowIDs,
-                                                        TableFailures* failures = nullptr);
+                                                        TableFailures* failures = nullptr,
+                                                        RecordCopy copy = RecordCopy::FirstFound);
 std::vector<SNFlowLogic> FetchFlowLogicCtx(const util::Context& ctx, const Client& c, const std::string& flowID,
-                                           const IDList& extraFlowIDs, TableFailures* failures = nullptr);
+                                           const IDList& extraFlowIDs, TableFailures* failures = nullptr,
+                                           RecordCopy copy = RecordCopy::FirstFound);
 util::Result<std::vector<SNFlowInput>> FetchFlowInputsCtx(const util::Context& ctx, const Client& c,
                                                           const std::string& flowID, const std::string& snapshotID);
 util::Result<std::vector<SNFlowOutput>> FetchFlowOutputsCtx(const util::Context& ctx, const Client& c,

@@ -82,9 +82,12 @@ util::Result<std::map<std::string, RawRecord>> ReadRecordsCtx(const util::Contex
 
 util::Result<std::map<std::string, RawRecord>> ReadWhereCtx(const util::Context& ctx, const Client& client,
                                                             const std::string& table, const std::string& encodedQuery,
-                                                            size_t limit) {
+                                                            size_t limit, const std::vector<std::string>& fields) {
   if (!IsTableName(table)) return util::Error("not a table name: " + util::Quote(table));
-  auto read = RetryRateLimited(ctx, client, [&] { return readOnce(ctx, client, table, encodedQuery, limit, {}); });
+  for (const auto& f : fields) {
+    if (!IsTableName(f)) return util::Error("not a field name: " + util::Quote(f));
+  }
+  auto read = RetryRateLimited(ctx, client, [&] { return readOnce(ctx, client, table, encodedQuery, limit, fields); });
   if (!read) return read.error().Wrap("reading " + table);
   return read;
 }

@@ -30,9 +30,11 @@ util::Result<std::map<std::string, RawRecord>> ReadRecordsCtx(const util::Contex
 inline const std::vector<std::string> kStampFields = {"sys_updated_on", "sys_mod_count", "sys_updated_by"};
 
 // The records of `table` an encoded query selects, at most `limit` of them,
-// keyed by sys_id, read as ReadRecordsCtx reads them.
+// keyed by sys_id, read as ReadRecordsCtx reads them (with `fields`, only
+// those and sys_id).
 util::Result<std::map<std::string, RawRecord>> ReadWhereCtx(const util::Context& ctx, const Client& client,
                                                             const std::string& table, const std::string& encodedQuery,
-                                                            size_t limit = kRecordsPerRead);
+                                                            size_t limit = kRecordsPerRead,
+                                                            const std::vector<std::string>& fields = {});
 
 }  // namespace sn

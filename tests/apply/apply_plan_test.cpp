@@ -126,7 +126,7 @@ TEST(ApplyPlanTest, PreconditionsAreCheckedBeforeAnyWrite) {
   struct Case {
     const char* name;
     std::function<apply::Call()> call;
-    const char* said;
+    std::string said;
   };
   const Case cases[] = {
       {"a sys_id to insert under is taken",
@@ -138,13 +138,17 @@ TEST(ApplyPlanTest, PreconditionsAreCheckedBeforeAnyWrite) {
        "a record already has this sys_id"},
       {"a record changed since", [] { return patch('b', "0"); }, "was changed on"},
       {"a record gone", [] { return patch('d', "0"); }, "is no longer on the instance"},
+      {"a record of a published version", [] { return patch('e', ""); },
+       "belongs to " + std::string(32, '9') + ", a published version of the flow"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Applier a;
     a.inst->AddRecord(kTable, {{"sys_id", idOf('b')}, {"label", "before"}});
     a.inst->EditRecord(kTable, idOf('b'), {{"label", "before"}});  // change count 1
+    a.inst->AddRecord(kTable, {{"sys_id", idOf('e')}, {"label", "before"}, {"flow", idOf('9')}});
     apply::Plan plan;
+    plan.flowSysID = idOf('f');
     plan.calls = {post('a'), c.call()};
     const auto out = apply::ApplyPlanCtx(util::Context::Background(), a.client, plan);
     ASSERT_FALSE(out.ok());

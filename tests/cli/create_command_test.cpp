@@ -396,10 +396,10 @@ TEST_F(CreateFixture, EveryStepTypeKeepsItsKindNestingAndOrder) {
   // A stage is kept as the step it starts at.
   ASSERT_EQ(def->Stages[0].Steps.size(), 1u);
   EXPECT_EQ(def->Stages[0].Steps[0].Index, 1);
-  // The condition is a value record of the trigger, which the reader, going
-  // by the trigger record and the label cache, does not read back.
+  // The condition is a value record of the trigger, read back as an input
+  // of the trigger.
   EXPECT_EQ(def->Trigger->Table, "incident");
-  EXPECT_EQ(def->Trigger->Conditions, "");
+  EXPECT_EQ(def->Trigger->Conditions, "priority=1");
   EXPECT_EQ(def->Steps[1].TypeText, "priority is 1");
   EXPECT_EQ(def->Steps[1].ElseIfs.vec().at(0).Condition, "priority is 2");
   EXPECT_EQ(def->Steps[1].Else.vec().at(0).Inputs.at("message").Forms->Script, "return 'other';");

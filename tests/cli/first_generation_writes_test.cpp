@@ -203,6 +203,8 @@ TEST_F(FirstGenerationFixture, CreateWritesStepsAndInputsAsTheFirstGenerationKee
   EXPECT_EQ(steps, (std::map<std::string, int>{{"sys_hub_action_instance", 6}, {"sys_hub_flow_logic", 2}}));
   EXPECT_EQ(inputs, (std::map<std::string, int>{{"pill", 3}, {"script", 1}, {"static", 7}}));
   const std::string first = exportFlow(id, false);
+  // The trigger's condition is an input of the trigger, read back from there.
+  EXPECT_NE(first.find("\n    conditions: priority=1\n"), std::string::npos) << first;
 
   start(false);
   const std::string second = exportFlow(create(kTriage), false);
@@ -282,6 +284,27 @@ TEST_F(FirstGenerationFixture, UpdateChangesTheRecordsWhereTheyAre) {
     EXPECT_EQ(util::Join(testsupport::FieldsThatAreNotColumns(inst->Writes()), " "), "");
     EXPECT_EQ(withoutIdentities(exportFlow(id, true)), withoutIdentities(edited));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An input record has no change stamps in the export: one changed on the
+// instance since is told by its content, and the update is refused unwritten.
+TEST_F(FirstGenerationFixture, AnInputChangedOnTheInstanceSinceTheExportIsNotOverwritten) {
+  const std::string id = create(kTriage);
+  const std::string exported = exportFlow(id, true);
+  std::string record;
+  for (const auto& v : rows("sys_variable_value", "value", "done")) record = text(v, "sys_id");
+  ASSERT_FALSE(record.empty());
+  ASSERT_TRUE(inst->EditRecord("sys_variable_value", record, {{"value", "done by a colleague"}}));
+  inst->ResetCounters();
+  auto r = run({"--update", testsupport::WriteTempYAML(replaced(exported, "message: done\n", "message: finished\n"),
+                                                       "tavrine-first-")});
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find("an input record (" + record + ") was changed"), std::string::npos) << r.err;
+  EXPECT_TRUE(inst->Writes().empty());
 }
 
 }  // namespace

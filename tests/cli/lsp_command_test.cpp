@@ -18,7 +18,7 @@ namespace {
 using nlohmann::json;
 
 std::string script() {
-  const std::string text = "steps:\n  - action: \n  - subflow: \n";
+  const std::string text = "steps:\n  - action: \n  - subflow: \ntrigger:\n  table: \n";
   std::ostringstream in;
   const auto send = [&](const json& m) { lsp::WriteFrame(in, m.dump()); };
   send({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", json::object()}}}});
@@ -27,7 +27,7 @@ std::string script() {
         {"method", "textDocument/didOpen"},
         {"params",
          {{"textDocument", {{"uri", "file:///f.yaml"}, {"languageId", "yaml"}, {"version", 1}, {"text", text}}}}}});
-  for (const auto& [id, line, character] : {std::tuple{2, 1, 12}, std::tuple{3, 2, 13}}) {
+  for (const auto& [id, line, character] : {std::tuple{2, 1, 12}, std::tuple{3, 2, 13}, std::tuple{4, 4, 9}}) {
     send({{"jsonrpc", "2.0"},
           {"id", id},
           {"method", "textDocument/completion"},
@@ -76,6 +76,7 @@ bool has(const std::vector<std::string>& list, const std::string& s) {
 
 TEST(LspCommandTest, CompletesTheInstancesActionsAndSubflows) {
   auto inst = testsupport::StartSampleInstance();
+  inst->SetTable("sys_db_object", json::array({{{"sys_id", std::string(32, '1')}, {"name", "x_acme_ticket"}}}));
   const Served s = serve(inst->BaseURL(), "admin");
   EXPECT_EQ(s.code, 0) << s.err;
   const auto actions = s.Labels(2);
@@ -83,7 +84,8 @@ TEST(LspCommandTest, CompletesTheInstancesActionsAndSubflows) {
   EXPECT_TRUE(has(actions, "Ask For Approval"));  // the instance's action
   EXPECT_TRUE(has(s.Labels(3), "Notify On-Call Team"));
   EXPECT_FALSE(has(s.Labels(3), "Incident Escalation"));  // a flow, not a subflow
-  EXPECT_NE(s.err.find("subflows from the instance"), std::string::npos) << s.err;
+  EXPECT_NE(s.err.find("subflows and 1 tables from the instance"), std::string::npos) << s.err;
+  EXPECT_TRUE(has(s.Labels(4), "x_acme_ticket"));
   EXPECT_EQ(s.out.find("admin"), std::string::npos);
 }
 

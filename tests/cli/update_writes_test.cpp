@@ -10,6 +10,7 @@
 #endif
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -630,6 +631,62 @@ TEST_F(UpdateWritesFixture, ASecondInterruptStopsTheUndoAndNamesWhatIsLeft) {
   EXPECT_NE(err.find("not taken back: the undo was stopped"), std::string::npos) << err;
   EXPECT_NE(err.find(".yaml"), std::string::npos) << err;  // the backup
   EXPECT_EQ(err.find("Nothing was left"), std::string::npos) << err;
+}
+
+}  // namespace
+
+namespace {
+
+// The sys_ids of a published version's copies start so.
+const std::string kCopyPrefix(24, '5');
+
+// Publishing gives the flow a snapshot holding a copy of each of its records,
+// with the same ui ids and order, naming the snapshot instead of the flow.
+// The copies are put first in their tables, so a reader keeping the first
+// row of each step it finds would take them for the flow's own.
+void publish(fake::FakeInstance& inst, const std::string& flowID) {
+  const std::string snapshot(32, '6');
+  auto tables = inst.Tables();
+  int copies = 0;
+  for (const std::string table :
+       {"sys_hub_action_instance_v2", "sys_hub_flow_logic_instance_v2", "sys_hub_sub_flow_instance_v2",
+        "sys_hub_trigger_instance", "sys_hub_flow_input", "sys_hub_flow_output", "sys_hub_flow_variable"}) {
+    const char* owner =
+        table.starts_with("sys_hub_flow_") && !table.starts_with("sys_hub_flow_logic") ? "model_id" : "flow";
+    nlohmann::json rows = nlohmann::json::array();
+    for (const auto& r : tables[table]) {
+      if (textOf(r[owner]) != flowID) continue;
+      nlohmann::json copy = r;
+      char n[9];
+      std::snprintf(n, sizeof n, "%08x", ++copies);
+      copy["sys_id"] = kCopyPrefix + n;
+      copy[owner] = snapshot;
+      if (copy.contains("model")) copy["model"] = snapshot;
+      rows.push_back(copy);
+    }
+    for (const auto& r : tables[table]) rows.push_back(r);
+    inst.SetTable(table, rows);
+  }
+  inst.AddRecord("sys_hub_flow_snapshot", {{"sys_id", snapshot}, {"parent_flow", flowID}, {"name", "Triage"}});
+  inst.EditRecord("sys_hub_flow", flowID, {{"status", "published"}, {"latest_snapshot", snapshot}});
+}
+
+// A published flow is updated through its own records, whatever order the
+// instance lists the two copies in; its published version is never written.
+TEST_F(UpdateWritesFixture, APublishedFlowIsUpdatedThroughItsOwnRecords) {
+  publish(*inst, flowID);
+  const std::string mine = exportFlow();
+  EXPECT_EQ(stepRecords(mine), stepRecords(exported));
+  EXPECT_EQ(mine.find(kCopyPrefix), std::string::npos);
+  inst->ResetCounters();
+  auto r = update(changeInput(mine));
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_FALSE(inst->Writes().empty());
+  for (const auto& w : inst->Writes()) {
+    EXPECT_EQ(w.target.find(kCopyPrefix), std::string::npos) << w.target;
+    EXPECT_EQ(w.body.find(kCopyPrefix), std::string::npos) << w.body;
+  }
+  EXPECT_NE(exportFlow().find("message: finished\n"), std::string::npos);
 }
 
 }  // namespace

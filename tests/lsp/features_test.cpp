@@ -133,6 +133,15 @@ TEST(CompletionTest, InstanceNamesJoinTheLanguagesOwn) {
   const auto got = labels(lsp::Complete(d.doc, d.lines, Position{1, 12}, PositionEncoding::Utf16, instance));
   EXPECT_TRUE(has(got, "Post Slack Message"));
   EXPECT_TRUE(has(got, "log"));
+  // Tables where a table is named: the trigger's and a step input's.
+  instance.tables = {"x_acme_ticket"};
+  const Doc t("trigger:\n  table: \nsteps:\n  - action: lookup_record\n    inputs:\n      table: \n");
+  EXPECT_TRUE(
+      has(labels(lsp::Complete(t.doc, t.lines, Position{1, 9}, PositionEncoding::Utf16, instance)), "x_acme_ticket"));
+  EXPECT_TRUE(
+      has(labels(lsp::Complete(t.doc, t.lines, Position{5, 13}, PositionEncoding::Utf16, instance)), "x_acme_ticket"));
+  EXPECT_FALSE(
+      has(labels(lsp::Complete(d.doc, d.lines, Position{1, 12}, PositionEncoding::Utf16, instance)), "x_acme_ticket"));
 }
 
 std::string hoverText(const Doc& d, Position pos) {
