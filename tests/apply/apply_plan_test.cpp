@@ -42,13 +42,19 @@ TEST(ApplyPlanTest, AnUndoThatGetsNoAnswerStopsTrying) {
   const sn::Client client = sn::NewClient(inst->BaseURL(), "admin", "admin", options);
   const apply::ApplyOutcome outcome = apply::ApplyPlanCtx(util::Context::Background(), client, *plan);
   ASSERT_FALSE(outcome.ok());
-  EXPECT_EQ(outcome.undone, 0u);
-  // Every record sent and not refused is named; the refused third never happened.
-  EXPECT_EQ(outcome.leftBehind.size(), 3u);
   EXPECT_FALSE(outcome.nothingLeft());
-  size_t deletes = 0;
-  for (const auto& w : inst->Writes()) deletes += w.method == "DELETE" ? 1 : 0;
-  EXPECT_EQ(deletes, 1u);
+  // How many inserts went out side by side before the failure, and which
+  // of them got no answer, varies from run to run. Whatever it was: the undo
+  // stopped at the first delete without an answer, and every insert sent
+  // but the refused third (which never happened) is taken back or named.
+  size_t inserts = 0, deletes = 0;
+  for (const auto& w : inst->Writes()) {
+    inserts += w.method == "POST" ? 1 : 0;
+    deletes += w.method == "DELETE" ? 1 : 0;
+  }
+  EXPECT_EQ(deletes, outcome.undone + 1);
+  EXPECT_FALSE(outcome.leftBehind.empty());
+  EXPECT_EQ(outcome.undone + outcome.leftBehind.size() + outcome.inDoubt.size(), inserts - 1);
 }
 
 // A few records of a table the tests write, each a call of one plan.
