@@ -8,6 +8,7 @@
 #include "apply/flow_diff.h"
 #include "schema/flow_def.h"
 #include "schema/flow_def_reader.h"
+#include "support/document_edits.h"
 
 namespace {
 
@@ -49,13 +50,6 @@ const std::string kClose = R"(    - id: close
       action: update_record
       name: Update Record
 )";
-
-std::string replaced(std::string s, const std::string& from, const std::string& to) {
-  const size_t at = s.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) s.replace(at, from.size(), to);
-  return s;
-}
 
 const char* markOf(apply::ChangeKind kind) {
   switch (kind) {
@@ -107,22 +101,26 @@ TEST(FlowDiffTest, NamesEachKindOfEdit) {
 )";
   const Case cases[] = {
       {"nothing", base, {}},
-      {"rename a step", replaced(base, "name: Send Notification", "name: Tell the team"), {"~ step steps[2] name"}},
-      {"change an input", replaced(base, "message: hi", "message: hello"), {"~ step steps[1].then[0] inputs.message"}},
+      {"rename a step",
+       testsupport::Replaced(base, "name: Send Notification", "name: Tell the team"),
+       {"~ step steps[2] name"}},
+      {"change an input",
+       testsupport::Replaced(base, "message: hi", "message: hello"),
+       {"~ step steps[1].then[0] inputs.message"}},
       {"add a step", base + added, {"+ step steps[4]"}},
       {"remove a step", kHead + kFind + kCheck + kClose, {"- step steps[2]"}},
       {"move a step into an If", moved, {"> step steps[1].then[1] place"}},
       {"move and rename a step",
-       replaced(moved, "name: Send Notification", "name: Tell the team"),
+       testsupport::Replaced(moved, "name: Send Notification", "name: Tell the team"),
        {"~ step steps[1].then[1] name,place"}},
       // The step put after another is the one that moved; its neighbours did not.
       {"reorder two steps", kHead + kFind + kCheck + kClose + kTell, {"> step steps[3] order"}},
       {"swap two steps in the middle", kHead + kFind + kTell + kCheck + kClose, {"> step steps[2] order"}},
       {"change the trigger table",
-       replaced(base, "    table: incident\nsteps", "    table: problem\nsteps"),
+       testsupport::Replaced(base, "    table: incident\nsteps", "    table: problem\nsteps"),
        {"~ trigger  table"}},
       {"a combined edit",
-       replaced(kHead + kFind + kCheck + kClose + added, "message: hi", "message: hello"),
+       testsupport::Replaced(kHead + kFind + kCheck + kClose + added, "message: hi", "message: hello"),
        {"~ step steps[1].then[0] inputs.message", "- step steps[2]", "+ step steps[3]"}},
   };
   for (const auto& c : cases) {
@@ -134,12 +132,12 @@ TEST(FlowDiffTest, NamesEachKindOfEdit) {
 TEST(FlowDiffTest, ShowsAChangedMapByItsFields) {
   const std::string map = "      inputs:\n        values:\n          state: \"2\"\n          work_notes: Seen\n";
   const std::string base = kHead + kClose + map;
-  EXPECT_EQ(describe(base, replaced(base, "state: \"2\"", "state: \"3\"")),
+  EXPECT_EQ(describe(base, testsupport::Replaced(base, "state: \"2\"", "state: \"3\"")),
             std::vector<std::string>{"~ step steps[0] inputs.values.state"});
   EXPECT_EQ(describe(kHead + kClose, base),
             std::vector<std::string>{"~ step steps[0] inputs.values.state,inputs.values.work_notes"});
   auto b = schema::Parse(base);
-  auto a = schema::Parse(replaced(base, "state: \"2\"", "state: \"3\""));
+  auto a = schema::Parse(testsupport::Replaced(base, "state: \"2\"", "state: \"3\""));
   ASSERT_TRUE(b && a);
   EXPECT_NE(apply::DiffText(apply::DiffFlows(*b, *a), apply::Colour::Off)
                 .find("    inputs.values.state: \"2\" \xe2\x86\x92 \"3\"\n"),
@@ -150,19 +148,22 @@ TEST(FlowDiffTest, ShowsAChangedMapByItsFields) {
 TEST(FlowDiffTest, IgnoresLayout) {
   const std::string base = kHead + kFind;
   const std::string relaid =
-      "# a comment\n" + replaced(replaced(base, "name: Base", "name: \"Base\""),
-                                 "      action: lookup_record\n      name: Look Up Record\n",
-                                 "      name: 'Look Up Record'  # shown\n      action: lookup_record\n");
+      "# a comment\n" + testsupport::Replaced(testsupport::Replaced(base, "name: Base", "name: \"Base\""),
+                                              "      action: lookup_record\n      name: Look Up Record\n",
+                                              "      name: 'Look Up Record'  # shown\n      action: lookup_record\n");
   EXPECT_EQ(describe(base, relaid), std::vector<std::string>{});
 }
 
 TEST(FlowDiffTest, ShowsFieldsOldToNewAndLongTextsAsLines) {
-  auto b = schema::Parse(kHead + kFind +
-                         replaced(kCheck, "message: hi", "message: |-\n              one\n              two"));
-  auto a = schema::Parse(kHead + kFind +
-                         replaced(kCheck, "message: hi", "message: |-\n              one\n              three"));
+  auto b =
+      schema::Parse(kHead + kFind +
+                    testsupport::Replaced(kCheck, "message: hi", "message: |-\n              one\n              two"));
+  auto a = schema::Parse(
+      kHead + kFind +
+      testsupport::Replaced(kCheck, "message: hi", "message: |-\n              one\n              three"));
   ASSERT_TRUE(b && a);
-  auto changed = schema::Parse(replaced(kHead + kFind, "        table: incident\n", "        table: problem\n"));
+  auto changed =
+      schema::Parse(testsupport::Replaced(kHead + kFind, "        table: incident\n", "        table: problem\n"));
   ASSERT_TRUE(changed);
   const std::string text =
       apply::DiffText(apply::DiffFlows(*b, *a), apply::Colour::Off) +
@@ -224,8 +225,12 @@ TEST(FlowDiffTest, PairsStepsWithoutIdentitiesByContent) {
   };
   const Case cases[] = {
       {"nothing", base, {}},
-      {"rename a step", replaced(base, "name: Send Notification", "name: Tell the team"), {"~ step steps[2] name"}},
-      {"change an input", replaced(base, "message: hi", "message: hello"), {"~ step steps[1].then[0] inputs.message"}},
+      {"rename a step",
+       testsupport::Replaced(base, "name: Send Notification", "name: Tell the team"),
+       {"~ step steps[2] name"}},
+      {"change an input",
+       testsupport::Replaced(base, "message: hi", "message: hello"),
+       {"~ step steps[1].then[0] inputs.message"}},
       {"remove a step", withoutStepIdentities(kHead + kFind + kCheck + kClose), {"- step steps[2]"}},
       {"move a step into an If",
        withoutStepIdentities(kHead + kFind + kCheck) + tellInThen + withoutStepIdentities(kClose),
@@ -247,18 +252,19 @@ TEST(FlowDiffTest, ComparesIdentitiesWhenAsked) {
             type: action
 )";
   const std::string base = "sys_id: 3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b\n" + kHead + kFind + meta;
-  const std::string after =
-      replaced(replaced(replaced(base, "3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b", "5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60"),
-                        "2026-03-02 16:45:51", "2026-12-01 08:00:00"),
-               "6c0ffee0000000000000000000000065", "6c0ffee0000000000000000000000099");
+  const std::string after = testsupport::Replaced(
+      testsupport::Replaced(
+          testsupport::Replaced(base, "3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b", "5f2e8c1a9b3d4e7f8a6b1c2d3e4f5a60"),
+          "2026-03-02 16:45:51", "2026-12-01 08:00:00"),
+      "6c0ffee0000000000000000000000065", "6c0ffee0000000000000000000000099");
   const apply::DiffOptions compare{apply::Identities::Compare, apply::StepMatching::ByIdentity};
   EXPECT_EQ(describe(base, after), std::vector<std::string>{});
   EXPECT_EQ(describe(base, after, compare),
             (std::vector<std::string>{"~ flow  sys_id",
                                       "~ metadata  steps.00000000-0000-4000-8000-000000000001.sys_id,updated_on"}));
   // A step whose ui id changed is still paired by its id, and the ui id shows.
-  const std::string newUUID =
-      replaced(base, "uuid: 00000000-0000-4000-8000-000000000001", "uuid: 00000000-0000-4000-8000-0000000000ff");
+  const std::string newUUID = testsupport::Replaced(base, "uuid: 00000000-0000-4000-8000-000000000001",
+                                                    "uuid: 00000000-0000-4000-8000-0000000000ff");
   EXPECT_EQ(describe(base, newUUID, compare), (std::vector<std::string>{"~ step steps[0] uuid"}));
   EXPECT_EQ(describe(kHead + kFind, base, compare), (std::vector<std::string>{"~ flow  sys_id", "+ metadata "}));
 }
@@ -266,7 +272,8 @@ TEST(FlowDiffTest, ComparesIdentitiesWhenAsked) {
 // A move is a change for the plan, and is named as one in a comparison.
 TEST(FlowDiffTest, CountsMovesWithTheChanges) {
   auto b = schema::Parse(kHead + kFind + kCheck + kTell + kClose);
-  auto a = schema::Parse(replaced(kHead + kFind + kCheck + kClose + kTell, "message: hi", "message: hello"));
+  auto a =
+      schema::Parse(testsupport::Replaced(kHead + kFind + kCheck + kClose + kTell, "message: hi", "message: hello"));
   ASSERT_TRUE(b && a);
   const apply::FlowDiff diff = apply::DiffFlows(*b, *a);
   EXPECT_EQ(apply::DiffSummaryLine(diff), "Plan: 0 to add, 2 to change, 0 to remove.");

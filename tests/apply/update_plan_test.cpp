@@ -14,6 +14,7 @@
 #include "model/values.h"
 #include "schema/flow_def.h"
 #include "schema/flow_def_reader.h"
+#include "support/document_edits.h"
 
 namespace {
 
@@ -76,13 +77,6 @@ const std::string kCloseValues =
     R"({"id":"p3","name":"values","value":"state=2^assigned_to=abc","displayValue":"State 2, Assigned to abc",)"
     R"("children":[{"name":"state"},{"name":"assigned_to"}],"parameter":{"id":"p3","name":"values","label":"Fields"},)"
     R"("scriptActive":false})";
-
-std::string replaced(std::string s, const std::string& from, const std::string& to) {
-  const size_t at = s.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) s.replace(at, from.size(), to);
-  return s;
-}
 
 // The flow's label cache as the designer keeps it: the trigger's record
 // pill, which no value uses.
@@ -162,11 +156,11 @@ struct EngineCase {
 std::vector<EngineCase> engineCases() {
   return {
       {"only a stage: exactly the stage's write",
-       [](const std::string& s) { return replaced(s, "label: Look\n", "label: Looking\n"); },
+       [](const std::string& s) { return testsupport::Replaced(s, "label: Look\n", "label: Looking\n"); },
        {std::string("PATCH sys_hub_flow_stage ") + kStage + ": label"},
        ""},
       {"one field of a template: the entry keeps its order and members, its neighbour stays byte for byte",
-       [](const std::string& s) { return replaced(s, "state: \"2\"", "state: \"3\""); },
+       [](const std::string& s) { return testsupport::Replaced(s, "state: \"2\"", "state: \"3\""); },
        {std::string("PATCH sys_hub_action_instance_v2 ") + kClose + ": values"},
        "[" + kCloseTable + "," +
            R"({"id":"p3","name":"values","value":"state=3^assigned_to=abc","displayValue":"state=3^assigned_to=abc",)"
@@ -175,13 +169,15 @@ std::vector<EngineCase> engineCases() {
            "]"},
       {"the keys of a map written in another order change nothing",
        [](const std::string& s) {
-         return replaced(s, "            assigned_to: abc\n            state: \"2\"\n",
-                         "            state: \"2\"\n            assigned_to: abc\n");
+         return testsupport::Replaced(s, "            assigned_to: abc\n            state: \"2\"\n",
+                                      "            state: \"2\"\n            assigned_to: abc\n");
        },
        {},
        ""},
       {"an input removed empties its entry and keeps the other",
-       [](const std::string& s) { return replaced(s, "        table: incident\n        values:", "        values:"); },
+       [](const std::string& s) {
+         return testsupport::Replaced(s, "        table: incident\n        values:", "        values:");
+       },
        {std::string("PATCH sys_hub_action_instance_v2 ") + kClose + ": values"},
        "[" +
            std::string(R"({"id":"p2","name":"table_name","value":"","displayValue":"","children":[],)"
@@ -214,8 +210,8 @@ TEST(UpdateEngine, WritesOnlyWhatTheEditChanged) {
 
 // The review is the difference of the same pairing: the stage is the one change.
 TEST(UpdateEngine, TheReviewNamesWhatIsWritten) {
-  auto planned =
-      plan(replaced(kCurrent, "label: Look\n", "label: Looking\n"), records(apply::EncodeStoredValues(kCloseStored)));
+  auto planned = plan(testsupport::Replaced(kCurrent, "label: Look\n", "label: Looking\n"),
+                      records(apply::EncodeStoredValues(kCloseStored)));
   ASSERT_TRUE(planned.plan) << planned.plan.error().message();
   ASSERT_EQ(planned.paired.diff.changes.size(), 1u);
   EXPECT_EQ(planned.paired.diff.changes[0].part, "stage");
@@ -225,7 +221,7 @@ TEST(UpdateEngine, TheReviewNamesWhatIsWritten) {
 }
 
 TEST(UpdateEngine, ValuesHeldTwiceAreWrittenAlikeOrTheEditIsRefused) {
-  const auto edit = [](const std::string& s) { return replaced(s, "state: \"2\"", "state: \"3\""); };
+  const auto edit = [](const std::string& s) { return testsupport::Replaced(s, "state: \"2\"", "state: \"3\""); };
   const std::string stored = apply::EncodeStoredValues(kCloseStored);
   {
     auto planned = plan(edit(kCurrent), records(stored, stored));

@@ -12,6 +12,7 @@
 #include "schema/flow_def.h"
 #include "schema/flow_def_reader.h"
 #include "support/test_support.h"
+#include "support/document_edits.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ using testsupport::RunCli;
 using testsupport::RunResult;
 
 std::string writeTemp(const std::string& text) { return testsupport::WriteTempYAML(text, "tavrine-diff-"); }
-
-std::string replaced(std::string s, const std::string& from, const std::string& to) {
-  const size_t at = s.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) s.replace(at, from.size(), to);
-  return s;
-}
 
 // The output without its first `n` lines.
 std::string dropLines(const std::string& s, int n) {
@@ -183,9 +177,9 @@ TEST_F(DiffFixture, EachKindOfEditShowsTheSameFromFilesAndFromTheInstance) {
 // The fields of a change, old → new, and the counts.
 TEST_F(DiffFixture, ShowsEachChangedFieldOldToNew) {
   const std::string text = exported(kFlow2, true);
-  const std::string path = writeTemp(
-      replaced(replaced(text, "        max_results: \"10\"\n", "        max_results: \"20\"\n"),
-               "    - id: set_flow_variables\n", "    - action: log\n      name: Log\n    - id: set_flow_variables\n"));
+  const std::string path = writeTemp(testsupport::Replaced(
+      testsupport::Replaced(text, "        max_results: \"10\"\n", "        max_results: \"20\"\n"),
+      "    - id: set_flow_variables\n", "    - action: log\n      name: Log\n    - id: set_flow_variables\n"));
   auto r = diff(kFlow2, path);
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(r.out, "--- flow " + std::string(kFlow2) + " on the instance\n+++ " + path +
@@ -217,10 +211,10 @@ TEST_F(DiffFixture, WhatDoesNotChangeMeaningIsNotShown) {
   EXPECT_EQ(plain.out, "No differences.\n");
 
   std::string relaid = "# kept in git\n" + exported(kFlow1, true);
-  relaid = replaced(relaid, "name: Incident Escalation\n", "name: 'Incident Escalation'  # the flow\n");
-  relaid = replaced(relaid, "      action: lookup_record\n      name: Look Up Record\n",
-                    "      name: \"Look Up Record\"\n      action: lookup_record\n");
-  relaid = replaced(relaid, "updated_by: flow.admin", "updated_by: jane.doe");
+  relaid = testsupport::Replaced(relaid, "name: Incident Escalation\n", "name: 'Incident Escalation'  # the flow\n");
+  relaid = testsupport::Replaced(relaid, "      action: lookup_record\n      name: Look Up Record\n",
+                                 "      name: \"Look Up Record\"\n      action: lookup_record\n");
+  relaid = testsupport::Replaced(relaid, "updated_by: flow.admin", "updated_by: jane.doe");
   const std::string path = writeTemp(relaid);
   auto r = diff(kFlow1, path);
   EXPECT_EQ(r.code, 0) << r.out << r.err;

@@ -18,6 +18,7 @@
 #include "platform/os.h"
 #include "support/test_support.h"
 #include "util/text.h"
+#include "support/document_edits.h"
 
 namespace {
 
@@ -72,27 +73,6 @@ steps:
 constexpr const char* kStepTables[] = {"sys_hub_action_instance", "sys_hub_flow_logic", "sys_hub_sub_flow_instance"};
 constexpr const char* kSecondTables[] = {"sys_hub_action_instance_v2", "sys_hub_flow_logic_instance_v2",
                                          "sys_hub_sub_flow_instance_v2"};
-
-std::string replaced(std::string s, const std::string& from, const std::string& to) {
-  const size_t at = s.find(from);
-  EXPECT_NE(at, std::string::npos) << "not in the document: " << from;
-  if (at != std::string::npos) s.replace(at, from.size(), to);
-  return s;
-}
-
-// A document without what names records: the flow's sys_id, the steps'
-// uuids and the _metadata block.
-std::string withoutIdentities(const std::string& text) {
-  std::string out;
-  for (auto line : util::Split(text, "\n")) {
-    if (util::StartsWith(line, "_metadata:")) break;
-    if (util::StartsWith(line, "sys_id: ")) continue;
-    const size_t indent = line.find_first_not_of(' ');
-    if (indent != std::string_view::npos && util::StartsWith(line.substr(indent), "uuid: ")) continue;
-    out += std::string(line) + "\n";
-  }
-  return out;
-}
 
 std::string text(const nlohmann::json& row, const char* field) {
   auto it = row.find(field);
@@ -219,7 +199,7 @@ TEST_F(FirstGenerationFixture, PartsThatCannotBeWrittenThereAreRefusedBeforeAnyW
   };
   const std::vector<Case> cases = {
       {"set flow variables",
-       replaced(kTriage, "steps:\n", "variables:\n  - name: n\n    type: string\nsteps:\n") +
+       testsupport::Replaced(kTriage, "steps:\n", "variables:\n  - name: n\n    type: string\nsteps:\n") +
            "  - set_flow_variables: Set Flow Variables\n    inputs:\n      n: \"1\"\n",
        "steps[5]"},
       {"subflow call", std::string(kTriage) + "  - subflow: Notify\n", "steps[5]"},
@@ -244,16 +224,17 @@ TEST_F(FirstGenerationFixture, UpdateChangesTheRecordsWhereTheyAre) {
     const char *summary, *writes;
   };
   const std::vector<Edit> edits = {
-      {"change an input", [](const std::string& s) { return replaced(s, "message: done\n", "message: finished\n"); },
+      {"change an input",
+       [](const std::string& s) { return testsupport::Replaced(s, "message: done\n", "message: finished\n"); },
        "0 added, 1 changed, 0 removed", "PATCH sys_variable_value"},
       {"change an If's condition",
-       [](const std::string& s) { return replaced(s, "\xe2\x80\xba=1'", "\xe2\x80\xba=2'"); },
+       [](const std::string& s) { return testsupport::Replaced(s, "\xe2\x80\xba=1'", "\xe2\x80\xba=2'"); },
        "0 added, 1 changed, 0 removed", "PATCH sys_element_mapping"},
       {"add a step",
        [](const std::string& s) {
-         return replaced(s, "_metadata:\n",
-                         "    - id: log_5\n      action: log\n      name: Log\n      inputs:\n"
-                         "        message: extra\n_metadata:\n");
+         return testsupport::Replaced(s, "_metadata:\n",
+                                      "    - id: log_5\n      action: log\n      name: Log\n      inputs:\n"
+                                      "        message: extra\n_metadata:\n");
        },
        "1 added, 0 changed, 0 removed", "POST sys_hub_action_instance, POST sys_variable_value"},
       {"remove a step",
@@ -282,7 +263,7 @@ TEST_F(FirstGenerationFixture, UpdateChangesTheRecordsWhereTheyAre) {
     std::sort(writes.begin(), writes.end());
     EXPECT_EQ(util::Join(writes, ", "), e.writes);
     EXPECT_EQ(util::Join(testsupport::FieldsThatAreNotColumns(inst->Writes()), " "), "");
-    EXPECT_EQ(withoutIdentities(exportFlow(id, true)), withoutIdentities(edited));
+    EXPECT_EQ(testsupport::WithoutIdentities(exportFlow(id, true)), testsupport::WithoutIdentities(edited));
   }
 }
 
@@ -300,8 +281,9 @@ TEST_F(FirstGenerationFixture, AnInputChangedOnTheInstanceSinceTheExportIsNotOve
   ASSERT_FALSE(record.empty());
   ASSERT_TRUE(inst->EditRecord("sys_variable_value", record, {{"value", "done by a colleague"}}));
   inst->ResetCounters();
-  auto r = run({"--update", testsupport::WriteTempYAML(replaced(exported, "message: done\n", "message: finished\n"),
-                                                       "tavrine-first-")});
+  auto r = run(
+      {"--update", testsupport::WriteTempYAML(testsupport::Replaced(exported, "message: done\n", "message: finished\n"),
+                                              "tavrine-first-")});
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.err.find("an input record (" + record + ") was changed"), std::string::npos) << r.err;
   EXPECT_TRUE(inst->Writes().empty());

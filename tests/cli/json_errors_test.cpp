@@ -6,6 +6,7 @@
 
 #include "fake_instance.h"
 #include "support/test_support.h"
+#include "support/document_edits.h"
 
 namespace {
 
@@ -13,13 +14,6 @@ using testsupport::kFlow2;
 using testsupport::RunCli;
 
 constexpr const char* kMissingFlow = "0123456789abcdef0123456789abcdef";
-
-std::string replaced(std::string s, const std::string& from, const std::string& to) {
-  const size_t at = s.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) s.replace(at, from.size(), to);
-  return s;
-}
 
 TEST(JsonErrorsTest, FetchFailuresAreOneErrorObject) {
   auto inst = testsupport::StartSampleInstance();
@@ -29,7 +23,7 @@ TEST(JsonErrorsTest, FetchFailuresAreOneErrorObject) {
   ASSERT_EQ(exported.code, 0) << exported.err;
   const std::string file = testsupport::WriteTempYAML(exported.out, "tavrine-json-errors-");
   const std::string missing = testsupport::WriteTempYAML(
-      replaced(exported.out, "sys_id: " + std::string(kFlow2), "sys_id: " + std::string(kMissingFlow)),
+      testsupport::Replaced(exported.out, "sys_id: " + std::string(kFlow2), "sys_id: " + std::string(kMissingFlow)),
       "tavrine-json-errors-");
   struct Case {
     const char* what;

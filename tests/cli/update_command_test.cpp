@@ -8,6 +8,7 @@
 #include "fake_instance.h"
 #include "platform/os.h"
 #include "support/test_support.h"
+#include "support/document_edits.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ struct UpdateFixture : ::testing::Test {
 
 std::string writeTemp(const std::string& text) { return testsupport::WriteTempYAML(text, "tavrine-update-"); }
 
-std::string replaced(std::string s, const std::string& from, const std::string& to) {
-  const size_t at = s.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) s.replace(at, from.size(), to);
-  return s;
-}
-
 TEST_F(UpdateFixture, AnUnchangedExportPlansNothing) {
   const std::string path = writeTemp(exported(true));
   inst->ResetCounters();
@@ -59,9 +53,11 @@ TEST_F(UpdateFixture, AnUnchangedExportPlansNothing) {
 // the difference is shown, and the writes it would need are refused.
 TEST_F(UpdateFixture, ADryRunShowsWhatTheDefinitionChangesAndWhatCannotBeWritten) {
   std::string text = exported(true);
-  text = replaced(text, "        max_results: \"10\"\n", "        max_results: \"20\"\n");
-  text = replaced(text, "      hint: Shown in the notification body\n", "      hint: Shown in the message\n");
-  text = replaced(text, "      name: Send Notification\n", "      name: Send Notification\n      comment: Page them\n");
+  text = testsupport::Replaced(text, "        max_results: \"10\"\n", "        max_results: \"20\"\n");
+  text =
+      testsupport::Replaced(text, "      hint: Shown in the notification body\n", "      hint: Shown in the message\n");
+  text = testsupport::Replaced(text, "      name: Send Notification\n",
+                               "      name: Send Notification\n      comment: Page them\n");
   const std::string path = writeTemp(text);
   inst->ResetCounters();
   auto r = update(path, {"--dry-run"});
@@ -82,7 +78,8 @@ TEST_F(UpdateFixture, ADryRunShowsWhatTheDefinitionChangesAndWhatCannotBeWritten
 
 TEST_F(UpdateFixture, ADryRunGivesTheDifferenceAsJSON) {
   std::string text = exported(true);
-  text = replaced(text, "      hint: Shown in the notification body\n", "      hint: Shown in the message\n");
+  text =
+      testsupport::Replaced(text, "      hint: Shown in the notification body\n", "      hint: Shown in the message\n");
   inst->ResetCounters();
   auto j = update(writeTemp(text), {"--dry-run", "--output", "json"});
   ASSERT_EQ(j.code, 0) << j.err;

@@ -12,6 +12,7 @@
 #include "model/values.h"
 #include "platform/os.h"
 #include "support/test_support.h"
+#include "support/document_edits.h"
 
 namespace {
 
@@ -44,13 +45,6 @@ steps:
 )";
 
 std::string writeTemp(const std::string& text) { return testsupport::WriteTempYAML(text, "tavrine-review-"); }
-
-std::string replaced(std::string s, const std::string& from, const std::string& to) {
-  const size_t at = s.find(from);
-  EXPECT_NE(at, std::string::npos) << "not in the document: " << from;
-  if (at != std::string::npos) s.replace(at, from.size(), to);
-  return s;
-}
 
 std::string textOf(const nlohmann::json& v) {
   if (v.is_string()) return v.get<std::string>();
@@ -137,7 +131,7 @@ TEST_F(ReviewFixture, AnEditOfOneStageSendsExactlyTheStagesWrite) {
   // The export shows the template by field, in name order.
   ASSERT_NE(exported.out.find("            state: \"2\"\n            work_notes: Seen\n"), std::string::npos)
       << exported.out;
-  const std::string edited = writeTemp(replaced(exported.out, "label: Look\n", "label: Looking\n"));
+  const std::string edited = writeTemp(testsupport::Replaced(exported.out, "label: Look\n", "label: Looking\n"));
   const auto before = storedValues();
   inst->ResetCounters();
 
@@ -176,7 +170,8 @@ TEST_F(ReviewFixture, AChangedFieldOfATemplateKeepsItsOrderAndItsEntrysMembers) 
   auto exported = run({"--export", flowID, "--with-uuid"});
   ASSERT_EQ(exported.code, 0) << exported.err;
   const auto before = storedValues();
-  auto r = run({"--update", writeTemp(replaced(exported.out, "work_notes: Seen\n", "work_notes: Done\n"))});
+  auto r =
+      run({"--update", writeTemp(testsupport::Replaced(exported.out, "work_notes: Seen\n", "work_notes: Done\n"))});
   ASSERT_EQ(r.code, 0) << r.err;
   const auto writes = inst->Writes();
   ASSERT_EQ(writes.size(), 1u) << writes.size();
@@ -189,8 +184,8 @@ TEST_F(ReviewFixture, AChangedFieldOfATemplateKeepsItsOrderAndItsEntrysMembers) 
     auto was = model::InflateStoredValues(before.at(id));
     auto now = model::InflateStoredValues(values);
     ASSERT_TRUE(was && now);
-    EXPECT_EQ(*now, replaced(*was, "work_notes=Seen^state=2\",\"displayValue\":\"work_notes=Seen^state=2",
-                             "work_notes=Done^state=2\",\"displayValue\":\"work_notes=Done^state=2"));
+    EXPECT_EQ(*now, testsupport::Replaced(*was, "work_notes=Seen^state=2\",\"displayValue\":\"work_notes=Seen^state=2",
+                                          "work_notes=Done^state=2\",\"displayValue\":\"work_notes=Done^state=2"));
   }
   EXPECT_EQ(changed, 1);
 }

@@ -23,6 +23,7 @@
 #include "schema/flow_def_reader.h"
 #include "support/test_support.h"
 #include "util/text.h"
+#include "support/document_edits.h"
 
 namespace {
 
@@ -74,27 +75,6 @@ steps:
 )";
 
 std::string writeTemp(const std::string& text) { return testsupport::WriteTempYAML(text, "tavrine-update-"); }
-
-std::string replaced(std::string s, const std::string& from, const std::string& to) {
-  const size_t at = s.find(from);
-  EXPECT_NE(at, std::string::npos) << "not in the document: " << from;
-  if (at != std::string::npos) s.replace(at, from.size(), to);
-  return s;
-}
-
-// A document without what names records: the flow's sys_id, the steps'
-// uuids and the _metadata block. What is left is what the flow is.
-std::string withoutIdentities(const std::string& text) {
-  std::string out;
-  for (auto line : util::Split(text, "\n")) {
-    if (util::StartsWith(line, "_metadata:")) break;
-    if (util::StartsWith(line, "sys_id: ")) continue;
-    const size_t indent = line.find_first_not_of(' ');
-    if (indent != std::string_view::npos && util::StartsWith(line.substr(indent), "uuid: ")) continue;
-    out += std::string(line) + "\n";
-  }
-  return out;
-}
 
 // A field as text: a plain value, or the value of a {value, display_value} pair.
 std::string textOf(const nlohmann::json& v) {
@@ -238,29 +218,34 @@ std::string deeper(const std::string& lines) {
   return out;
 }
 
-std::string renameFlow(const std::string& s) { return replaced(s, "name: Triage\n", "name: Triage of incidents\n"); }
-std::string changeInput(const std::string& s) { return replaced(s, "message: done\n", "message: finished\n"); }
+std::string renameFlow(const std::string& s) {
+  return testsupport::Replaced(s, "name: Triage\n", "name: Triage of incidents\n");
+}
+std::string changeInput(const std::string& s) {
+  return testsupport::Replaced(s, "message: done\n", "message: finished\n");
+}
 // The step's other input is a pill, which the instance keeps as it is.
 std::string changeInputBesideAPill(const std::string& s) {
-  return replaced(
+  return testsupport::Replaced(
       s, "        record: '\xe2\x80\xb9Step 1 - Look Up Record: record\xe2\x80\xba'\n        table: incident\n",
       "        record: '\xe2\x80\xb9Step 1 - Look Up Record: record\xe2\x80\xba'\n        table: problem\n");
 }
 std::string changeComment(const std::string& s) {
-  return replaced(s, "      action: update_record\n", "      comment: Mark it seen\n      action: update_record\n");
+  return testsupport::Replaced(s, "      action: update_record\n",
+                               "      comment: Mark it seen\n      action: update_record\n");
 }
 std::string changeTriggerTable(const std::string& s) {
-  return replaced(s, "    type: record_created\n    table: incident\n",
-                  "    type: record_created\n    table: problem\n");
+  return testsupport::Replaced(s, "    type: record_created\n    table: incident\n",
+                               "    type: record_created\n    table: problem\n");
 }
 std::string addStep(const std::string& s) {
-  return replaced(s, "_metadata:\n",
-                  "    - id: log_4\n"
-                  "      action: log\n"
-                  "      name: Log\n"
-                  "      inputs:\n"
-                  "        message: extra\n"
-                  "_metadata:\n");
+  return testsupport::Replaced(s, "_metadata:\n",
+                               "    - id: log_4\n"
+                               "      action: log\n"
+                               "      name: Log\n"
+                               "      inputs:\n"
+                               "        message: extra\n"
+                               "_metadata:\n");
 }
 std::string removeStep(const std::string& s) {
   std::string out = s;
@@ -270,21 +255,21 @@ std::string removeStep(const std::string& s) {
 std::string moveIntoIf(const std::string& s) {
   std::string out = s;
   const std::string step = takeStep(out, "update_record");
-  return replaced(out, "            message: urgent\n", "            message: urgent\n" + deeper(step));
+  return testsupport::Replaced(out, "            message: urgent\n", "            message: urgent\n" + deeper(step));
 }
 std::string reorder(const std::string& s) {
   std::string out = s;
   const std::string step = takeStep(out, "update_record");
-  return replaced(out, "_metadata:\n", step + "_metadata:\n");
+  return testsupport::Replaced(out, "_metadata:\n", step + "_metadata:\n");
 }
 std::string addLookup(const std::string& s) {
-  return replaced(s, "_metadata:\n",
-                  "    - id: look_up_record_2\n"
-                  "      action: lookup_record\n"
-                  "      name: Look Up Record\n"
-                  "      inputs:\n"
-                  "        table: problem\n"
-                  "_metadata:\n");
+  return testsupport::Replaced(s, "_metadata:\n",
+                               "    - id: look_up_record_2\n"
+                               "      action: lookup_record\n"
+                               "      name: Look Up Record\n"
+                               "      inputs:\n"
+                               "        table: problem\n"
+                               "_metadata:\n");
 }
 std::string combined(const std::string& s) {
   return moveIntoIf(addLookup(removeStep(changeTriggerTable(changeInput(renameFlow(s))))));
@@ -319,7 +304,7 @@ TEST_F(UpdateWritesFixture, EachEditLandsAsWritten) {
               std::string::npos)
         << r.out;
     const std::string again = exportFlow();
-    EXPECT_EQ(withoutIdentities(again), withoutIdentities(edited));
+    EXPECT_EQ(testsupport::WithoutIdentities(again), testsupport::WithoutIdentities(edited));
     // Steps the edit kept keep their records.
     const auto after = stepRecords(again);
     for (const auto& [uiid, sysID] : before) {
@@ -409,7 +394,7 @@ TEST_F(UpdateWritesFixture, TheBackupPutsTheFlowBack) {
   auto back = run({"--update", path});
   ASSERT_EQ(back.code, 0) << back.err;
   const std::string again = exportFlow();
-  EXPECT_EQ(withoutIdentities(again), withoutIdentities(exported));
+  EXPECT_EQ(testsupport::WithoutIdentities(again), testsupport::WithoutIdentities(exported));
   // The step the update removed is back under its own record.
   EXPECT_EQ(stepRecords(again), stepRecords(exported));
 }
@@ -591,7 +576,7 @@ TEST_F(UpdateWritesFixture, TheRecoveryCommandAfterAFailedUndoWorks) {
     inst->MutableConfig().beforeWrite.clear();
     auto back = run({"--update", path});
     ASSERT_EQ(back.code, 0) << back.err;
-    EXPECT_EQ(withoutIdentities(exportFlow()), withoutIdentities(exported));
+    EXPECT_EQ(testsupport::WithoutIdentities(exportFlow()), testsupport::WithoutIdentities(exported));
     recovered = true;
   }
   EXPECT_TRUE(recovered) << "no run left a record behind";
