@@ -1,4 +1,5 @@
 #include <charconv>
+#include <optional>
 #include <sstream>
 
 #include "apply/record_stamps.h"
@@ -68,9 +69,10 @@ std::string listJSON(const sn::FlowListPage& page, const sn::FlowListQuery& q) {
 
 // The flow the path names, built as the show command builds it: from the
 // session's cache while fresh, else fetched (one of a few at once per
-// instance); for an export with identities always fetched. Nothing after an error answer.
+// instance); with `afresh`, always fetched, loaded so. Nothing after an error answer.
 std::shared_ptr<const model::Flow> flowFor(ServerState& state, Session* session, const editor::Request& req,
-                                           editor::Response& res, bool inputs, bool fresh = false) {
+                                           editor::Response& res, bool inputs,
+                                           const std::optional<model::LoadOptions>& afresh = std::nullopt) {
   const std::string sysID = req.matches[1];
   if (!util::IsSysID(sysID)) {
     AnswerError(res, 400, "sys_id must be a 32-character hex string, got " + util::Quote(sysID));
@@ -82,18 +84,16 @@ std::shared_ptr<const model::Flow> flowFor(ServerState& state, Session* session,
     auto pass = state.instances.Enter(ctx, session->instance);
     if (!pass) return pass.error();
     // The views show what could be read, as the show command does; they carry no warnings.
-    auto loaded =
-        model::LoadFlowCtx(ctx, session->client, sysID,
-                           model::LoadOptions(model::Gaps::Allowed, inputs ? sn::ActionIO::Fetch : sn::ActionIO::Skip));
+    auto loaded = model::LoadFlowCtx(
+        ctx, session->client, sysID,
+        afresh ? *afresh : model::LoadOptions(model::Gaps::Allowed, inputs ? sn::ActionIO::Fetch : sn::ActionIO::Skip));
     if (!loaded) return loaded.error();
     return std::shared_ptr<const model::Flow>(std::move(loaded->flow));
   };
-  // An export with identities names records an update may write, with
-  // stamps read now: it is always read afresh, never older than its stamps.
-  // Otherwise a fetch under way for another session signed in as the same
-  // user is joined rather than repeated.
+  // A fetch under way for another session signed in as the same user is
+  // joined rather than repeated.
   auto shared = [&] { return state.fetches.Share(session->signedInAs + '\n' + key, fetch); };
-  auto flow = fresh ? fetch() : session->cache.FlowOrFetch(key, shared);
+  auto flow = afresh ? fetch() : session->cache.FlowOrFetch(key, shared);
   if (!flow) {
     AnswerError(res, InstanceErrorStatus(flow.error()), flow.error().message());
     return nullptr;
@@ -162,7 +162,12 @@ void HandleFlowView(ServerState& state, Session* session, const editor::Request&
 void HandleFlowExport(ServerState& state, Session* session, const editor::Request& req, editor::Response& res) {
   auto withUUID = BoolParam(req, "with_uuid", res);
   if (!withUUID) return;
-  auto flow = flowFor(state, session, req, res, false, *withUUID);
+  // An export is read afresh and whole, as the command's is: a part that
+  // could not be read fails it rather than go missing from the document.
+  // With identities it names the records an update may write, with stamps
+  // read now, so it is read from the flow's own records.
+  auto flow = flowFor(state, session, req, res, false,
+                      *withUUID ? model::WorkingCopyOptions() : model::LoadOptions(model::Gaps::Refused));
   if (!flow) return;
   // The stamps are read afresh: the cached flow may be older than a minute.
   const util::Context ctx = state.root.WithTimeout(state.settings.instanceTimeout);

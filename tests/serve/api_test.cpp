@@ -77,6 +77,18 @@ TEST_F(ApiFixture, EachEndpointAnswersWhatItsCommandWrites) {
   }
 }
 
+// A part of the flow that cannot be read fails an export, as it fails the
+// command's, instead of leaving its steps out of the document.
+TEST_F(ApiFixture, AnExportOfAFlowNotWhollyReadIsRefused) {
+  inst->MutableConfig().tableStatus["sys_hub_flow_logic_instance_v2"] = 500;
+  for (const char* query : {"", "?with_uuid=true"}) {
+    auto res = browser.Get(std::string("/api/v1/flows/") + kFlow1 + "/export" + query);
+    ASSERT_TRUE(res) << query;
+    EXPECT_NE(res->status, 200) << query << ": " << res->body;
+    EXPECT_NE(res->body.find("could not read the whole flow"), std::string::npos) << res->body;
+  }
+}
+
 TEST_F(ApiFixture, OfflineEndpointsAnswerAsTheirCommands) {
   auto tmpl = browser.Get("/api/v1/templates/subflow?name=Notify%20Team");
   ASSERT_TRUE(tmpl);
