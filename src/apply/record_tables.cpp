@@ -16,9 +16,11 @@ const char* StepTableName(StepTable t, Generation gen) {
 
 std::string OwnerField(const std::string& table) {
   if (table == kInputTable || table == kOutputTable || table == kVariableTable) return "model_id";
-  if (table == kTriggerTable || table == kStageTable || table.starts_with("sys_hub_action_instance") ||
-      table.starts_with("sys_hub_sub_flow_instance") || table.starts_with("sys_hub_flow_logic")) {
-    return "flow";
+  if (table == kTriggerTable || table == kStageTable) return "flow";
+  for (const Generation gen : {Generation::First, Generation::Second}) {
+    for (const StepTable t : {StepTable::Action, StepTable::Subflow, StepTable::FlowLogic}) {
+      if (table == StepTableName(t, gen)) return "flow";
+    }
   }
   return "";
 }
