@@ -44,13 +44,14 @@ util::Result<std::map<std::string, TriggerInput>> valuesOf(const util::Context& 
       sn::ReadWhereCtx(ctx, client, kValueTable, std::string("document=") + kTriggerTable + "^document_key=" + trigger);
   if (!rows) return rows.error();
   std::map<std::string, TriggerInput> out;
-  for (const auto& [sysID, rec] : *rows) {
+  for (const auto& row : *rows) {
+    const sn::RawRecord& rec = row.second;
     auto field = [&rec](const char* name) {
       auto it = rec.find(name);
       return it == rec.end() ? std::string() : it->second;
     };
     const std::string name = inputAt(field("order"));
-    if (!name.empty()) out[name] = {field("variable"), field("order"), sysID};
+    if (!name.empty()) out[name] = {field("variable"), field("order"), row.first};
   }
   return out;
 }
