@@ -5,6 +5,7 @@
 #include "real_columns.h"
 
 #include <map>
+#include <set>
 
 #include "sn/records.h"
 
@@ -19,6 +20,25 @@ template <class T>
 void addReadFields(std::set<std::string>& out) {
   for (const auto& f : T::Fields()) out.insert(f.json);
 }
+
+// The columns of a dictionary record, which flow inputs, outputs and
+// variables are (2020, 2023, 2024 exports and 2025 records).
+// clang-format off
+const std::set<std::string> kDictionaryColumns = {
+      "active", "array", "array_denormalized", "attributes", "audit", "calculation", "choice", "choice_field",
+      "choice_table", "column_label", "comments", "create_roles", "default_value", "defaultsort",
+      "delete_roles", "dependent", "dependent_on_field", "display", "dynamic_creation",
+      "dynamic_creation_script", "dynamic_default_value", "dynamic_ref_qual", "element", "element_reference",
+      "foreign_database", "formula", "function_definition", "function_field", "help", "hint", "internal_type",
+      "label", "mandatory", "max_length", "model", "model_id", "model_table", "name", "next_element", "order",
+      "primary", "read_only", "read_roles", "reference", "reference_cascade_rule", "reference_floats",
+      "reference_key", "reference_qual", "reference_qual_condition", "reference_type", "sizeclass",
+      "spell_check", "staged", "sys_class_name", "sys_created_by", "sys_created_on", "sys_id", "sys_mod_count",
+      "sys_name", "sys_package", "sys_policy", "sys_scope", "sys_update_name", "sys_updated_by",
+      "sys_updated_on", "table_reference", "text_index", "unique", "use_dependent_field", "use_dynamic_default",
+      "use_reference_qualifier", "virtual", "virtual_type", "widget", "write_roles", "xml_view"
+};
+// clang-format on
 
 Columns build() {
   // clang-format off
@@ -52,54 +72,6 @@ Columns build() {
       "comment", "display_text", "flow", "name", "remote_sys_id", "sys_created_by", "sys_created_on", "sys_id",
       "sys_mod_count", "sys_scope", "sys_updated_by", "sys_updated_on", "trigger_definition", "trigger_inputs",
       "trigger_outputs", "trigger_type"
-       }},
-      // 2020, 2023, 2024 exports and 2025 records: the dictionary columns
-      {"sys_hub_flow_input",
-       {
-      "active", "array", "array_denormalized", "attributes", "audit", "calculation", "choice", "choice_field",
-      "choice_table", "column_label", "comments", "create_roles", "default_value", "defaultsort",
-      "delete_roles", "dependent", "dependent_on_field", "display", "dynamic_creation",
-      "dynamic_creation_script", "dynamic_default_value", "dynamic_ref_qual", "element", "element_reference",
-      "foreign_database", "formula", "function_definition", "function_field", "help", "hint", "internal_type",
-      "label", "mandatory", "max_length", "model", "model_id", "model_table", "name", "next_element", "order",
-      "primary", "read_only", "read_roles", "reference", "reference_cascade_rule", "reference_floats",
-      "reference_key", "reference_qual", "reference_qual_condition", "reference_type", "sizeclass",
-      "spell_check", "staged", "sys_class_name", "sys_created_by", "sys_created_on", "sys_id", "sys_mod_count",
-      "sys_name", "sys_package", "sys_policy", "sys_scope", "sys_update_name", "sys_updated_by",
-      "sys_updated_on", "table_reference", "text_index", "unique", "use_dependent_field", "use_dynamic_default",
-      "use_reference_qualifier", "virtual", "virtual_type", "widget", "write_roles", "xml_view"
-       }},
-      // 2025 records; the dictionary columns the inputs have
-      {"sys_hub_flow_output",
-       {
-      "active", "array", "array_denormalized", "attributes", "audit", "calculation", "choice", "choice_field",
-      "choice_table", "column_label", "comments", "create_roles", "default_value", "defaultsort",
-      "delete_roles", "dependent", "dependent_on_field", "display", "dynamic_creation",
-      "dynamic_creation_script", "dynamic_default_value", "dynamic_ref_qual", "element", "element_reference",
-      "foreign_database", "formula", "function_definition", "function_field", "help", "hint", "internal_type",
-      "label", "mandatory", "max_length", "model", "model_id", "model_table", "name", "next_element", "order",
-      "primary", "read_only", "read_roles", "reference", "reference_cascade_rule", "reference_floats",
-      "reference_key", "reference_qual", "reference_qual_condition", "reference_type", "sizeclass",
-      "spell_check", "staged", "sys_class_name", "sys_created_by", "sys_created_on", "sys_id", "sys_mod_count",
-      "sys_name", "sys_package", "sys_policy", "sys_scope", "sys_update_name", "sys_updated_by",
-      "sys_updated_on", "table_reference", "text_index", "unique", "use_dependent_field", "use_dynamic_default",
-      "use_reference_qualifier", "virtual", "virtual_type", "widget", "write_roles", "xml_view"
-       }},
-      // 2024 export and 2025 records: the dictionary columns
-      {"sys_hub_flow_variable",
-       {
-      "active", "array", "array_denormalized", "attributes", "audit", "calculation", "choice", "choice_field",
-      "choice_table", "column_label", "comments", "create_roles", "default_value", "defaultsort",
-      "delete_roles", "dependent", "dependent_on_field", "display", "dynamic_creation",
-      "dynamic_creation_script", "dynamic_default_value", "dynamic_ref_qual", "element", "element_reference",
-      "foreign_database", "formula", "function_definition", "function_field", "help", "hint", "internal_type",
-      "label", "mandatory", "max_length", "model", "model_id", "model_table", "name", "next_element", "order",
-      "primary", "read_only", "read_roles", "reference", "reference_cascade_rule", "reference_floats",
-      "reference_key", "reference_qual", "reference_qual_condition", "reference_type", "sizeclass",
-      "spell_check", "staged", "sys_class_name", "sys_created_by", "sys_created_on", "sys_id", "sys_mod_count",
-      "sys_name", "sys_package", "sys_policy", "sys_scope", "sys_update_name", "sys_updated_by",
-      "sys_updated_on", "table_reference", "text_index", "unique", "use_dependent_field", "use_dynamic_default",
-      "use_reference_qualifier", "virtual", "virtual_type", "widget", "write_roles", "xml_view"
        }},
       // 2023 export
       {"sys_hub_flow_stage",
@@ -171,6 +143,9 @@ Columns build() {
   c["sys_hub_flow_logic_instance_v2"].insert(c["sys_hub_flow_logic"].begin(), c["sys_hub_flow_logic"].end());
   addReadFields<sn::SNFlowLogic>(c["sys_hub_flow_logic_instance_v2"]);
   c["sys_hub_sub_flow_instance_v2"] = c["sys_hub_sub_flow_instance"];
+  for (const char* table : {"sys_hub_flow_input", "sys_hub_flow_output", "sys_hub_flow_variable"}) {
+    c[table] = kDictionaryColumns;
+  }
   return c;
 }
 
